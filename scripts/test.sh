@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the default build, the AddressSanitizer + UBSan build
+# and the ThreadSanitizer build of the toolkits. Pass preset names to run only those.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+
+presets=("$@")
+if [ ${#presets[@]} -eq 0 ]; then
+    presets=(default asan tsan)
+fi
+
+# CI turns warnings into errors; a local build only shows them.
+werror=OFF
+if [ "${CI:-}" = "true" ]; then
+    werror=ON
+fi
+
+# GUI tests drive the real widgets without a display.
+export QT_QPA_PLATFORM=offscreen
+
+for preset in "${presets[@]}"; do
+    echo "=== $preset ==="
+    cmake --preset "$preset" -DQUORVIN_WERROR="$werror"
+    cmake --build --preset "$preset"
+    ctest --preset "$preset" --timeout 300
+done
