@@ -27,8 +27,9 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "Quorvin developers")
 set(CPACK_PACKAGE_CONTACT "Quorvin developers <dev@quorvin.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_DESCRIPTION "Quorvin sends a raw HTTP/1.1 GET or POST request over TCP to the \
-address, port and request target you enter, and shows the server's raw answer, headers included.")
+set(CPACK_PACKAGE_DESCRIPTION "Quorvin sends a raw HTTP/1.1 GET or POST request over TCP to the\n\
+address, port and request target you enter, and shows the server's raw\n\
+answer, headers included.")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
