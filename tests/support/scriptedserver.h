@@ -1,0 +1,89 @@
+// A loopback TCP server that runs one fixed script on each connection it accepts.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Listens on 127.0.0.1, port 0, from the constructor on, so a client may connect as soon as
+// Port() is known. The script is built first, then Start() serves the given number of
+// connections one after the other on a background thread. Every wait is bounded, so a test
+// that goes wrong fails instead of hanging. Build the script before Start(), from one thread.
+class ScriptedServer {
+public:
+    ScriptedServer();
+    ~ScriptedServer();
+    ScriptedServer(const ScriptedServer&) = delete;
+    ScriptedServer& operator=(const ScriptedServer&) = delete;
+
+    // False when the listener could not be set up; Why() says what failed.
+    bool Ok() const { return listener_ >= 0; }
+    const std::string& Why() const { return why_; }
+    unsigned short Port() const { return port_; }
+
+    // Reads one HTTP request: through the empty line, then Content-Length body bytes if that
+    // header is present. Gives up after kReadRequestMs or when the client closes.
+    ScriptedServer& ReadRequest();
+    // Reads whatever arrives for ms milliseconds (less if the client closes).
+    ScriptedServer& ReadFor(int ms);
+    ScriptedServer& Send(std::string bytes);
+    ScriptedServer& Pause(int ms);
+    // Orderly close, also the implicit end: the FIN goes out and the script ends (Request()
+    // is ready); then whatever the client still sends is read and dropped until it closes,
+    // at most kCloseDrainMs, so unread bytes never turn the close into a reset.
+    ScriptedServer& Close();
+    // Close with a reset (SO_LINGER 0).
+    ScriptedServer& Reset();
+    // Stays silent with the connection open for ms milliseconds, then closes as Close() does.
+    ScriptedServer& HoldOpen(int ms);
+    // Never reads again on this connection, so the client's send buffer fills; the final
+    // close then skips the draining read. Combine with HoldOpen().
+    ScriptedServer& StopReading();
+    // Sets SO_RCVBUF on the listener now, so accepted connections inherit a small window.
+    ScriptedServer& SetReceiveBuffer(int bytes);
+
+    // Serves that many connections; each accept waits at most kAcceptMs.
+    void Start(int connections = 1);
+    // Waits (at most kRequestWaitMs) for that connection's script to end and returns every
+    // byte its steps read; empty if the connection never came.
+    std::string Request(int index = 0);
+    int Accepted() const { return accepted_.load(); }
+
+    static constexpr int kReadRequestMs = 10000;
+    static constexpr int kAcceptMs = 20000;
+    static constexpr int kRequestWaitMs = 30000;
+    static constexpr int kCloseDrainMs = 3000;
+
+private:
+    enum class Kind { ReadRequest, ReadFor, Send, Pause, Close, Reset, HoldOpen, StopReading };
+    struct Step {
+        Kind kind;
+        int ms;
+        std::string bytes;
+    };
+    class Connection;
+
+    ScriptedServer& Add(Kind kind, int ms, std::string bytes = {});
+    void Serve(int connections);
+    void Finish(int index, std::string bytes);
+    int Wait(int fd, short events, int ms) const;
+    bool Stopping() const { return stop_.load(); }
+
+    int listener_ = -1;
+    int wake_[2] = {-1, -1};
+    unsigned short port_ = 0;
+    std::string why_;
+    std::vector<Step> script_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> accepted_{0};
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<std::string> requests_;
+    std::vector<bool> finished_;
+    bool serving_ = false;
+};
