@@ -1,0 +1,70 @@
+// The resource script: dialog templates, string table, icon and version block.
+#include "resource.h"
+#include "resources.h"
+#include "version.h"
+
+namespace {
+
+using namespace style;
+
+constexpr unsigned kField = Border | TabStop | AutoHScroll;
+constexpr unsigned kPane =
+    Border | TabStop | Multiline | HScroll | VScroll | AutoHScroll | AutoVScroll;
+
+constexpr ControlTemplate kAboutControls[] = {
+    {ControlKind::Icon, IDC_STATIC, nullptr, 14, 14, 21, 20, 0, IDR_MAINFRAME},
+    {ControlKind::Static, IDC_STATIC, "Quorvin, 버전 1.0", 42, 14, 114, 8, NoPrefix},
+    {ControlKind::Static, IDC_STATIC, "HTTP 요청 시험 도구", 42, 26, 114, 8, 0},
+    {ControlKind::DefPushButton, IDOK, "확인", 113, 41, 50, 14, TabStop},
+};
+
+// Rows in tab order: address, port, parameter, GET, POST, body pane, response pane.
+constexpr ControlTemplate kMainControls[] = {
+    {ControlKind::Edit, IDC_EDIT_ADDRESS, nullptr, 55, 7, 100, 14, kField},
+    {ControlKind::Edit, IDC_EDIT_PORT, nullptr, 185, 7, 40, 14, kField},
+    {ControlKind::Edit, IDC_EDIT_PARAMETER, nullptr, 55, 23, 495, 14, kField},
+    {ControlKind::PushButton, IDC_BUTTON_GET, "GET", 241, 7, 33, 14, TabStop},
+    {ControlKind::PushButton, IDC_BUTTON_POST, "POST", 277, 7, 33, 14, TabStop},
+    {ControlKind::Edit, IDC_EDIT_BODY, nullptr, 7, 39, 543, 245, kPane},
+    {ControlKind::Edit, IDC_EDIT_RESPONSE, nullptr, 7, 286, 543, 223, kPane | ReadOnly},
+    {ControlKind::Static, IDC_STATIC, "Address:", 26, 10, 28, 8, 0},
+    {ControlKind::Static, IDC_STATIC, "Parameter:", 18, 24, 35, 8, 0},
+    {ControlKind::Static, IDC_STATIC, "Port:", 167, 10, 16, 8, 0},
+};
+
+constexpr DialogTemplate kDialogs[] = {
+    {IDD_ABOUTBOX, "Quorvin 정보", "MS Shell Dlg", 9, 170, 62,
+     Popup | Caption | SysMenu | ModalFrame, kAboutControls},
+    {IDD_QUORVIN_DIALOG, "Quorvin", "MS Shell Dlg", 9, 557, 516,
+     Popup | Visible | Caption | SysMenu | MinimizeBox | MaximizeBox | ModalFrame | AppWindow,
+     kMainControls},
+};
+
+constexpr StringResource kStrings[] = {
+    {IDS_ABOUTBOX, "Quorvin 정보(&A)..."},
+    {IDP_SOCKETS_INIT_FAILED, "Windows 소켓을 초기화하지 못했습니다."},
+};
+
+constexpr const char* kIconFiles[] = {
+    ":/icons/16x16/apps/org.quorvin.Quorvin.png",   ":/icons/24x24/apps/org.quorvin.Quorvin.png",
+    ":/icons/32x32/apps/org.quorvin.Quorvin.png",   ":/icons/48x48/apps/org.quorvin.Quorvin.png",
+    ":/icons/64x64/apps/org.quorvin.Quorvin.png",   ":/icons/128x128/apps/org.quorvin.Quorvin.png",
+    ":/icons/256x256/apps/org.quorvin.Quorvin.png",
+};
+
+constexpr IconResource kIcons[] = {
+    {IDR_MAINFRAME, kIconFiles},
+};
+
+constexpr ResourceScript kScript{
+    kDialogs,
+    kStrings,
+    kIcons,
+    {QUORVIN_VERSION, QUORVIN_VERSION, "Quorvin", "Quorvin"},
+};
+
+} // namespace
+
+const ResourceScript& QuorvinResources() {
+    return kScript;
+}

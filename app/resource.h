@@ -1,0 +1,21 @@
+// Numbers of the program's resources and controls.
+#pragma once
+
+constexpr int IDM_ABOUTBOX = 0x0010;
+constexpr int IDD_ABOUTBOX = 100;
+constexpr int IDS_ABOUTBOX = 101;
+constexpr int IDD_QUORVIN_DIALOG = 102;
+constexpr int IDP_SOCKETS_INIT_FAILED = 103;
+constexpr int IDR_MAINFRAME = 128;
+
+constexpr int IDC_EDIT_ADDRESS = 1000;
+constexpr int IDC_EDIT_PORT = 1001;
+constexpr int IDC_EDIT_PARAMETER = 1002;
+constexpr int IDC_BUTTON_GET = 1003;
+constexpr int IDC_BUTTON_POST = 1004;
+constexpr int IDC_EDIT_BODY = 1005;
+constexpr int IDC_EDIT_RESPONSE = 1006;
+
+struct ResourceScript;
+// The program's dialogs, strings, icon and version; register it before making any window.
+const ResourceScript& QuorvinResources();

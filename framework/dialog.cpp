@@ -1,0 +1,348 @@
+#include "dialog.h"
+
+#include "dialogwindow.h"
+#include "menu.h"
+#include "resources.h"
+#include "winapp.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QWindow>
+
+#include <vector>
+
+namespace {
+
+// Dialog units: a quarter of the font's average character width, an eighth of its height.
+constexpr int kHorizontalUnitsPerChar = 4;
+constexpr int kVerticalUnitsPerChar = 8;
+constexpr int kIconControlSize = 32;
+
+Qt::WindowFlags FlagsFor(unsigned styles) {
+    Qt::WindowFlags flags = (styles & style::AppWindow) != 0 ? Qt::Window : Qt::Dialog;
+    flags |= Qt::CustomizeWindowHint;
+    if ((styles & style::Caption) != 0) {
+        flags |= Qt::WindowTitleHint;
+    }
+    if ((styles & style::SysMenu) != 0) {
+        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    }
+    if ((styles & style::MinimizeBox) != 0) {
+        flags |= Qt::WindowMinimizeButtonHint;
+    }
+    if ((styles & style::MaximizeBox) != 0 && (styles & style::ThickFrame) != 0) {
+        flags |= Qt::WindowMaximizeButtonHint;
+    }
+    return flags;
+}
+
+QString LabelName(const QString& text) {
+    QString name = text;
+    name.remove(QLatin1Char('&'));
+    if (name.endsWith(QLatin1Char(':'))) {
+        name.chop(1);
+    }
+    return name.trimmed();
+}
+
+// The edit field a label names: the nearest one to its right on the same row.
+QWidget* FieldBesideLabel(const QRect& label, const std::vector<QWidget*>& fields) {
+    QWidget* best = nullptr;
+    int bestDistance = 0;
+    for (QWidget* field : fields) {
+        QRect rect = field->geometry();
+        bool sameRow = rect.top() <= label.bottom() && rect.bottom() >= label.top();
+        int distance = rect.left() - label.right();
+        if (sameRow && distance >= 0 && (best == nullptr || distance < bestDistance)) {
+            best = field;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+CDialog::CDialog(int templateId, CWnd* parent) : m_templateId(templateId), m_parent(parent) {}
+
+CDialog::~CDialog() {
+    DestroyWindow();
+}
+
+const MessageMap* CDialog::ThisMessageMap() {
+    static constexpr MessageMapEntry entries[] = {
+        msgmap::OnCommand<IDOK, &CDialog::OnOK>(),
+        msgmap::OnCommand<IDCANCEL, &CDialog::OnCancel>(),
+        msgmap::OnSysCommand<&CDialog::OnSysCommand>(),
+        msgmap::OnPaint<&CDialog::OnPaint>(),
+    };
+    static const MessageMap map{&CCmdTarget::ThisMessageMap, entries};
+    return &map;
+}
+
+bool CDialog::Create() {
+    const DialogTemplate* dialogTemplate = AfxFindDialogTemplate(m_templateId);
+    if (dialogTemplate == nullptr) {
+        return false;
+    }
+    DestroyWindow();
+    m_styles = dialogTemplate->styles;
+
+    QWidget* parentWidget = m_parent != nullptr ? m_parent->Widget() : QApplication::activeWindow();
+    m_window = new DialogWindow(this, parentWidget, FlagsFor(m_styles));
+    SetWidget(m_window);
+    m_window->setWindowTitle(QString::fromUtf8(dialogTemplate->caption));
+
+    // The template's font stands for the desktop's dialog font: its family, the given size.
+    QFont font = QApplication::font();
+    font.setPointSize(dialogTemplate->pointSize);
+    m_window->setFont(font);
+    QFontMetrics metrics(font);
+    int average = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    m_baseUnitX = (average / 26 + 1) / 2;
+    m_baseUnitY = metrics.height();
+
+    BuildControls(*dialogTemplate);
+    QSize size = MapDialogRect(QRect(0, 0, dialogTemplate->cx, dialogTemplate->cy)).size();
+    if ((m_styles & style::ThickFrame) != 0) {
+        m_window->resize(size);
+    } else {
+        m_window->setFixedSize(size);
+    }
+
+    if ((m_styles & style::SysMenu) != 0) {
+        AddStandardSystemMenu();
+        auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), m_window);
+        QObject::connect(shortcut, &QShortcut::activated, m_window,
+                         [this] { TrackSystemMenu(m_window->mapToGlobal(QPoint(0, 0))); });
+    }
+
+    OnInitDialog();
+    return true;
+}
+
+void CDialog::BuildControls(const DialogTemplate& dialogTemplate) {
+    std::vector<QWidget*> focusOrder;
+    std::vector<QWidget*> fields;
+    std::vector<QLabel*> labels;
+    for (const ControlTemplate& control : dialogTemplate.controls) {
+        QWidget* widget = nullptr;
+        const QString text = QString::fromUtf8(control.text != nullptr ? control.text : "");
+        switch (control.kind) {
+        case ControlKind::Edit:
+            if ((control.styles & style::Multiline) != 0) {
+                auto* pane = new QPlainTextEdit(m_window);
+                pane->setLineWrapMode(QPlainTextEdit::NoWrap);
+                pane->setReadOnly((control.styles & style::ReadOnly) != 0);
+                pane->setTabChangesFocus(true);
+                pane->setFrameShape((control.styles & style::Border) != 0 ? QFrame::StyledPanel
+                                                                          : QFrame::NoFrame);
+                pane->setVerticalScrollBarPolicy((control.styles & style::VScroll) != 0
+                                                     ? Qt::ScrollBarAlwaysOn
+                                                     : Qt::ScrollBarAlwaysOff);
+                pane->setHorizontalScrollBarPolicy((control.styles & style::HScroll) != 0
+                                                       ? Qt::ScrollBarAlwaysOn
+                                                       : Qt::ScrollBarAlwaysOff);
+                m_window->WatchPane(pane);
+                widget = pane;
+            } else {
+                auto* line = new QLineEdit(text, m_window);
+                line->setFrame((control.styles & style::Border) != 0);
+                line->setReadOnly((control.styles & style::ReadOnly) != 0);
+                widget = line;
+            }
+            fields.push_back(widget);
+            break;
+        case ControlKind::PushButton:
+        case ControlKind::DefPushButton: {
+            auto* button = new QPushButton(text, m_window);
+            // Only a default button answers Enter from anywhere in the dialog.
+            button->setAutoDefault(false);
+            button->setDefault(control.kind == ControlKind::DefPushButton);
+            const int id = control.id;
+            QObject::connect(button, &QPushButton::clicked, m_window, [this, id] {
+                MsgCall call{Msg::Command, id};
+                Dispatch(call);
+            });
+            widget = button;
+            break;
+        }
+        case ControlKind::Static: {
+            auto* label = new QLabel(m_window);
+            label->setTextFormat(Qt::PlainText);
+            label->setText(text);
+            labels.push_back(label);
+            widget = label;
+            break;
+        }
+        case ControlKind::Icon: {
+            auto* label = new QLabel(m_window);
+            label->setPixmap(AfxLoadIcon(control.resource).pixmap(kIconControlSize));
+            widget = label;
+            break;
+        }
+        }
+        QRect rect = MapDialogRect(QRect(control.x, control.y, control.cx, control.cy));
+        if (control.kind == ControlKind::Icon) {
+            rect.setSize(QSize(kIconControlSize, kIconControlSize));
+        }
+        widget->setGeometry(rect);
+        if ((control.styles & style::TabStop) != 0) {
+            widget->setFocusPolicy(Qt::StrongFocus);
+            focusOrder.push_back(widget);
+        } else if (control.kind != ControlKind::Static && control.kind != ControlKind::Icon) {
+            widget->setFocusPolicy(Qt::ClickFocus);
+        }
+        RegisterControl(control.id, widget);
+    }
+    for (size_t i = 1; i < focusOrder.size(); ++i) {
+        QWidget::setTabOrder(focusOrder[i - 1], focusOrder[i]);
+    }
+    // Screen readers name each field by the label beside it.
+    for (QLabel* label : labels) {
+        if (QWidget* field = FieldBesideLabel(label->geometry(), fields)) {
+            label->setBuddy(field);
+            field->setAccessibleName(LabelName(label->text()));
+        }
+    }
+    if (!focusOrder.empty()) {
+        focusOrder.front()->setFocus();
+    }
+}
+
+QRect CDialog::MapDialogRect(const QRect& units) const {
+    auto x = [this](int v) {
+        return (v * m_baseUnitX + kHorizontalUnitsPerChar / 2) / kHorizontalUnitsPerChar;
+    };
+    auto y = [this](int v) {
+        return (v * m_baseUnitY + kVerticalUnitsPerChar / 2) / kVerticalUnitsPerChar;
+    };
+    return QRect(x(units.x()), y(units.y()), x(units.width()), y(units.height()));
+}
+
+void CDialog::AddStandardSystemMenu() {
+    CMenu* menu = GetSystemMenu(false);
+    menu->AppendMenu(MF_STRING, SC_RESTORE, "이전 크기로(&R)");
+    menu->AppendMenu(MF_STRING, SC_MOVE, "이동(&M)");
+    menu->AppendMenu(MF_STRING, SC_SIZE, "크기 조정(&S)");
+    menu->AppendMenu(MF_STRING, SC_MINIMIZE, "최소화(&N)");
+    menu->AppendMenu(MF_STRING, SC_MAXIMIZE, "최대화(&X)");
+    menu->AppendMenu(MF_SEPARATOR);
+    menu->AppendMenu(MF_STRING, SC_CLOSE, "닫기(&C)\tAlt+F4");
+    QObject::connect(menu->Menu(), &QMenu::triggered, m_window, [this](QAction* action) {
+        MsgCall call{Msg::SysCommand, action->data().toInt()};
+        Dispatch(call);
+    });
+    UpdateSystemMenu();
+}
+
+void CDialog::UpdateSystemMenu() {
+    CMenu* menu = GetSystemMenu(false);
+    if (menu == nullptr || m_window == nullptr) {
+        return;
+    }
+    const bool minimized = m_window->isMinimized();
+    const bool maximized = m_window->isMaximized();
+    // A window without a sizing frame keeps its size: it can neither be sized nor maximised.
+    const bool sizable = (m_styles & style::ThickFrame) != 0;
+    menu->EnableMenuItem(SC_RESTORE, minimized || maximized);
+    menu->EnableMenuItem(SC_MOVE, !maximized);
+    menu->EnableMenuItem(SC_SIZE, sizable && !minimized && !maximized);
+    menu->EnableMenuItem(SC_MINIMIZE, (m_styles & style::MinimizeBox) != 0 && !minimized);
+    menu->EnableMenuItem(SC_MAXIMIZE,
+                         sizable && (m_styles & style::MaximizeBox) != 0 && !maximized);
+    menu->EnableMenuItem(SC_CLOSE, true);
+}
+
+void CDialog::TrackSystemMenu(const QPoint& globalPosition) {
+    CMenu* menu = GetSystemMenu(false);
+    if (menu == nullptr || (m_styles & style::SysMenu) == 0) {
+        return;
+    }
+    UpdateSystemMenu();
+    menu->Menu()->popup(globalPosition);
+}
+
+int CDialog::DoModal() {
+    if (m_window == nullptr && !Create()) {
+        return -1;
+    }
+    m_window->setWindowModality(Qt::ApplicationModal);
+    int result = m_window->exec();
+    DestroyWindow();
+    return result;
+}
+
+void CDialog::EndDialog(int result) {
+    if (m_window != nullptr) {
+        m_window->done(result);
+    }
+}
+
+bool CDialog::UpdateData(bool saveAndValidate) {
+    CDataExchange dx(this, saveAndValidate);
+    DoDataExchange(&dx);
+    return true;
+}
+
+bool CDialog::OnInitDialog() {
+    UpdateData(false);
+    return true;
+}
+
+void CDialog::DoDataExchange(CDataExchange*) {}
+
+void CDialog::OnOK() {
+    UpdateData(true);
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() {
+    EndDialog(IDCANCEL);
+}
+
+void CDialog::OnSysCommand(int id, std::intptr_t) {
+    if (m_window == nullptr) {
+        return;
+    }
+    switch (id & 0xFFF0) {
+    case SC_CLOSE:
+        OnCancel();
+        break;
+    case SC_MINIMIZE:
+        m_window->showMinimized();
+        break;
+    case SC_MAXIMIZE:
+        m_window->showMaximized();
+        break;
+    case SC_RESTORE:
+        m_window->showNormal();
+        break;
+    case SC_MOVE:
+        if (QWindow* window = m_window->windowHandle()) {
+            window->startSystemMove();
+        }
+        break;
+    case SC_SIZE:
+        if (QWindow* window = m_window->windowHandle()) {
+            window->startSystemResize(Qt::RightEdge | Qt::BottomEdge);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void CDialog::DestroyWindow() {
+    GetSystemMenu(true);
+    delete m_window.data();
+    m_window = nullptr;
+    SetWidget(nullptr);
+}

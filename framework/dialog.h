@@ -1,0 +1,68 @@
+// A dialog built from a template of the resource script, run modally or shown for tests.
+#pragma once
+
+#include "wnd.h"
+
+#include <QPointer>
+
+#include <cstdint>
+
+class DialogWindow;
+struct DialogTemplate;
+class QPoint;
+
+class CDataExchange {
+public:
+    CDataExchange(CWnd* dialog, bool saveAndValidate)
+        : m_pDlgWnd(dialog), m_bSaveAndValidate(saveAndValidate) {}
+    CWnd* m_pDlgWnd;
+    bool m_bSaveAndValidate;
+};
+
+class CDialog : public CWnd {
+public:
+    explicit CDialog(int templateId, CWnd* parent = nullptr);
+    ~CDialog() override;
+
+    // Builds the window, runs it until EndDialog and destroys it; returns EndDialog's result,
+    // or -1 when the template is missing.
+    virtual int DoModal();
+    // Builds the window from its template and initialises it, without showing it or waiting.
+    bool Create();
+    void EndDialog(int result);
+    bool UpdateData(bool saveAndValidate = true);
+
+    virtual bool OnInitDialog();
+
+    const MessageMap* GetMessageMap() const override { return ThisMessageMap(); }
+    static const MessageMap* ThisMessageMap();
+
+    // What the framework does with a system command nobody else took.
+    void OnSysCommand(int id, std::intptr_t param);
+    void OnPaint() {}
+
+    // Opens the window's system menu at a screen position.
+    void TrackSystemMenu(const QPoint& globalPosition);
+    // Converts dialog units of this dialog's font to pixels.
+    QRect MapDialogRect(const QRect& units) const;
+
+protected:
+    virtual void DoDataExchange(CDataExchange* dx);
+    virtual void OnOK();
+    virtual void OnCancel();
+
+private:
+    friend class DialogWindow;
+
+    void BuildControls(const DialogTemplate& dialogTemplate);
+    void AddStandardSystemMenu();
+    void UpdateSystemMenu();
+    void DestroyWindow();
+
+    int m_templateId;
+    CWnd* m_parent;
+    unsigned m_styles = 0;
+    int m_baseUnitX = 0;
+    int m_baseUnitY = 0;
+    QPointer<DialogWindow> m_window; // owned here, deleted in DestroyWindow
+};

@@ -1,0 +1,90 @@
+// The program's resources as data: dialog templates, the string table, icons and the version.
+#pragma once
+
+#include <span>
+#include <string>
+
+// Control number of controls that are never addressed (labels, icons).
+constexpr int IDC_STATIC = -1;
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+
+enum class ControlKind { Edit, PushButton, DefPushButton, Static, Icon };
+
+// Style bits of a control or a dialog template.
+namespace style {
+constexpr unsigned Border = 1u << 0;
+constexpr unsigned TabStop = 1u << 1;
+constexpr unsigned AutoHScroll = 1u << 2;
+constexpr unsigned AutoVScroll = 1u << 3;
+constexpr unsigned HScroll = 1u << 4;
+constexpr unsigned VScroll = 1u << 5;
+constexpr unsigned Multiline = 1u << 6;
+constexpr unsigned ReadOnly = 1u << 7;
+constexpr unsigned WantReturn = 1u << 8;
+constexpr unsigned NoPrefix = 1u << 9;
+
+constexpr unsigned Popup = 1u << 16;
+constexpr unsigned Visible = 1u << 17;
+constexpr unsigned Caption = 1u << 18;
+constexpr unsigned SysMenu = 1u << 19;
+constexpr unsigned MinimizeBox = 1u << 20;
+constexpr unsigned MaximizeBox = 1u << 21;
+constexpr unsigned ModalFrame = 1u << 22;
+constexpr unsigned ThickFrame = 1u << 23;
+// Extended style: the window gets its own task bar entry.
+constexpr unsigned AppWindow = 1u << 24;
+} // namespace style
+
+// One control of a dialog template; position and size are in dialog units.
+struct ControlTemplate {
+    ControlKind kind;
+    int id;
+    const char* text;
+    int x, y, cx, cy;
+    unsigned styles;
+    int resource = 0; // icon resource of an Icon control
+};
+
+struct DialogTemplate {
+    int id;
+    const char* caption;
+    const char* fontName;
+    int pointSize;
+    int cx, cy;
+    unsigned styles;
+    std::span<const ControlTemplate> controls;
+};
+
+struct StringResource {
+    int id;
+    const char* text;
+};
+
+// An icon group: the same picture at several sizes (Qt resource paths).
+struct IconResource {
+    int id;
+    std::span<const char* const> files;
+};
+
+struct VersionResource {
+    const char* fileVersion;
+    const char* productVersion;
+    const char* internalName;
+    const char* originalFilename;
+};
+
+struct ResourceScript {
+    std::span<const DialogTemplate> dialogs;
+    std::span<const StringResource> strings;
+    std::span<const IconResource> icons;
+    VersionResource version;
+};
+
+// The program registers its one resource script before any window is made.
+void AfxSetResourceScript(const ResourceScript* script);
+const ResourceScript* AfxGetResourceScript();
+
+const DialogTemplate* AfxFindDialogTemplate(int id);
+// The string's text, or an empty text when the table has no such string.
+std::string AfxLoadString(int id);

@@ -1,0 +1,167 @@
+#include "winapp.h"
+
+#include "resources.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace {
+
+CWinApp* g_app = nullptr;
+std::mutex g_probeLock;
+SocketProbe g_probe;
+
+bool CanMakeTcpSocket() {
+    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (probe < 0) {
+        return false;
+    }
+    ::close(probe);
+    return true;
+}
+
+// Qt would print a page of plugin warnings and abort; one clear line serves better.
+bool HasDisplay() {
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
+CWinApp::CWinApp() {
+    g_app = this;
+}
+
+CWinApp::~CWinApp() {
+    if (g_app == this) {
+        g_app = nullptr;
+    }
+}
+
+const MessageMap* CWinApp::ThisMessageMap() {
+    static constexpr MessageMapEntry entries[] = {
+        msgmap::OnCommand<ID_HELP, &CWinApp::OnHelp>(),
+    };
+    static const MessageMap map{&CCmdTarget::ThisMessageMap, entries};
+    return &map;
+}
+
+bool CWinApp::InitInstance() {
+    if (m_pszAppName.empty()) {
+        m_pszAppName = AfxGetAppName();
+    }
+    QApplication::setApplicationName(QString::fromStdString(m_pszAppName));
+    if (const ResourceScript* script = AfxGetResourceScript()) {
+        QApplication::setApplicationVersion(QString::fromUtf8(script->version.productVersion));
+    }
+    return true;
+}
+
+int CWinApp::ExitInstance() {
+    return 0;
+}
+
+int CWinApp::Run() {
+    return QApplication::exec();
+}
+
+// The program has no help file to open.
+void CWinApp::OnHelp() {}
+
+void CWinApp::SetRegistryKey(const std::string& company) {
+    m_registryKey = company;
+}
+
+std::string CWinApp::GetProfileLocation() const {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir(base)
+        .filePath(QString::fromStdString(m_registryKey) + QLatin1Char('/') +
+                  QString::fromStdString(m_pszAppName.empty() ? AfxGetAppName() : m_pszAppName))
+        .toStdString();
+}
+
+QIcon CWinApp::LoadIcon(int id) const {
+    return AfxLoadIcon(id);
+}
+
+CWinApp* AfxGetApp() {
+    return g_app;
+}
+
+std::string AfxGetAppName() {
+    if (g_app != nullptr && !g_app->m_pszAppName.empty()) {
+        return g_app->m_pszAppName;
+    }
+    const ResourceScript* script = AfxGetResourceScript();
+    return script != nullptr && script->version.internalName != nullptr
+               ? script->version.internalName
+               : std::string();
+}
+
+QIcon AfxLoadIcon(int id) {
+    QIcon icon;
+    const ResourceScript* script = AfxGetResourceScript();
+    if (script == nullptr) {
+        return icon;
+    }
+    for (const IconResource& group : script->icons) {
+        if (group.id == id) {
+            for (const char* file : group.files) {
+                icon.addFile(QString::fromUtf8(file));
+            }
+        }
+    }
+    return icon;
+}
+
+bool AfxInitCommonControls(unsigned) {
+    return true;
+}
+
+SocketProbe AfxSetSocketProbe(SocketProbe probe) {
+    std::lock_guard<std::mutex> hold(g_probeLock);
+    std::swap(g_probe, probe);
+    return probe;
+}
+
+bool AfxSocketInit() {
+    SocketProbe probe;
+    {
+        std::lock_guard<std::mutex> hold(g_probeLock);
+        probe = g_probe;
+    }
+    return probe ? probe() : CanMakeTcpSocket();
+}
+
+int AfxWinMain(int argc, char** argv) {
+    if (!HasDisplay()) {
+        std::fprintf(stderr,
+                     "%s: no display found: start it from a desktop session (X11 or "
+                     "Wayland)\n",
+                     argc > 0 ? argv[0] : "quorvin");
+        return 1;
+    }
+    QApplication application(argc, argv);
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr) {
+        std::fprintf(stderr, "no application object\n");
+        return 1;
+    }
+    if (!app->InitInstance()) {
+        return app->ExitInstance();
+    }
+    int result = app->Run();
+    app->ExitInstance();
+    return result;
+}

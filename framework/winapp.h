@@ -1,0 +1,63 @@
+// The application object: the framework's main finds the one instance and runs InitInstance.
+#pragma once
+
+#include "cmdtarget.h"
+
+#include <QIcon>
+
+#include <functional>
+#include <string>
+
+class CWnd;
+
+constexpr int ID_HELP = 0xE146;
+constexpr unsigned ICC_WIN95_CLASSES = 0xFF;
+
+class CWinApp : public CCmdTarget {
+public:
+    // The constructor makes this the application object; there is one at a time.
+    CWinApp();
+    ~CWinApp() override;
+
+    // Returns false to end the program without a message loop of the framework's own.
+    virtual bool InitInstance();
+    virtual int ExitInstance();
+    // The framework's message loop, for applications whose InitInstance returns true.
+    virtual int Run();
+
+    const MessageMap* GetMessageMap() const override { return ThisMessageMap(); }
+    static const MessageMap* ThisMessageMap();
+    void OnHelp();
+
+    // Names where the application's per-user settings would live; nothing is written there.
+    void SetRegistryKey(const std::string& company);
+    const std::string& GetRegistryKey() const { return m_registryKey; }
+    std::string GetProfileLocation() const;
+
+    QIcon LoadIcon(int id) const;
+
+    std::string m_pszAppName;
+    CWnd* m_pMainWnd = nullptr;
+
+private:
+    std::string m_registryKey;
+};
+
+// The extended application base; it adds nothing here.
+class CWinAppEx : public CWinApp {};
+
+CWinApp* AfxGetApp();
+// The application's name: the string table has no title, so the program's internal name.
+std::string AfxGetAppName();
+QIcon AfxLoadIcon(int id);
+
+// The common controls need no set-up under Qt; kept so start-up reads as it does elsewhere.
+bool AfxInitCommonControls(unsigned classes);
+
+// Checks that the sockets service is usable: a TCP socket can be made. Tests replace the check.
+bool AfxSocketInit();
+using SocketProbe = std::function<bool()>;
+SocketProbe AfxSetSocketProbe(SocketProbe probe);
+
+// The program's entry: sets up Qt, then hands over to the application object.
+int AfxWinMain(int argc, char** argv);

@@ -1,0 +1,144 @@
+#include "wnd.h"
+
+#include "menu.h"
+#include "messagebox.h"
+#include "paintdc.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QStyle>
+#include <QWidget>
+
+namespace {
+
+// Edit controls speak CR LF; Qt's text widgets speak LF.
+std::string ToCrLf(const QString& text) {
+    std::string plain = text.toStdString();
+    std::string out;
+    out.reserve(plain.size() + plain.size() / 16);
+    for (char c : plain) {
+        if (c == '\n') {
+            out += '\r';
+        }
+        out += c;
+    }
+    return out;
+}
+
+QString FromCrLf(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            continue;
+        }
+        out += text[i];
+    }
+    return QString::fromStdString(out);
+}
+
+} // namespace
+
+int AfxGetSystemMetrics(SystemMetric metric) {
+    switch (metric) {
+    case SystemMetric::IconWidth:
+    case SystemMetric::IconHeight:
+        return QApplication::style()->pixelMetric(QStyle::PM_LargeIconSize);
+    }
+    return 0;
+}
+
+CWnd::CWnd() = default;
+CWnd::~CWnd() = default;
+
+QWidget* CWnd::GetDlgItem(int id) const {
+    auto found = m_controls.find(id);
+    return found == m_controls.end() ? nullptr : found->second;
+}
+
+int CWnd::GetDlgItemText(int id, std::string& text) const {
+    QWidget* control = GetDlgItem(id);
+    text.clear();
+    if (auto* line = qobject_cast<QLineEdit*>(control)) {
+        text = line->text().toStdString();
+    } else if (auto* pane = qobject_cast<QPlainTextEdit*>(control)) {
+        text = ToCrLf(pane->toPlainText());
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        text = button->text().toStdString();
+    } else if (auto* label = qobject_cast<QLabel*>(control)) {
+        text = label->text().toStdString();
+    }
+    return static_cast<int>(text.size());
+}
+
+void CWnd::SetDlgItemText(int id, const std::string& text) {
+    QWidget* control = GetDlgItem(id);
+    if (auto* line = qobject_cast<QLineEdit*>(control)) {
+        line->setText(QString::fromStdString(text));
+    } else if (auto* pane = qobject_cast<QPlainTextEdit*>(control)) {
+        pane->setPlainText(FromCrLf(text));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        button->setText(QString::fromStdString(text));
+    } else if (auto* label = qobject_cast<QLabel*>(control)) {
+        label->setText(QString::fromStdString(text));
+    }
+}
+
+int CWnd::MessageBox(const std::string& text, const std::string& caption, unsigned type) {
+    return AfxShowMessageBox(m_widget, text, caption, type);
+}
+
+CMenu* CWnd::GetSystemMenu(bool revert) {
+    if (m_widget == nullptr) {
+        return nullptr;
+    }
+    if (revert) {
+        m_systemMenu.reset();
+        return nullptr;
+    }
+    if (!m_systemMenu) {
+        m_systemMenu = std::make_unique<CMenu>(m_widget);
+    }
+    return m_systemMenu.get();
+}
+
+void CWnd::SetIcon(const QIcon& icon, bool bigIcon) {
+    (bigIcon ? m_bigIcon : m_smallIcon) = icon;
+    if (m_widget != nullptr) {
+        // Qt keeps one icon set per window; the big one wins when both are given.
+        m_widget->setWindowIcon(m_bigIcon.isNull() ? m_smallIcon : m_bigIcon);
+    }
+}
+
+QIcon CWnd::GetIcon(bool bigIcon) const {
+    return bigIcon ? m_bigIcon : m_smallIcon;
+}
+
+bool CWnd::IsIconic() const {
+    return m_widget != nullptr && m_widget->isMinimized();
+}
+
+QRect CWnd::GetClientRect() const {
+    return m_widget == nullptr ? QRect() : QRect(QPoint(0, 0), m_widget->size());
+}
+
+void CWnd::EraseIconBackground(CPaintDC& dc) {
+    dc.Painter().fillRect(GetClientRect(), m_widget->palette().window());
+}
+
+void CWnd::SetWidget(QWidget* widget) {
+    m_widget = widget;
+    if (widget == nullptr) {
+        m_controls.clear();
+    }
+}
+
+void CWnd::RegisterControl(int id, QWidget* control) {
+    if (id != -1) {
+        m_controls[id] = control;
+    }
+}

@@ -1,0 +1,415 @@
+// The request operation through the real main window, against scripted loopback servers.
+#include "fdcount.h"
+#include "messagebox.h"
+#include "privatenetwork.h"
+#include "quorvindlg.h"
+#include "resource.h"
+#include "resources.h"
+#include "scriptedserver.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kDataError = "데이터 오류";
+const std::string kReceiveError = "수신 에러";
+const std::string kAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+
+class RequestTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AfxSetResourceScript(&QuorvinResources());
+        AfxSetMessageBoxHook([this](const MessageBoxRequest& request) {
+            boxes.push_back(request);
+            return 1;
+        });
+        ASSERT_TRUE(dialog.Create());
+    }
+
+    void TearDown() override { AfxSetMessageBoxHook({}); }
+
+    template <typename Widget> Widget* Control(int id) {
+        auto* widget = qobject_cast<Widget*>(dialog.GetDlgItem(id));
+        EXPECT_NE(widget, nullptr) << "control " << id;
+        return widget;
+    }
+
+    // Types into the fields as a user would; the port field starts with "80".
+    void Fill(const std::string& address, const std::string& port,
+              const std::string& parameter = "/", const QString& body = {}) {
+        auto* addressField = Control<QLineEdit>(IDC_EDIT_ADDRESS);
+        auto* portField = Control<QLineEdit>(IDC_EDIT_PORT);
+        auto* parameterField = Control<QLineEdit>(IDC_EDIT_PARAMETER);
+        auto* bodyPane = Control<QPlainTextEdit>(IDC_EDIT_BODY);
+        addressField->clear();
+        portField->clear();
+        parameterField->clear();
+        bodyPane->clear();
+        QTest::keyClicks(addressField, QString::fromStdString(address));
+        QTest::keyClicks(portField, QString::fromStdString(port));
+        QTest::keyClicks(parameterField, QString::fromStdString(parameter));
+        QTest::keyClicks(bodyPane, body);
+    }
+
+    void Fill(const ScriptedServer& server, const std::string& parameter = "/",
+              const QString& body = {}) {
+        Fill("127.0.0.1", std::to_string(server.Port()), parameter, body);
+    }
+
+    void Click(int button) { QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton); }
+
+    std::string Pane() {
+        return Control<QPlainTextEdit>(IDC_EDIT_RESPONSE)->toPlainText().toStdString();
+    }
+
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> texts;
+        for (const MessageBoxRequest& box : boxes) {
+            texts.push_back(box.text);
+        }
+        return texts;
+    }
+
+    CQuorvinDlg dialog;
+    std::vector<MessageBoxRequest> boxes;
+};
+
+// A listener whose accept queue is full, so a further connection attempt never completes.
+class FullListener {
+public:
+    FullListener() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 0);
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        // A backlog of 0 still queues one connection; a few more make sure the queue is full.
+        for (int i = 0; i < 3; ++i) {
+            int client = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            clients_.push_back(client);
+        }
+    }
+    ~FullListener() {
+        for (int client : clients_) {
+            ::close(client);
+        }
+        ::close(listener_);
+    }
+    unsigned short Port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    unsigned short port_ = 0;
+    std::vector<int> clients_;
+};
+
+TEST_F(RequestTest, OpensWithPort80AndEmptyFields) {
+    EXPECT_EQ(Control<QLineEdit>(IDC_EDIT_PORT)->text().toStdString(), "80");
+    EXPECT_TRUE(Control<QLineEdit>(IDC_EDIT_ADDRESS)->text().isEmpty());
+    EXPECT_TRUE(Control<QLineEdit>(IDC_EDIT_PARAMETER)->text().isEmpty());
+    EXPECT_TRUE(Control<QPlainTextEdit>(IDC_EDIT_BODY)->toPlainText().isEmpty());
+    EXPECT_TRUE(Pane().empty());
+    EXPECT_TRUE(Control<QPlainTextEdit>(IDC_EDIT_RESPONSE)->isReadOnly());
+}
+
+struct ComposeCase {
+    const char* name;
+    int button;
+    std::string parameter;
+    QString body;
+    std::string expected; // with the address written as {host}
+};
+
+class ComposeTest : public RequestTest, public ::testing::WithParamInterface<ComposeCase> {};
+
+TEST_P(ComposeTest, SendsExactlyTheseBytes) {
+    const ComposeCase& c = GetParam();
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().Send(kAnswer).Close();
+    server.Start();
+    Fill(server, c.parameter, c.body);
+
+    const int before = OpenDescriptorCount();
+    Click(c.button);
+    std::string expected = c.expected;
+    expected.replace(expected.find("{host}"), 6, "127.0.0.1");
+    EXPECT_EQ(server.Request(), expected);
+    EXPECT_EQ(dialog.m_strRequest, expected);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
+    EXPECT_EQ(OpenDescriptorCount(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ComposeTest,
+    ::testing::Values(
+        ComposeCase{"GetIgnoresBody", IDC_BUTTON_GET, "/a/b?x=1&y=%20", "not sent",
+                    "GET /a/b?x=1&y=%20 HTTP/1.1\r\nAccept: */*\r\nHost: {host}\r\n"
+                    "Connection: close\r\n\r\n"},
+        ComposeCase{"GetEmptyParameter", IDC_BUTTON_GET, "", "",
+                    "GET  HTTP/1.1\r\nAccept: */*\r\nHost: {host}\r\nConnection: close\r\n\r\n"},
+        ComposeCase{"PostEmptyBody", IDC_BUTTON_POST, "/form", "",
+                    "POST /form HTTP/1.1\r\nAccept: */*\r\nHost: {host}\r\n"
+                    "Content-Type: text/html\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"},
+        ComposeCase{"PostKoreanBody", IDC_BUTTON_POST, "/", QString::fromUtf8("안녕"),
+                    "POST / HTTP/1.1\r\nAccept: */*\r\nHost: {host}\r\n"
+                    "Content-Type: text/html\r\nContent-Length: 6\r\nConnection: close\r\n\r\n"
+                    "안녕"},
+        ComposeCase{"PostTwoLines", IDC_BUTTON_POST, "/", "a=1\nb=2",
+                    "POST / HTTP/1.1\r\nAccept: */*\r\nHost: {host}\r\n"
+                    "Content-Type: text/html\r\nContent-Length: 8\r\nConnection: close\r\n\r\n"
+                    "a=1\r\nb=2"}),
+    [](const ::testing::TestParamInfo<ComposeCase>& info) { return info.param.name; });
+
+struct AnswerCase {
+    const char* name;
+    std::string answer;
+    std::string shown;
+};
+
+class AnswerTest : public RequestTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(AnswerTest, ShowsTheAnswerRaw) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().Send(GetParam().answer).Close();
+    server.Start();
+    Fill(server);
+    EXPECT_EQ(dialog.SendRequest(1), 1);
+    EXPECT_EQ(Pane(), GetParam().shown);
+    EXPECT_TRUE(boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, AnswerTest,
+    ::testing::Values(
+        AnswerCase{"Chunked",
+                   "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nWiki\r\n0\r\n\r\n",
+                   "HTTP/1.1 200 OK\nTransfer-Encoding: chunked\n\n4\nWiki\n0\n\n"},
+        AnswerCase{
+            "Compressed",
+            std::string("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n\x1F\x8B\x08\0", 48),
+            "HTTP/1.1 200 OK\nContent-Encoding: gzip\n\n\\x1F\\x8B\\x08\\x00"},
+        AnswerCase{"ZeroByte", std::string("HTTP/1.1 200 OK\r\n\r\nab\0cd", 25),
+                   "HTTP/1.1 200 OK\n\nab\\x00cd"},
+        AnswerCase{"InvalidUtf8", "HTTP/1.1 200 OK\r\n\r\n\xFF\xFE",
+                   "HTTP/1.1 200 OK\n\n\\xFF\\xFE"},
+        AnswerCase{"Korean", "HTTP/1.1 200 OK\r\n\r\n안녕", "HTTP/1.1 200 OK\n\n안녕"}),
+    [](const ::testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+
+TEST_F(RequestTest, ServerThatKeepsTheConnectionOpenIsReadUntilSilent) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest()
+        .Send("HTTP/1.1 200 OK\r\n\r\nfirst")
+        .Pause(300)
+        .Send(" second")
+        .HoldOpen(6000);
+    server.Start();
+    Fill(server);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(dialog.SendRequest(1), 1);
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\n\nfirst second");
+    // The silent second ended the reading, not the server's close six seconds later.
+    EXPECT_LT(elapsed, std::chrono::milliseconds(5000));
+    EXPECT_GE(elapsed, std::chrono::milliseconds(1200));
+}
+
+TEST_F(RequestTest, ServerThatClosesWithoutAByteGivesAnEmptyPaneAndNoMessage) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().Close();
+    server.Start();
+    Fill(server);
+    Control<QPlainTextEdit>(IDC_EDIT_RESPONSE)->setPlainText("old answer");
+    EXPECT_EQ(dialog.SendRequest(1), 1);
+    EXPECT_TRUE(Pane().empty());
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(RequestTest, ResetInMidAnswerKeepsWhatArrived) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().Send("HTTP/1.1 200 OK\r\n\r\npart").Pause(200).Reset();
+    server.Start();
+    Fill(server);
+    const int before = OpenDescriptorCount();
+    EXPECT_EQ(dialog.SendRequest(1), 1);
+    server.Request();
+    EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\n\npart");
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(OpenDescriptorCount(), before);
+}
+
+TEST_F(RequestTest, AnswerLargerThanTheBufferShowsWhatFits) {
+    constexpr int kRoom = CQuorvinDlg::kResponseBufferSize - 1;
+    std::string answer;
+    for (int line = 0; answer.size() < static_cast<size_t>(kRoom) + 5000; ++line) {
+        answer += std::to_string(line % 10000000) + std::string(90, 'x') + "\n";
+    }
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().Send(answer).Close();
+    server.Start();
+    Fill(server);
+    EXPECT_EQ(dialog.SendRequest(1), 1);
+    ASSERT_EQ(dialog.m_nResponseLength, kRoom);
+    EXPECT_EQ(std::string(dialog.m_pszResponse.get(), kRoom), answer.substr(0, kRoom));
+    EXPECT_EQ(dialog.m_pszResponse[kRoom], '\0');
+    EXPECT_EQ(Pane(), answer.substr(0, kRoom));
+}
+
+struct InputCase {
+    const char* name;
+    std::string address;
+    std::string port;
+    std::string message;
+};
+
+class FailureTest : public RequestTest, public ::testing::WithParamInterface<InputCase> {};
+
+TEST_P(FailureTest, ReportsAndLeavesThePaneEmpty) {
+    const InputCase& c = GetParam();
+    Fill(c.address, c.port);
+    Control<QPlainTextEdit>(IDC_EDIT_RESPONSE)->setPlainText("old answer");
+    const int before = OpenDescriptorCount();
+    Click(IDC_BUTTON_GET);
+    EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Quorvin");
+    EXPECT_EQ(boxes[0].type, MB_OK | MB_ICONWARNING);
+    EXPECT_EQ(boxes[0].owner, dialog.Widget());
+    EXPECT_TRUE(Pane().empty());
+    EXPECT_EQ(OpenDescriptorCount(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, FailureTest,
+    ::testing::Values(InputCase{"EmptyAddress", "", "80", kDataError},
+                      InputCase{"EmptyPort", "127.0.0.1", "", kDataError},
+                      InputCase{"PortZero", "127.0.0.1", "0", kDataError},
+                      InputCase{"PortNotANumber", "127.0.0.1", "http", kDataError},
+                      InputCase{"Port65536", "127.0.0.1", "65536", kDataError},
+                      InputCase{"PortMinusOneIs65535", "127.0.0.1", "-1", kReceiveError},
+                      InputCase{"MalformedDottedAddress", "999.1.1.1", "80", kReceiveError}),
+    [](const ::testing::TestParamInfo<InputCase>& info) { return info.param.name; });
+
+TEST_F(RequestTest, EmptyAddressMakesNoConnection) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    Fill("", std::to_string(server.Port()));
+    EXPECT_EQ(dialog.SendRequest(1), 0);
+    EXPECT_EQ(Messages(), std::vector<std::string>{kDataError});
+    EXPECT_EQ(server.Accepted(), 0);
+}
+
+TEST_F(RequestTest, RefusedConnectionIsAReceiveError) {
+    unsigned short port = 0;
+    {
+        ScriptedServer closed; // its port is free again once it is gone
+        port = closed.Port();
+    }
+    Fill("127.0.0.1", std::to_string(port));
+    EXPECT_EQ(dialog.SendRequest(0), 0);
+    EXPECT_EQ(Messages(), std::vector<std::string>{kReceiveError});
+}
+
+TEST_F(RequestTest, ConnectionThatNeverCompletesTimesOut) {
+    FullListener listener;
+    Fill("127.0.0.1", std::to_string(listener.Port()));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(dialog.SendRequest(1), 0);
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(Messages(), std::vector<std::string>{kReceiveError});
+    EXPECT_GE(elapsed, std::chrono::milliseconds(4500));
+}
+
+TEST_F(RequestTest, HostNameWithoutAddressIsAReceiveError) {
+    PrivateNetwork network;
+    if (!network.Ok()) {
+        GTEST_SKIP() << network.Why();
+    }
+    Fill("no-such-host.invalid", "80");
+    EXPECT_EQ(dialog.SendRequest(1), 0);
+    EXPECT_EQ(Messages(), std::vector<std::string>{kReceiveError});
+}
+
+TEST_F(RequestTest, RequestNotSentWithinTheTimeOutIsAReceiveError) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.SetReceiveBuffer(4096).StopReading().HoldOpen(14000);
+    server.Start();
+    // Far more than both socket buffers hold, so the send cannot finish while nobody reads.
+    Fill(server, "/");
+    Control<QPlainTextEdit>(IDC_EDIT_BODY)->setPlainText(QString(32 * 1024 * 1024, 'b'));
+    const int before = OpenDescriptorCount();
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(dialog.SendRequest(0), 0);
+    auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(Messages(), std::vector<std::string>{kReceiveError});
+    EXPECT_GE(elapsed, std::chrono::milliseconds(9500));
+    EXPECT_EQ(OpenDescriptorCount(), before);
+}
+
+TEST_F(RequestTest, WindowIsUsableAgainAfterAFailure) {
+    Fill("", "80");
+    EXPECT_EQ(dialog.SendRequest(1), 0);
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().Send(kAnswer).Close();
+    server.Start();
+    Fill(server);
+    Click(IDC_BUTTON_GET);
+    EXPECT_EQ(Messages(), std::vector<std::string>{kDataError});
+    EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
+}
+
+TEST_F(RequestTest, ShortDottedFormConnects) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().Send(kAnswer).Close();
+    server.Start();
+    Fill("127.1", std::to_string(server.Port()));
+    EXPECT_EQ(dialog.SendRequest(1), 1);
+    EXPECT_NE(server.Request().find("Host: 127.1\r\n"), std::string::npos);
+}
+
+struct PortCase {
+    const char* text;
+    unsigned short port;
+};
+
+TEST(PortFromTextTest, FollowsAtoiAndKeepsTheLow16Bits) {
+    const PortCase cases[] = {
+        {"80", 80},          {"80abc", 80},      {"70000", 4464}, {"-1", 65535},
+        {"  443", 443},      {"+8080", 8080},    {"", 0},         {"abc", 0},
+        {"65536", 0},        {"65535", 65535},   {"0x50", 0},     {"99999999999", 65535},
+        {"-99999999999", 0}, {"\t\n 21 22", 21},
+    };
+    for (const PortCase& c : cases) {
+        EXPECT_EQ(PortFromText(c.text), c.port) << "port text \"" << c.text << "\"";
+    }
+}
+
+} // namespace

@@ -1,0 +1,278 @@
+// The framework's dialogs: templates, command tables, texts, keys and the system menu.
+#include "dialog.h"
+#include "menu.h"
+#include "resources.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int IDD_TEST = 7;
+constexpr int IDC_NAME = 10;
+constexpr int IDC_NOTES = 11;
+constexpr int IDC_FIRST = 12;
+constexpr int IDC_SECOND = 13;
+constexpr int IDC_LOG = 14;
+
+using namespace style;
+
+constexpr ControlTemplate kControls[] = {
+    {ControlKind::Edit, IDC_NAME, nullptr, 40, 5, 100, 14, Border | TabStop | AutoHScroll},
+    {ControlKind::Edit, IDC_NOTES, nullptr, 5, 25, 200, 60,
+     Border | TabStop | Multiline | VScroll | HScroll},
+    {ControlKind::PushButton, IDC_FIRST, "First", 150, 5, 40, 14, TabStop},
+    {ControlKind::PushButton, IDC_SECOND, "Second", 195, 5, 40, 14, TabStop},
+    {ControlKind::Edit, IDC_LOG, nullptr, 5, 90, 200, 40,
+     Border | TabStop | Multiline | ReadOnly | VScroll},
+    {ControlKind::Static, IDC_STATIC, "&Name:", 5, 8, 30, 8, 0},
+};
+
+constexpr DialogTemplate kDialogs[] = {
+    {IDD_TEST, "Test dialog", "MS Shell Dlg", 9, 250, 140,
+     Popup | Caption | SysMenu | MinimizeBox | MaximizeBox | ModalFrame, kControls},
+};
+
+constexpr ResourceScript kScript{kDialogs, {}, {}, {"1", "1", "Tester", "Tester"}};
+
+// The base handles both buttons; the derived class takes over the first one only.
+class BaseDialog : public CDialog {
+public:
+    BaseDialog() : CDialog(IDD_TEST) {}
+    const MessageMap* GetMessageMap() const override { return ThisMessageMap(); }
+    static const MessageMap* ThisMessageMap() {
+        static constexpr MessageMapEntry entries[] = {
+            msgmap::OnCommand<IDC_FIRST, &BaseDialog::OnFirst>(),
+            msgmap::OnCommand<IDC_SECOND, &BaseDialog::OnSecond>(),
+        };
+        static const MessageMap map{&CDialog::ThisMessageMap, entries};
+        return &map;
+    }
+    void OnFirst() { calls.push_back("base first"); }
+    void OnSecond() { calls.push_back("base second"); }
+    std::vector<std::string> calls;
+};
+
+class DerivedDialog : public BaseDialog {
+public:
+    const MessageMap* GetMessageMap() const override { return ThisMessageMap(); }
+    static const MessageMap* ThisMessageMap() {
+        static constexpr MessageMapEntry entries[] = {
+            msgmap::OnCommand<IDC_FIRST, &DerivedDialog::OnFirstAgain>(),
+        };
+        static const MessageMap map{&BaseDialog::ThisMessageMap, entries};
+        return &map;
+    }
+    void OnFirstAgain() { calls.push_back("derived first"); }
+    void OnCancel() override {
+        calls.push_back("cancel");
+        CDialog::OnCancel();
+    }
+};
+
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AfxSetResourceScript(&kScript);
+        ASSERT_TRUE(dialog.Create());
+        dialog.Widget()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.Widget()));
+    }
+    template <typename Widget> Widget* Control(int id) {
+        return qobject_cast<Widget*>(dialog.GetDlgItem(id));
+    }
+    DerivedDialog dialog;
+};
+
+TEST_F(DialogTest, CommandTableFallsBackToTheBase) {
+    QTest::mouseClick(Control<QPushButton>(IDC_FIRST), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>(IDC_SECOND), Qt::LeftButton);
+    MsgCall unknown(Msg::Command, 999);
+    EXPECT_FALSE(dialog.Dispatch(unknown));
+    EXPECT_EQ(dialog.calls, (std::vector<std::string>{"derived first", "base second"}));
+}
+
+TEST_F(DialogTest, ControlsArePlacedInDialogUnitsOfTheFont) {
+    for (const ControlTemplate& control : kControls) {
+        QWidget* widget = dialog.GetDlgItem(control.id);
+        if (control.id == IDC_STATIC) {
+            continue;
+        }
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->geometry(),
+                  dialog.MapDialogRect(QRect(control.x, control.y, control.cx, control.cy)));
+    }
+    QFontMetrics metrics(dialog.Widget()->font());
+    // Four horizontal units make one average character, eight vertical ones its height.
+    QRect unit = dialog.MapDialogRect(QRect(0, 0, 400, 800));
+    int average = metrics.horizontalAdvance(
+                      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                  52;
+    EXPECT_NEAR(unit.width(), average * 100, 100);
+    EXPECT_EQ(unit.height(), metrics.height() * 100);
+    EXPECT_EQ(dialog.Widget()->font().pointSize(), 9);
+    EXPECT_EQ(dialog.Widget()->size(), dialog.MapDialogRect(QRect(0, 0, 250, 140)).size());
+    EXPECT_EQ(dialog.Widget()->minimumSize(), dialog.Widget()->maximumSize());
+    EXPECT_EQ(dialog.Widget()->windowTitle(), "Test dialog");
+}
+
+TEST_F(DialogTest, TabFollowsTheTemplateOrderThroughEveryControl) {
+    std::vector<int> order;
+    const int ids[] = {IDC_NAME, IDC_NOTES, IDC_FIRST, IDC_SECOND, IDC_LOG};
+    Control<QLineEdit>(IDC_NAME)->setFocus();
+    for (int step = 0; step < 6; ++step) {
+        QWidget* focused = QApplication::focusWidget();
+        for (int id : ids) {
+            if (dialog.GetDlgItem(id) == focused) {
+                order.push_back(id);
+            }
+        }
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    EXPECT_EQ(order,
+              (std::vector<int>{IDC_NAME, IDC_NOTES, IDC_FIRST, IDC_SECOND, IDC_LOG, IDC_NAME}));
+    // The last Tab left the focus on the notes; Shift+Tab walks back and wraps around.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.GetDlgItem(IDC_NAME));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), dialog.GetDlgItem(IDC_LOG));
+}
+
+TEST_F(DialogTest, CtrlTabTypesATabIntoAPane) {
+    auto* notes = Control<QPlainTextEdit>(IDC_NOTES);
+    notes->setFocus();
+    QTest::keyClicks(notes, "a");
+    QTest::keyClick(notes, Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClicks(notes, "b");
+    EXPECT_EQ(notes->toPlainText(), "a\tb");
+    EXPECT_EQ(QApplication::focusWidget(), notes);
+}
+
+TEST_F(DialogTest, MultiLineTextSpeaksCrLf) {
+    auto* notes = Control<QPlainTextEdit>(IDC_NOTES);
+    notes->setFocus();
+    QTest::keyClicks(notes, "one");
+    QTest::keyClick(notes, Qt::Key_Return);
+    QTest::keyClicks(notes, "two");
+    std::string text;
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_NOTES, text), 8);
+    EXPECT_EQ(text, "one\r\ntwo");
+    dialog.SetDlgItemText(IDC_LOG, "a\r\nb");
+    EXPECT_EQ(Control<QPlainTextEdit>(IDC_LOG)->toPlainText(), "a\nb");
+    dialog.SetDlgItemText(IDC_NAME, "이름");
+    EXPECT_EQ(dialog.GetDlgItemText(IDC_NAME, text), 6);
+    EXPECT_EQ(text, "이름");
+}
+
+TEST_F(DialogTest, EnterInAFieldDoesNothingAndOnAButtonClicksIt) {
+    auto* name = Control<QLineEdit>(IDC_NAME);
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_Return);
+    QTest::keyClick(name, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_TRUE(dialog.Widget()->isVisible());
+    EXPECT_TRUE(dialog.calls.empty());
+
+    auto* second = Control<QPushButton>(IDC_SECOND);
+    second->setFocus();
+    QTest::keyClick(second, Qt::Key_Return);
+    QTest::keyClick(second, Qt::Key_Space);
+    EXPECT_EQ(dialog.calls, (std::vector<std::string>{"base second", "base second"}));
+    EXPECT_TRUE(dialog.Widget()->isVisible());
+}
+
+TEST_F(DialogTest, EnterInThePaneBreaksTheLine) {
+    auto* notes = Control<QPlainTextEdit>(IDC_NOTES);
+    notes->setFocus();
+    QTest::keyClick(notes, Qt::Key_Return);
+    EXPECT_EQ(notes->toPlainText(), "\n");
+    EXPECT_TRUE(dialog.Widget()->isVisible());
+}
+
+TEST_F(DialogTest, LabelsNameTheirFields) {
+    EXPECT_EQ(Control<QLineEdit>(IDC_NAME)->accessibleName(), "Name");
+}
+
+TEST(DialogModalTest, EscapeAndTheCloseBoxEndTheDialog) {
+    AfxSetResourceScript(&kScript);
+    for (bool closeBox : {false, true}) {
+        DerivedDialog dialog;
+        QTimer::singleShot(0, [&dialog, closeBox] {
+            QWidget* window = dialog.Widget();
+            if (closeBox) {
+                window->close();
+            } else {
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window,
+                                Qt::Key_Escape);
+            }
+        });
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_EQ(dialog.calls, std::vector<std::string>{"cancel"});
+        EXPECT_EQ(dialog.Widget(), nullptr);
+    }
+}
+
+TEST_F(DialogTest, SystemMenuHoldsTheUsualCommands) {
+    CMenu* menu = dialog.GetSystemMenu(false);
+    ASSERT_NE(menu, nullptr);
+    std::vector<int> ids;
+    for (int i = 0; i < menu->GetMenuItemCount(); ++i) {
+        ids.push_back(menu->GetMenuItemID(i));
+    }
+    EXPECT_EQ(ids, (std::vector<int>{SC_RESTORE, SC_MOVE, SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, 0,
+                                     SC_CLOSE}));
+    dialog.TrackSystemMenu(dialog.Widget()->mapToGlobal(QPoint(0, 0)));
+    EXPECT_TRUE(menu->Menu()->isVisible());
+    // A window without a sizing frame cannot be sized or maximised; a normal one not restored.
+    EXPECT_FALSE(menu->IsItemEnabled(SC_RESTORE));
+    EXPECT_FALSE(menu->IsItemEnabled(SC_SIZE));
+    EXPECT_FALSE(menu->IsItemEnabled(SC_MAXIMIZE));
+    EXPECT_TRUE(menu->IsItemEnabled(SC_MOVE));
+    EXPECT_TRUE(menu->IsItemEnabled(SC_MINIMIZE));
+    EXPECT_TRUE(menu->IsItemEnabled(SC_CLOSE));
+    menu->Menu()->hide();
+}
+
+TEST_F(DialogTest, AltSpaceAndRightClickOpenTheSystemMenu) {
+    CMenu* menu = dialog.GetSystemMenu(false);
+    QTest::keyClick(Control<QLineEdit>(IDC_NAME), Qt::Key_Space, Qt::AltModifier);
+    EXPECT_TRUE(menu->Menu()->isVisible());
+    menu->Menu()->hide();
+    EXPECT_EQ(Control<QLineEdit>(IDC_NAME)->text(), "");
+
+    QPoint background(dialog.Widget()->width() - 3, dialog.Widget()->height() - 3);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, background,
+                            dialog.Widget()->mapToGlobal(background));
+    QApplication::sendEvent(dialog.Widget(), &event);
+    EXPECT_TRUE(menu->Menu()->isVisible());
+    menu->Menu()->hide();
+}
+
+TEST_F(DialogTest, SystemCommandsReachTheWindow) {
+    MsgCall minimize(Msg::SysCommand, SC_MINIMIZE);
+    dialog.Dispatch(minimize);
+    EXPECT_TRUE(dialog.IsIconic());
+    EXPECT_TRUE(dialog.GetSystemMenu(false) != nullptr);
+    dialog.TrackSystemMenu(QPoint(0, 0));
+    EXPECT_TRUE(dialog.GetSystemMenu(false)->IsItemEnabled(SC_RESTORE));
+    EXPECT_FALSE(dialog.GetSystemMenu(false)->IsItemEnabled(SC_MINIMIZE));
+    dialog.GetSystemMenu(false)->Menu()->hide();
+    MsgCall restore(Msg::SysCommand, SC_RESTORE);
+    dialog.Dispatch(restore);
+    EXPECT_FALSE(dialog.IsIconic());
+    MsgCall close(Msg::SysCommand, SC_CLOSE);
+    dialog.Dispatch(close);
+    EXPECT_EQ(dialog.calls, std::vector<std::string>{"cancel"});
+}
+
+} // namespace
