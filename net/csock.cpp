@@ -1,0 +1,357 @@
+#include "csock.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+namespace {
+
+constexpr int kConnectSliceMs = 200;
+constexpr int kSendRoundMs = 100;
+constexpr int kRecvAllLongestMs = 3600000;
+// Milliseconds from 1601-01-01 to 1970-01-01.
+constexpr uint64_t kEpoch1601Ms = 11644473600000ULL;
+
+// Closes the socket on every path that does not hand it to the caller, keeping errno.
+class SocketGuard {
+public:
+    explicit SocketGuard(int socket) : socket_(socket) {}
+    ~SocketGuard() {
+        int saved = errno;
+        SockClose(socket_);
+        errno = saved;
+    }
+    SocketGuard(const SocketGuard&) = delete;
+    SocketGuard& operator=(const SocketGuard&) = delete;
+
+    int Get() const { return socket_; }
+    int Release() {
+        int socket = socket_;
+        socket_ = -1;
+        return socket;
+    }
+
+private:
+    int socket_;
+};
+
+uint64_t MonotonicMs() {
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+// The time-out widened with its sign and compared unsigned: a negative one never expires.
+bool TimedOut(uint64_t startMs, int timeoutMs) {
+    return MonotonicMs() - startMs >= static_cast<uint64_t>(static_cast<int64_t>(timeoutMs));
+}
+
+// Waits for the events on one socket. 1: ready (an error or hang-up counts, as select counts
+// them); 0: the wait passed; -1: failure, a bad socket or a negative wait (EINVAL, as select
+// refuses one). A signal does not cut the wait short: it goes on with the time left.
+int WaitFor(int socket, short events, int waitMs) {
+    if (socket < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    if (waitMs < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    uint64_t deadline = MonotonicMs() + static_cast<uint64_t>(waitMs);
+    for (;;) {
+        uint64_t now = MonotonicMs();
+        int left = now >= deadline ? 0 : static_cast<int>(deadline - now);
+        pollfd watch{socket, events, 0};
+        int ready = ::poll(&watch, 1, left);
+        if (ready > 0) {
+            if (watch.revents & POLLNVAL) {
+                errno = EBADF;
+                return -1;
+            }
+            return 1;
+        }
+        if (ready == 0) {
+            return 0;
+        }
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+}
+
+// The wait and the single receive behind SockRecv, SockRecvAll and SockRecvFrom. Result as
+// SockRecv; *closed tells an orderly end of the stream apart from silence.
+int WaitAndReceive(int socket, char* buffer, int size, int flags, int waitMs, bool datagram,
+                   bool* closed) {
+    *closed = false;
+    if (size < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    int ready = WaitFor(socket, POLLIN, waitMs);
+    if (ready <= 0) {
+        return ready;
+    }
+    ssize_t received;
+    do {
+        if (datagram) {
+            sockaddr_in sender{};
+            socklen_t length = sizeof sender;
+            received = ::recvfrom(socket, buffer, static_cast<size_t>(size), flags,
+                                  reinterpret_cast<sockaddr*>(&sender), &length);
+        } else {
+            received = ::recv(socket, buffer, static_cast<size_t>(size), flags);
+        }
+    } while (received < 0 && errno == EINTR);
+    if (received < 0) {
+        // Readiness without data (a datagram dropped for its checksum, say) is silence.
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    }
+    *closed = received == 0 && size > 0;
+    return static_cast<int>(received);
+}
+
+// Looks a name up as IPv4 stream addresses, one entry per address, in the resolver's order.
+// Result: the count stored (at most capacity), or -1 when the look-up fails.
+int LookUp(const char* host, uint32_t* table, int capacity) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* found = nullptr;
+    if (host == nullptr || ::getaddrinfo(host, nullptr, &hints, &found) != 0) {
+        return -1;
+    }
+    int count = 0;
+    for (addrinfo* entry = found; entry != nullptr && count < capacity; entry = entry->ai_next) {
+        if (entry->ai_family == AF_INET && entry->ai_addrlen >= sizeof(sockaddr_in)) {
+            table[count++] = reinterpret_cast<sockaddr_in*>(entry->ai_addr)->sin_addr.s_addr;
+        }
+    }
+    ::freeaddrinfo(found);
+    return count;
+}
+
+} // namespace
+
+int SockIsDottedNumeric(const char* text) {
+    for (const char* at = text; at != nullptr && *at != '\0'; ++at) {
+        if ((*at < '0' || *at > '9') && *at != '.') {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+uint32_t SockResolve(const char* host) {
+    if (host == nullptr) {
+        return INADDR_NONE;
+    }
+    if (SockIsDottedNumeric(host)) {
+        return ::inet_addr(host);
+    }
+    uint32_t address = 0;
+    return LookUp(host, &address, 1) == 1 ? address : 0;
+}
+
+uint32_t SockMakeAddress(const char* host, unsigned short port, sockaddr_in* endpoint) {
+    std::memset(endpoint, 0, sizeof *endpoint);
+    endpoint->sin_family = AF_INET;
+    endpoint->sin_port = htons(port);
+    endpoint->sin_addr.s_addr = SockResolve(host);
+    return endpoint->sin_addr.s_addr;
+}
+
+int SockSetNonBlocking(int socket) {
+    int on = 1;
+    return ::ioctl(socket, FIONBIO, &on) == 0 ? 1 : 0;
+}
+
+int SockStartConnect(const char* host, unsigned short port, int* pending, sockaddr_in* endpoint) {
+    if (port == 0 || port == 0xFFFF) {
+        return -1;
+    }
+    SocketGuard guard(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));
+    if (guard.Get() < 0 || !SockSetNonBlocking(guard.Get())) {
+        return -1;
+    }
+    sockaddr_in local;
+    sockaddr_in* target = endpoint != nullptr ? endpoint : &local;
+    uint32_t address = SockMakeAddress(host, port, target);
+    if (address == INADDR_NONE || address == 0) {
+        return -1;
+    }
+    int ignored = 0;
+    int* flag = pending != nullptr ? pending : &ignored;
+    *flag = 1;
+    if (::connect(guard.Get(), reinterpret_cast<sockaddr*>(target), sizeof *target) == 0) {
+        *flag = 0;
+        return guard.Release();
+    }
+    // Interrupted, the connection still goes on in the background, as EINPROGRESS says.
+    if (errno == EINPROGRESS || errno == EINTR) {
+        return guard.Release();
+    }
+    return -1;
+}
+
+int SockWaitWritable(int socket, int waitMs) {
+    if (WaitFor(socket, POLLOUT, waitMs) != 1) {
+        return 0;
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+        return 0;
+    }
+    return 1;
+}
+
+int SockConnectEx(const char* host, unsigned short port, int timeoutMs, sockaddr_in* endpoint,
+                  const std::atomic<int>* abortFlag) {
+    int pending = 0;
+    SocketGuard guard(SockStartConnect(host, port, &pending, endpoint));
+    if (guard.Get() < 0) {
+        return -1;
+    }
+    if (pending == 0) {
+        return guard.Release();
+    }
+    if (abortFlag != nullptr) {
+        int slices = timeoutMs / kConnectSliceMs;
+        if (slices <= 0) {
+            slices = 1;
+        }
+        // The flag is read only after a slice, so even a flag set beforehand allows one.
+        for (int slice = 0; slice < slices; ++slice) {
+            if (SockWaitWritable(guard.Get(), kConnectSliceMs)) {
+                return guard.Release();
+            }
+            if (abortFlag->load() != 0) {
+                break;
+            }
+        }
+    } else if (SockWaitWritable(guard.Get(), timeoutMs)) {
+        return guard.Release();
+    }
+    return -1;
+}
+
+int SockConnect(const char* host, unsigned short port, int timeoutMs,
+                const std::atomic<int>* abortFlag) {
+    return SockConnectEx(host, port, timeoutMs, nullptr, abortFlag);
+}
+
+int SockCanConnect(const char* host, unsigned short port, int timeoutMs) {
+    int socket = SockConnect(host, port, timeoutMs);
+    if (socket == -1) {
+        return 0;
+    }
+    SockClose(socket);
+    return 1;
+}
+
+void SockClose(int socket) {
+    if (socket >= 0) {
+        ::close(socket);
+    }
+}
+
+uint64_t SockNowMs() {
+    auto now = std::chrono::system_clock::now().time_since_epoch();
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+    return kEpoch1601Ms + static_cast<uint64_t>(ms);
+}
+
+int SockSend(int socket, const char* data, int length, int flags) {
+    if (length < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    return static_cast<int>(
+        ::send(socket, data, static_cast<size_t>(length), flags | MSG_NOSIGNAL));
+}
+
+int SockSendAll(int socket, const char* data, int length, int flags, int timeoutMs) {
+    if (length < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    uint64_t start = MonotonicMs();
+    int sent = 0;
+    for (;;) {
+        int result = SockSend(socket, data + sent, length - sent, flags);
+        if (result < 0) {
+            // A full send buffer (or a signal) means nothing went out this round.
+            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                return -1;
+            }
+            result = 0;
+        }
+        sent += result;
+        if (sent >= length) {
+            return sent;
+        }
+        if (WaitFor(socket, POLLOUT, kSendRoundMs) < 0) {
+            return -1;
+        }
+        if (TimedOut(start, timeoutMs)) {
+            return sent;
+        }
+    }
+}
+
+int SockSendTo(int socket, const char* data, int length, int flags,
+               const sockaddr_in* destination) {
+    if (length < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    return static_cast<int>(
+        ::sendto(socket, data, static_cast<size_t>(length), flags | MSG_NOSIGNAL,
+                 reinterpret_cast<const sockaddr*>(destination), sizeof(sockaddr_in)));
+}
+
+int SockRecv(int socket, char* buffer, int size, int flags, int waitMs) {
+    bool closed;
+    return WaitAndReceive(socket, buffer, size, flags, waitMs, false, &closed);
+}
+
+int SockRecvAll(int socket, char* buffer, int length, int flags, int timeoutMs) {
+    if (length < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    if (timeoutMs > kRecvAllLongestMs || timeoutMs < 0) {
+        timeoutMs = kRecvAllLongestMs;
+    }
+    uint64_t start = MonotonicMs();
+    int count = 0;
+    for (;;) {
+        bool closed;
+        int result = WaitAndReceive(socket, buffer + count, length - count, flags, timeoutMs, false,
+                                    &closed);
+        if (result < 0) {
+            return -1;
+        }
+        count += result;
+        // A closed stream gives nothing more; waiting out the time-out would only spin.
+        if (count >= length || closed || TimedOut(start, timeoutMs)) {
+            return count;
+        }
+    }
+}
+
+int SockRecvFrom(int socket, char* buffer, int size, int flags, int waitMs) {
+    bool closed;
+    return WaitAndReceive(socket, buffer, size, flags, waitMs, true, &closed);
+}

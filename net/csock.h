@@ -1,0 +1,84 @@
+// Socket toolkit: stateless functions over POSIX sockets whose waits are bounded in milliseconds.
+//
+// Conventions of every function here: a socket is a file descriptor, -1 for none, and the
+// caller owns (and closes with SockClose) every socket a function returns; addresses are IPv4
+// values in network byte order; ports are in host byte order; time-outs and waits are
+// milliseconds. Any thread may call any function; none keeps state between calls.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+struct sockaddr_in;
+
+// ---- Address resolution and connection ----
+
+// 1: every character is a decimal digit or '.' (also for the empty text). 0: anything else.
+int SockIsDottedNumeric(const char* text);
+
+// Dotted numeric text goes to inet_addr alone (short forms such as 127.1 allowed), anything
+// else to the name service. Result: the address; INADDR_NONE for malformed dotted text;
+// 0 for a name with no address.
+uint32_t SockResolve(const char* host);
+
+// Zeroes *endpoint and fills family, port and SockResolve(host); returns that address,
+// unchecked.
+uint32_t SockMakeAddress(const char* host, unsigned short port, sockaddr_in* endpoint);
+
+// 1: the socket is now non-blocking. 0: failure.
+int SockSetNonBlocking(int socket);
+
+// Starts a non-blocking TCP connection. Result: a socket, with *pending 0 when already
+// connected and 1 when the connection is under way; -1 for port 0 or 65535 (nothing is
+// created), a host without a usable address, or any other failure. Fills *endpoint if given.
+int SockStartConnect(const char* host, unsigned short port, int* pending,
+                     sockaddr_in* endpoint = nullptr);
+
+// 1: the socket became writable within waitMs and carries no pending error. 0: time-out,
+// failed wait, or a pending error (a refused connection, say).
+int SockWaitWritable(int socket, int waitMs);
+
+// Connects within timeoutMs. With an abort flag the wait runs in 200 ms slices (at least
+// one) and gives up after a slice that ends with the flag non-zero. Result: a connected,
+// non-blocking socket; -1 on failure, time-out or abort (no socket is left open).
+int SockConnectEx(const char* host, unsigned short port, int timeoutMs,
+                  sockaddr_in* endpoint = nullptr, const std::atomic<int>* abortFlag = nullptr);
+
+// SockConnectEx without an endpoint record: a connected, non-blocking socket, or -1.
+int SockConnect(const char* host, unsigned short port, int timeoutMs,
+                const std::atomic<int>* abortFlag = nullptr);
+
+// 1: a connection could be made within timeoutMs (it is closed again at once). 0: not.
+int SockCanConnect(const char* host, unsigned short port, int timeoutMs);
+
+// Closes the socket; -1 (no socket) is ignored.
+void SockClose(int socket);
+
+// ---- Timed transfer ----
+
+// Wall-clock time in milliseconds since 1601-01-01 00:00 UTC; it may step backwards.
+uint64_t SockNowMs();
+
+// One send (never raising SIGPIPE). Result: the count sent, or -1 with errno.
+int SockSend(int socket, const char* data, int length, int flags);
+
+// Sends all bytes within timeoutMs (a negative time-out never expires); a full send buffer
+// waits up to 100 ms a round for room. Result: length when all went out; a smaller count
+// when the time-out passed first; -1 on a send error (bytes sent before it are not reported).
+int SockSendAll(int socket, const char* data, int length, int flags, int timeoutMs);
+
+// One sendto to the 16-byte endpoint record. Result: the count sent, or -1 with errno.
+int SockSendTo(int socket, const char* data, int length, int flags, const sockaddr_in* destination);
+
+// Waits up to waitMs for data, then makes one recv. Result: > 0 bytes received; 0 when
+// nothing arrived within the wait or the peer closed the stream; -1 on error (a negative
+// wait is refused with EINVAL).
+int SockRecv(int socket, char* buffer, int size, int flags, int waitMs);
+
+// Receives until length bytes arrived, the peer closed the stream, or timeoutMs passed
+// (above one hour or negative: one hour); each wait may last the whole time-out. Result: the
+// count received; -1 on error (bytes received before it are not reported).
+int SockRecvAll(int socket, char* buffer, int length, int flags, int timeoutMs);
+
+// SockRecv for a datagram socket; the sender's address is dropped. Same results.
+int SockRecvFrom(int socket, char* buffer, int size, int flags, int waitMs);

@@ -1,0 +1,290 @@
+// Address resolution and connection with time-out.
+#include "csock.h"
+
+#include "fdcount.h"
+#include "nettest.h"
+#include "privatehosts.h"
+#include "privatenetwork.h"
+#include "scriptedserver.h"
+#include "stalledlistener.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int kConnectMs = 5000;
+
+uint32_t Dotted(const char* text) {
+    return ::inet_addr(text);
+}
+
+TEST(SockIsDottedNumeric, AcceptsOnlyDigitsAndDots) {
+    struct Case {
+        const char* text;
+        int expected;
+    };
+    const Case cases[] = {
+        {"", 1},    {"127.0.0.1", 1}, {"10.1", 1},      {"999.1.1.1", 1},
+        {"...", 1}, {"localhost", 0}, {"1.2.3.4a", 0},  {" 1.2.3.4", 0},
+        {"-1", 0},  {"0x7f.1", 0},    {"1.2.3.4\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(SockIsDottedNumeric(c.text), c.expected);
+    }
+}
+
+TEST(SockResolve, ParsesDottedTextWithTheShortForms) {
+    struct Case {
+        const char* text;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"127.1", Dotted("127.0.0.1")},
+        {"10.1", Dotted("10.0.0.1")},
+        {"192.168.1", Dotted("192.168.0.1")},
+        {"127.0.0.1", Dotted("127.0.0.1")},
+        {"999.1.1.1", INADDR_NONE},
+        {"1.2.3.4.5", INADDR_NONE},
+        {"", INADDR_NONE},
+        {"0", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(SockResolve(c.text), c.expected);
+    }
+}
+
+TEST(SockMakeAddress, FillsEveryByteOfTheRecord) {
+    sockaddr_in record;
+    std::memset(&record, 0xAB, sizeof record);
+    EXPECT_EQ(SockMakeAddress("127.1", 8080, &record), Dotted("127.0.0.1"));
+    EXPECT_EQ(record.sin_family, AF_INET);
+    EXPECT_EQ(record.sin_port, htons(8080));
+    EXPECT_EQ(record.sin_addr.s_addr, Dotted("127.0.0.1"));
+    const unsigned char zero[sizeof record.sin_zero] = {};
+    EXPECT_EQ(std::memcmp(record.sin_zero, zero, sizeof zero), 0);
+
+    std::memset(&record, 0xAB, sizeof record);
+    EXPECT_EQ(SockMakeAddress("999.1.1.1", 1, &record), INADDR_NONE) << "not checked, only given";
+    EXPECT_EQ(record.sin_port, htons(1));
+}
+
+// Name look-ups run against a private hosts file inside a private network, where a name that
+// is not in the file cannot reach any name server.
+class SockResolveNames : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!network_.Ok()) {
+            GTEST_SKIP() << "needs a private network namespace: " << network_.Why();
+        }
+        if (!hosts_.Ok()) {
+            GTEST_SKIP() << "needs a private hosts file: " << hosts_.Why();
+        }
+    }
+    PrivateNetwork network_;
+    PrivateHosts hosts_{"127.0.0.1 quorvin-server\n"
+                        "127.0.0.1 999.1.1.1\n"};
+};
+
+TEST_F(SockResolveNames, LooksNamesUp) {
+    EXPECT_EQ(SockResolve("quorvin-server"), Dotted("127.0.0.1"));
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.Send("hi").Close();
+    server.Start();
+    int socket = SockConnect("quorvin-server", server.Port(), kConnectMs);
+    ASSERT_GE(socket, 0);
+    char buffer[8];
+    EXPECT_EQ(SockRecv(socket, buffer, sizeof buffer, 0, kConnectMs), 2);
+    SockClose(socket);
+}
+
+TEST_F(SockResolveNames, UnknownNameFailsAtOnceAndLeavesNothingOpen) {
+    int before = OpenDescriptorCount();
+    Stopwatch watch;
+    EXPECT_EQ(SockResolve("no-such-host.invalid"), 0u);
+    EXPECT_EQ(SockConnect("no-such-host.invalid", 80, kConnectMs), -1);
+    EXPECT_EQ(SockCanConnect("no-such-host.invalid", 80, kConnectMs), 0);
+    EXPECT_LT(watch.ElapsedMs(), kConnectMs) << "waited for a connection that was never started";
+    EXPECT_EQ(OpenDescriptorCount(), before);
+}
+
+TEST_F(SockResolveNames, DottedTextNeverGoesToTheNameService) {
+    // The hosts file would send 999.1.1.1 to a listener; the dotted text must not get there.
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    EXPECT_EQ(SockResolve("999.1.1.1"), INADDR_NONE);
+    EXPECT_EQ(SockConnect("999.1.1.1", server.Port(), kConnectMs), -1);
+    EXPECT_EQ(server.Accepted(), 0);
+}
+
+TEST(SockConnectPorts, RefusesZeroAndTopPortAcceptsTheRest) {
+    // A private network has every port free, 1 and 65535 included.
+    PrivateNetwork network;
+    if (!network.Ok()) {
+        GTEST_SKIP() << "needs a private network namespace for ports 1 and 65535: "
+                     << network.Why();
+    }
+    struct Case {
+        unsigned short port;
+        bool connects;
+    };
+    const Case cases[] = {{0, false}, {1, true}, {65534, true}, {65535, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.port);
+        int listener = c.port != 0 ? ListenOnLoopback(c.port) : -1;
+        ASSERT_TRUE(c.port == 0 || listener >= 0);
+        int before = OpenDescriptorCount();
+        int pending = -1;
+        int started = SockStartConnect("127.0.0.1", c.port, &pending);
+        EXPECT_EQ(started >= 0, c.connects);
+        SockClose(started);
+        int socket = SockConnect("127.0.0.1", c.port, kConnectMs);
+        EXPECT_EQ(socket >= 0, c.connects);
+        SockClose(socket);
+        EXPECT_EQ(OpenDescriptorCount(), before);
+        if (!c.connects) {
+            EXPECT_EQ(pending, -1) << "a refused port must fail before the connection starts";
+        }
+        SockClose(listener);
+    }
+}
+
+TEST(SockConnect, ConnectsToALoopbackServerAndStaysNonBlocking) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadFor(200);
+    server.Start();
+    sockaddr_in record{};
+    int socket = SockConnectEx("127.0.0.1", server.Port(), kConnectMs, &record);
+    ASSERT_GE(socket, 0);
+    EXPECT_TRUE(IsNonBlocking(socket));
+    EXPECT_EQ(record.sin_family, AF_INET);
+    EXPECT_EQ(record.sin_port, htons(server.Port()));
+    EXPECT_EQ(record.sin_addr.s_addr, Dotted("127.0.0.1"));
+    SockClose(socket);
+    server.Request(0);
+    EXPECT_EQ(server.Accepted(), 1);
+}
+
+TEST(SockStartConnect, ReportsAConnectionUnderWayThatThenCompletes) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.Start();
+    int pending = -1;
+    sockaddr_in record{};
+    int socket = SockStartConnect("127.0.0.1", server.Port(), &pending, &record);
+    ASSERT_GE(socket, 0);
+    EXPECT_TRUE(pending == 0 || pending == 1);
+    EXPECT_TRUE(IsNonBlocking(socket));
+    EXPECT_EQ(record.sin_port, htons(server.Port()));
+    EXPECT_EQ(SockWaitWritable(socket, kConnectMs), 1);
+    SockClose(socket);
+}
+
+TEST(SockConnect, RefusedConnectionFailsWithoutWaitingOutTheTimeOut) {
+    unsigned short port = UnusedLoopbackPort();
+    int before = OpenDescriptorCount();
+    int pending = 0;
+    int socket = SockStartConnect("127.0.0.1", port, &pending);
+    ASSERT_GE(socket, 0);
+    if (pending == 1) {
+        EXPECT_EQ(SockWaitWritable(socket, kConnectMs), 0) << "the pending error is ignored";
+    }
+    SockClose(socket);
+    Stopwatch watch;
+    EXPECT_EQ(SockConnect("127.0.0.1", port, kConnectMs), -1);
+    EXPECT_LT(watch.ElapsedMs(), kConnectMs);
+    EXPECT_EQ(OpenDescriptorCount(), before);
+}
+
+TEST(SockCanConnect, TellsWhetherSomethingListens) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.Start();
+    int before = OpenDescriptorCount();
+    EXPECT_EQ(SockCanConnect("127.0.0.1", server.Port(), kConnectMs), 1);
+    EXPECT_EQ(SockCanConnect("127.0.0.1", UnusedLoopbackPort(), kConnectMs), 0);
+    EXPECT_EQ(SockCanConnect("127.0.0.1", 0, kConnectMs), 0);
+    EXPECT_EQ(OpenDescriptorCount(), before);
+}
+
+// A listener whose accept queue is full never completes a connection.
+class SockConnectStalled : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(listener_.Ok()) << listener_.Why();
+        before_ = OpenDescriptorCount();
+    }
+    void TearDown() override { EXPECT_EQ(OpenDescriptorCount(), before_); }
+    StalledListener listener_;
+    int before_ = 0;
+};
+
+TEST_F(SockConnectStalled, RunsIntoTheTimeOut) {
+    Stopwatch watch;
+    EXPECT_EQ(SockConnect("127.0.0.1", listener_.Port(), 300), -1);
+    EXPECT_GE(watch.ElapsedMs(), 290);
+}
+
+TEST_F(SockConnectStalled, WaitsInSlicesOfTwoHundredMilliseconds) {
+    struct Case {
+        int timeoutMs;
+        int flag;
+        int leastMs;
+        int mostMs;
+    };
+    const Case cases[] = {
+        {50, 0, 190, 5000},   // under one slice: still one whole slice
+        {1000, 0, 990, 5000}, // five slices
+        {5000, 1, 190, 4000}, // a flag set beforehand still allows the first slice
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timeoutMs);
+        std::atomic<int> abort{c.flag};
+        Stopwatch watch;
+        EXPECT_EQ(SockConnect("127.0.0.1", listener_.Port(), c.timeoutMs, &abort), -1);
+        EXPECT_GE(watch.ElapsedMs(), c.leastMs);
+        EXPECT_LT(watch.ElapsedMs(), c.mostMs);
+    }
+}
+
+TEST_F(SockConnectStalled, AbortFlagFromAnotherThreadEndsTheWait) {
+    std::atomic<int> abort{0};
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    std::thread aborter([&] {
+        std::unique_lock<std::mutex> hold(lock);
+        // Give the attempt a slice or two, then ask it to stop.
+        if (!done.wait_for(hold, std::chrono::milliseconds(300), [&] { return finished; })) {
+            abort.store(1);
+        }
+    });
+    Stopwatch watch;
+    int socket = SockConnect("127.0.0.1", listener_.Port(), 20000, &abort);
+    long long elapsed = watch.ElapsedMs();
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        finished = true;
+    }
+    done.notify_all();
+    aborter.join();
+    EXPECT_EQ(socket, -1);
+    EXPECT_GE(elapsed, 290);
+    EXPECT_LT(elapsed, 10000);
+}
+
+} // namespace

@@ -1,0 +1,207 @@
+// Timed transfer: single receives, send-everything and receive-everything loops.
+#include "csock.h"
+
+#include "nettest.h"
+#include "scriptedserver.h"
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <ctime>
+#include <iterator>
+#include <string>
+
+namespace {
+
+constexpr int kConnectMs = 5000;
+constexpr int kSmallBuffer = 4096;
+
+// Waits (bounded) until the socket has something to read, without reading it.
+bool WaitReadable(int socket) {
+    pollfd watch{socket, POLLIN, 0};
+    return ::poll(&watch, 1, kConnectMs) == 1;
+}
+
+std::string Payload(size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>('a' + i % 23);
+    }
+    return bytes;
+}
+
+// A test against a scripted loopback server: build the script on server_, then Connect().
+class Transfer : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server_.Ok()) << server_.Why(); }
+    void TearDown() override { SockClose(socket_); }
+
+    // Starts the server and connects to it; the socket is closed after the test.
+    int Connect(int connections = 1) {
+        if (socket_ < 0) {
+            server_.Start(connections);
+        }
+        SockClose(socket_);
+        socket_ = SockConnect("127.0.0.1", server_.Port(), kConnectMs);
+        return socket_;
+    }
+
+    // As Connect(), with a small send buffer here and a small receive window there, so a
+    // large send meets a full send buffer many times.
+    int ConnectSmallBuffers() {
+        server_.SetReceiveBuffer(kSmallBuffer);
+        int size = kSmallBuffer;
+        int socket = Connect();
+        ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+        return socket;
+    }
+
+    // A connection that the peer has reset, the reset already arrived.
+    int ConnectResetPeer() {
+        server_.Reset();
+        int socket = Connect();
+        server_.Request(0);
+        return WaitReadable(socket) ? socket : -1;
+    }
+
+    ScriptedServer server_;
+    int socket_ = -1;
+    char buffer_[100] = {};
+};
+
+using SockRecvTest = Transfer;
+using SockSendAllTest = Transfer;
+using SockRecvAllTest = Transfer;
+
+TEST(SockNowMs, CountsFrom1601) {
+    const unsigned long long unixEpochIn1601Ms = 11644473600000ULL;
+    unsigned long long unixMs = static_cast<unsigned long long>(std::time(nullptr)) * 1000ULL;
+    unsigned long long now = SockNowMs();
+    EXPECT_GE(now + 2000, unixEpochIn1601Ms + unixMs);
+    EXPECT_LE(now, unixEpochIn1601Ms + unixMs + 2000);
+}
+
+TEST_F(SockRecvTest, WaitOfZeroPollsOnce) {
+    server_.ReadFor(kConnectMs).Send("ping").ReadFor(kConnectMs);
+    int socket = Connect();
+    ASSERT_GE(socket, 0);
+    EXPECT_EQ(SockRecv(socket, buffer_, sizeof buffer_, 0, 0), 0) << "nothing is waiting yet";
+    // The server answers once the client half-closes its side.
+    ASSERT_EQ(::shutdown(socket, SHUT_WR), 0);
+    ASSERT_TRUE(WaitReadable(socket));
+    EXPECT_EQ(SockRecv(socket, buffer_, sizeof buffer_, 0, 0), 4);
+    EXPECT_EQ(std::string(buffer_, 4), "ping");
+}
+
+TEST_F(SockRecvTest, SilenceLastsTheWholeWaitAndClosedStreamGivesZero) {
+    server_.HoldOpen(1000);
+    int socket = Connect();
+    ASSERT_GE(socket, 0);
+    Stopwatch watch;
+    EXPECT_EQ(SockRecv(socket, buffer_, sizeof buffer_, 0, 300), 0);
+    EXPECT_GE(watch.ElapsedMs(), 290);
+    EXPECT_EQ(SockRecv(socket, buffer_, sizeof buffer_, 0, kConnectMs), 0) << "closed by peer";
+}
+
+TEST_F(SockRecvTest, ReportsErrors) {
+    int socket = ConnectResetPeer();
+    ASSERT_GE(socket, 0);
+    EXPECT_EQ(SockRecv(socket, buffer_, sizeof buffer_, 0, kConnectMs), -1);
+    EXPECT_EQ(errno, ECONNRESET);
+    EXPECT_EQ(SockRecv(socket, buffer_, sizeof buffer_, 0, -1), -1) << "negative wait";
+    EXPECT_EQ(SockRecv(-1, buffer_, sizeof buffer_, 0, 0), -1);
+}
+
+TEST_F(SockSendAllTest, LengthZeroSendsNothingAndReturnsZero) {
+    server_.ReadFor(kConnectMs);
+    int socket = Connect();
+    ASSERT_GE(socket, 0);
+    EXPECT_EQ(SockSendAll(socket, "x", 0, 0, 1000), 0);
+    ::shutdown(socket, SHUT_WR);
+    EXPECT_EQ(server_.Request(0), "");
+}
+
+TEST_F(SockSendAllTest, WaitsForASlowReaderInsteadOfFailing) {
+    server_.Pause(300).ReadFor(ScriptedServer::kReadRequestMs);
+    int socket = ConnectSmallBuffers();
+    ASSERT_GE(socket, 0);
+    const std::string payload = Payload(2 * 1024 * 1024);
+    int length = static_cast<int>(payload.size());
+    EXPECT_EQ(SockSendAll(socket, payload.data(), length, 0, 10000), length);
+    ::shutdown(socket, SHUT_WR);
+    EXPECT_TRUE(server_.Request(0) == payload) << "bytes lost or reordered";
+}
+
+TEST_F(SockSendAllTest, PeerThatStopsReadingGetsAShortCountAfterTheTimeOut) {
+    server_.StopReading().HoldOpen(ScriptedServer::kReadRequestMs);
+    int socket = ConnectSmallBuffers();
+    ASSERT_GE(socket, 0);
+    const std::string payload = Payload(8 * 1024 * 1024);
+    int length = static_cast<int>(payload.size());
+    Stopwatch watch;
+    int sent = SockSendAll(socket, payload.data(), length, 0, 500);
+    EXPECT_GT(sent, 0);
+    EXPECT_LT(sent, length);
+    EXPECT_GE(watch.ElapsedMs(), 490);
+}
+
+TEST_F(SockSendAllTest, SendErrorGivesMinusOneWithoutSigpipe) {
+    int socket = ConnectResetPeer();
+    ASSERT_GE(socket, 0);
+    const std::string payload = Payload(64 * 1024);
+    int length = static_cast<int>(payload.size());
+    EXPECT_EQ(SockSendAll(socket, payload.data(), length, 0, 1000), -1);
+    EXPECT_EQ(SockSendAll(socket, payload.data(), length, 0, 1000), -1) << "sent again";
+}
+
+TEST_F(SockRecvAllTest, ClampsTheTimeOutToOneHour) {
+    // "abc" at once, "def" after a gap: only a time-out longer than the gap collects both.
+    struct Case {
+        int timeoutMs;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {-5, "abcdef"},
+        {5000000, "abcdef"},
+        {150, "abc"},
+    };
+    server_.Send("abc").Pause(600).Send("def");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timeoutMs);
+        int socket = Connect(static_cast<int>(std::size(cases)));
+        ASSERT_GE(socket, 0);
+        int count = SockRecvAll(socket, buffer_, sizeof buffer_, 0, c.timeoutMs);
+        ASSERT_GE(count, 0);
+        EXPECT_EQ(std::string(buffer_, static_cast<size_t>(count)), c.expected);
+    }
+}
+
+TEST_F(SockRecvAllTest, StopsAtTheLength) {
+    server_.Send("abc").Pause(200).Send("defgh").HoldOpen(kConnectMs);
+    int socket = Connect();
+    ASSERT_GE(socket, 0);
+    EXPECT_EQ(SockRecvAll(socket, buffer_, 5, 0, kConnectMs), 5);
+    EXPECT_EQ(std::string(buffer_, 5), "abcde");
+}
+
+TEST_F(SockRecvAllTest, ReturnsAsSoonAsThePeerCloses) {
+    server_.Send("hello");
+    int socket = Connect();
+    ASSERT_GE(socket, 0);
+    Stopwatch watch;
+    EXPECT_EQ(SockRecvAll(socket, buffer_, sizeof buffer_, 0, 20000), 5);
+    EXPECT_LT(watch.ElapsedMs(), 10000) << "kept waiting on a closed stream";
+}
+
+TEST_F(SockRecvAllTest, ErrorDropsWhatArrived) {
+    server_.Send("partial").Pause(200).Reset();
+    int socket = Connect();
+    ASSERT_GE(socket, 0);
+    EXPECT_EQ(SockRecvAll(socket, buffer_, sizeof buffer_, 0, kConnectMs), -1);
+}
+
+} // namespace
