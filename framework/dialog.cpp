@@ -15,6 +15,7 @@
 #include <QShortcut>
 #include <QWindow>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -205,9 +206,21 @@ void CDialog::BuildControls(const DialogTemplate& dialogTemplate) {
     for (size_t i = 1; i < focusOrder.size(); ++i) {
         QWidget::setTabOrder(focusOrder[i - 1], focusOrder[i]);
     }
-    // Screen readers name each field by the label beside it.
+    // Screen readers name each field by the label beside it. A label whose text is wider in
+    // this font than its template allows grows away from its field instead of being cut.
     for (QLabel* label : labels) {
-        if (QWidget* field = FieldBesideLabel(label->geometry(), fields)) {
+        QWidget* field = FieldBesideLabel(label->geometry(), fields);
+        QRect rect = label->geometry();
+        const int wanted = label->sizeHint().width();
+        if (wanted > rect.width()) {
+            if (field != nullptr) {
+                rect.setLeft(std::max(0, rect.right() + 1 - wanted));
+            } else {
+                rect.setWidth(wanted);
+            }
+            label->setGeometry(rect);
+        }
+        if (field != nullptr) {
             label->setBuddy(field);
             field->setAccessibleName(LabelName(label->text()));
         }

@@ -6,7 +6,11 @@
 #include "resource.h"
 #include "resources.h"
 #include "scriptedserver.h"
+#include "stalledlistener.h"
+#include "withresources.h"
 
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -14,25 +18,21 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <string>
 #include <vector>
 
 namespace {
 
+using namespace std::string_literals;
+
 const std::string kDataError = "데이터 오류";
 const std::string kReceiveError = "수신 에러";
 const std::string kAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
 
-class RequestTest : public ::testing::Test {
+class RequestTest : public WithQuorvinResources, public ::testing::Test {
 protected:
     void SetUp() override {
-        AfxSetResourceScript(&QuorvinResources());
         AfxSetMessageBoxHook([this](const MessageBoxRequest& request) {
             boxes.push_back(request);
             return 1;
@@ -59,10 +59,25 @@ protected:
         portField->clear();
         parameterField->clear();
         bodyPane->clear();
-        QTest::keyClicks(addressField, QString::fromStdString(address));
-        QTest::keyClicks(portField, QString::fromStdString(port));
-        QTest::keyClicks(parameterField, QString::fromStdString(parameter));
-        QTest::keyClicks(bodyPane, body);
+        Type(addressField, QString::fromStdString(address));
+        Type(portField, QString::fromStdString(port));
+        Type(parameterField, QString::fromStdString(parameter));
+        Type(bodyPane, body);
+    }
+
+    // Keys for ASCII; other text arrives as the input method commits it, as Hangul does.
+    static void Type(QWidget* widget, const QString& text) {
+        for (QChar c : text) {
+            if (c == '\n') {
+                QTest::keyClick(widget, Qt::Key_Return);
+            } else if (c.unicode() < 0x80) {
+                QTest::keyClicks(widget, QString(c));
+            } else {
+                QInputMethodEvent commit;
+                commit.setCommitString(QString(c));
+                QApplication::sendEvent(widget, &commit);
+            }
+        }
     }
 
     void Fill(const ScriptedServer& server, const std::string& parameter = "/",
@@ -88,40 +103,6 @@ protected:
     std::vector<MessageBoxRequest> boxes;
 };
 
-// A listener whose accept queue is full, so a further connection attempt never completes.
-class FullListener {
-public:
-    FullListener() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 0);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        // A backlog of 0 still queues one connection; a few more make sure the queue is full.
-        for (int i = 0; i < 3; ++i) {
-            int client = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
-            clients_.push_back(client);
-        }
-    }
-    ~FullListener() {
-        for (int client : clients_) {
-            ::close(client);
-        }
-        ::close(listener_);
-    }
-    unsigned short Port() const { return port_; }
-
-private:
-    int listener_ = -1;
-    unsigned short port_ = 0;
-    std::vector<int> clients_;
-};
-
 TEST_F(RequestTest, OpensWithPort80AndEmptyFields) {
     EXPECT_EQ(Control<QLineEdit>(IDC_EDIT_PORT)->text().toStdString(), "80");
     EXPECT_TRUE(Control<QLineEdit>(IDC_EDIT_ADDRESS)->text().isEmpty());
@@ -143,17 +124,18 @@ class ComposeTest : public RequestTest, public ::testing::WithParamInterface<Com
 
 TEST_P(ComposeTest, SendsExactlyTheseBytes) {
     const ComposeCase& c = GetParam();
-    ScriptedServer server;
-    ASSERT_TRUE(server.Ok()) << server.Why();
-    server.ReadRequest().Send(kAnswer).Close();
-    server.Start();
-    Fill(server, c.parameter, c.body);
-
-    const int before = OpenDescriptorCount();
-    Click(c.button);
     std::string expected = c.expected;
     expected.replace(expected.find("{host}"), 6, "127.0.0.1");
-    EXPECT_EQ(server.Request(), expected);
+    const int before = OpenDescriptorCount();
+    {
+        ScriptedServer server;
+        ASSERT_TRUE(server.Ok()) << server.Why();
+        server.ReadRequest().Send(kAnswer).Close();
+        server.Start();
+        Fill(server, c.parameter, c.body);
+        Click(c.button);
+        EXPECT_EQ(server.Request(), expected);
+    }
     EXPECT_EQ(dialog.m_strRequest, expected);
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
@@ -179,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "POST / HTTP/1.1\r\nAccept: */*\r\nHost: {host}\r\n"
                     "Content-Type: text/html\r\nContent-Length: 8\r\nConnection: close\r\n\r\n"
                     "a=1\r\nb=2"}),
-    [](const ::testing::TestParamInfo<ComposeCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ComposeCase>& row) { return row.param.name; });
 
 struct AnswerCase {
     const char* name;
@@ -206,16 +188,13 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"Chunked",
                    "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nWiki\r\n0\r\n\r\n",
                    "HTTP/1.1 200 OK\nTransfer-Encoding: chunked\n\n4\nWiki\n0\n\n"},
-        AnswerCase{
-            "Compressed",
-            std::string("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n\x1F\x8B\x08\0", 48),
-            "HTTP/1.1 200 OK\nContent-Encoding: gzip\n\n\\x1F\\x8B\\x08\\x00"},
-        AnswerCase{"ZeroByte", std::string("HTTP/1.1 200 OK\r\n\r\nab\0cd", 25),
-                   "HTTP/1.1 200 OK\n\nab\\x00cd"},
+        AnswerCase{"Compressed", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n\x1F\x8B\x08\0"s,
+                   "HTTP/1.1 200 OK\nContent-Encoding: gzip\n\n\\x1F\\x8B\\x08\\x00"},
+        AnswerCase{"ZeroByte", "HTTP/1.1 200 OK\r\n\r\nab\0cd"s, "HTTP/1.1 200 OK\n\nab\\x00cd"},
         AnswerCase{"InvalidUtf8", "HTTP/1.1 200 OK\r\n\r\n\xFF\xFE",
                    "HTTP/1.1 200 OK\n\n\\xFF\\xFE"},
         AnswerCase{"Korean", "HTTP/1.1 200 OK\r\n\r\n안녕", "HTTP/1.1 200 OK\n\n안녕"}),
-    [](const ::testing::TestParamInfo<AnswerCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<AnswerCase>& row) { return row.param.name; });
 
 TEST_F(RequestTest, ServerThatKeepsTheConnectionOpenIsReadUntilSilent) {
     ScriptedServer server;
@@ -249,14 +228,15 @@ TEST_F(RequestTest, ServerThatClosesWithoutAByteGivesAnEmptyPaneAndNoMessage) {
 }
 
 TEST_F(RequestTest, ResetInMidAnswerKeepsWhatArrived) {
-    ScriptedServer server;
-    ASSERT_TRUE(server.Ok()) << server.Why();
-    server.ReadRequest().Send("HTTP/1.1 200 OK\r\n\r\npart").Pause(200).Reset();
-    server.Start();
-    Fill(server);
     const int before = OpenDescriptorCount();
-    EXPECT_EQ(dialog.SendRequest(1), 1);
-    server.Request();
+    {
+        ScriptedServer server;
+        ASSERT_TRUE(server.Ok()) << server.Why();
+        server.ReadRequest().Send("HTTP/1.1 200 OK\r\n\r\npart").Pause(200).Reset();
+        server.Start();
+        Fill(server);
+        EXPECT_EQ(dialog.SendRequest(1), 1);
+    }
     EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\n\npart");
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(OpenDescriptorCount(), before);
@@ -313,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InputCase{"Port65536", "127.0.0.1", "65536", kDataError},
                       InputCase{"PortMinusOneIs65535", "127.0.0.1", "-1", kReceiveError},
                       InputCase{"MalformedDottedAddress", "999.1.1.1", "80", kReceiveError}),
-    [](const ::testing::TestParamInfo<InputCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<InputCase>& row) { return row.param.name; });
 
 TEST_F(RequestTest, EmptyAddressMakesNoConnection) {
     ScriptedServer server;
@@ -336,7 +316,8 @@ TEST_F(RequestTest, RefusedConnectionIsAReceiveError) {
 }
 
 TEST_F(RequestTest, ConnectionThatNeverCompletesTimesOut) {
-    FullListener listener;
+    StalledListener listener;
+    ASSERT_TRUE(listener.Ok()) << listener.Why();
     Fill("127.0.0.1", std::to_string(listener.Port()));
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(dialog.SendRequest(1), 0);
@@ -356,19 +337,24 @@ TEST_F(RequestTest, HostNameWithoutAddressIsAReceiveError) {
 }
 
 TEST_F(RequestTest, RequestNotSentWithinTheTimeOutIsAReceiveError) {
-    ScriptedServer server;
-    ASSERT_TRUE(server.Ok()) << server.Why();
-    server.SetReceiveBuffer(4096).StopReading().HoldOpen(14000);
-    server.Start();
     // Far more than both socket buffers hold, so the send cannot finish while nobody reads.
-    Fill(server, "/");
-    Control<QPlainTextEdit>(IDC_EDIT_BODY)->setPlainText(QString(32 * 1024 * 1024, 'b'));
+    QString line(127, 'b');
+    line += '\n';
+    Control<QPlainTextEdit>(IDC_EDIT_BODY)->setPlainText(line.repeated(64 * 1024));
     const int before = OpenDescriptorCount();
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(dialog.SendRequest(0), 0);
-    auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(Messages(), std::vector<std::string>{kReceiveError});
-    EXPECT_GE(elapsed, std::chrono::milliseconds(9500));
+    {
+        ScriptedServer server;
+        ASSERT_TRUE(server.Ok()) << server.Why();
+        server.SetReceiveBuffer(4096).StopReading().HoldOpen(11000);
+        server.Start();
+        Control<QLineEdit>(IDC_EDIT_ADDRESS)->setText("127.0.0.1");
+        Control<QLineEdit>(IDC_EDIT_PORT)->setText(QString::number(server.Port()));
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(dialog.SendRequest(0), 0);
+        auto elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(Messages(), std::vector<std::string>{kReceiveError});
+        EXPECT_GE(elapsed, std::chrono::milliseconds(9500));
+    }
     EXPECT_EQ(OpenDescriptorCount(), before);
 }
 

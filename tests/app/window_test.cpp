@@ -1,0 +1,248 @@
+// The main window and the about box, driven through the real widgets.
+#include "menu.h"
+#include "messagebox.h"
+#include "quorvindlg.h"
+#include "resource.h"
+#include "resources.h"
+#include "withresources.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class WindowTest : public WithQuorvinResources, public ::testing::Test {
+protected:
+    void SetUp() override {
+        AfxSetMessageBoxHook([this](const MessageBoxRequest& request) {
+            messages.push_back(request.text);
+            return 1;
+        });
+        ASSERT_TRUE(dialog.Create());
+        dialog.Widget()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.Widget()));
+    }
+    void TearDown() override { AfxSetMessageBoxHook({}); }
+
+    template <typename Widget> Widget* Control(int id) {
+        auto* widget = qobject_cast<Widget*>(dialog.GetDlgItem(id));
+        EXPECT_NE(widget, nullptr) << "control " << id;
+        return widget;
+    }
+
+    std::vector<std::string> Fields() {
+        std::vector<std::string> texts;
+        for (int id : {IDC_EDIT_ADDRESS, IDC_EDIT_PORT, IDC_EDIT_PARAMETER, IDC_EDIT_BODY,
+                       IDC_EDIT_RESPONSE}) {
+            std::string text;
+            dialog.GetDlgItemText(id, text);
+            texts.push_back(text);
+        }
+        return texts;
+    }
+
+    CQuorvinDlg dialog;
+    std::vector<std::string> messages;
+};
+
+TEST_F(WindowTest, BuiltFromItsTemplate) {
+    QWidget* window = dialog.Widget();
+    EXPECT_EQ(window->windowTitle(), "Quorvin");
+    EXPECT_EQ(window->size(), dialog.MapDialogRect(QRect(0, 0, 557, 516)).size());
+    EXPECT_EQ(window->minimumSize(), window->maximumSize()); // not resizable
+    EXPECT_EQ(Control<QPushButton>(IDC_BUTTON_GET)->text(), "GET");
+    EXPECT_EQ(Control<QPushButton>(IDC_BUTTON_POST)->text(), "POST");
+    EXPECT_FALSE(Control<QPushButton>(IDC_BUTTON_GET)->isDefault());
+    EXPECT_FALSE(Control<QPushButton>(IDC_BUTTON_POST)->isDefault());
+    EXPECT_EQ(Control<QLineEdit>(IDC_EDIT_ADDRESS)->accessibleName(), "Address");
+    EXPECT_EQ(Control<QLineEdit>(IDC_EDIT_PORT)->accessibleName(), "Port");
+    EXPECT_EQ(Control<QLineEdit>(IDC_EDIT_PARAMETER)->accessibleName(), "Parameter");
+    EXPECT_EQ(Fields(), (std::vector<std::string>{"", "80", "", "", ""}));
+    EXPECT_FALSE(window->windowIcon().isNull());
+    EXPECT_TRUE(window->windowIcon().availableSizes().contains(QSize(16, 16)));
+    EXPECT_TRUE(window->windowIcon().availableSizes().contains(QSize(256, 256)));
+}
+
+TEST_F(WindowTest, ResponsePaneRefusesInput) {
+    auto* pane = Control<QPlainTextEdit>(IDC_EDIT_RESPONSE);
+    pane->setFocus();
+    QTest::keyClicks(pane, "typed");
+    QTest::keyClick(pane, Qt::Key_Return);
+    EXPECT_TRUE(pane->toPlainText().isEmpty());
+    EXPECT_TRUE(dialog.Widget()->isVisible());
+}
+
+TEST_F(WindowTest, SystemMenuEndsWithTheAboutItem) {
+    CMenu* menu = dialog.GetSystemMenu(false);
+    ASSERT_NE(menu, nullptr);
+    const int count = menu->GetMenuItemCount();
+    ASSERT_GE(count, 2);
+    EXPECT_EQ(menu->GetMenuItemID(count - 2), 0); // the separator
+    EXPECT_EQ(menu->GetMenuItemID(count - 1), IDM_ABOUTBOX);
+    EXPECT_EQ(menu->GetMenuString(count - 1), "Quorvin 정보(&A)...");
+    EXPECT_TRUE(menu->IsItemEnabled(IDM_ABOUTBOX));
+}
+
+struct AboutCloseCase {
+    const char* name;
+    std::function<void(QWidget* about)> close;
+};
+
+class AboutBoxTest : public WindowTest, public ::testing::WithParamInterface<AboutCloseCase> {};
+
+TEST_P(AboutBoxTest, OpensModallyFromTheMenuAndLeavesTheFieldsAlone) {
+    QTest::keyClicks(Control<QLineEdit>(IDC_EDIT_ADDRESS), "example.test");
+    QTest::keyClicks(Control<QLineEdit>(IDC_EDIT_PARAMETER), "/q");
+    QTest::keyClicks(Control<QPlainTextEdit>(IDC_EDIT_BODY), "body");
+    const std::vector<std::string> before = Fields();
+
+    QString caption;
+    QStringList texts;
+    bool modal = false;
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* about = QApplication::activeModalWidget();
+        if (about == nullptr || about == dialog.Widget()) {
+            return;
+        }
+        caption = about->windowTitle();
+        modal = about->isModal();
+        for (QLabel* label : about->findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        for (QPushButton* button : about->findChildren<QPushButton*>()) {
+            texts << button->text();
+        }
+        GetParam().close(about);
+        closed = true;
+    });
+    CMenu* menu = dialog.GetSystemMenu(false);
+    QAction* aboutItem = menu->Menu()->actions().last();
+    aboutItem->trigger(); // returns once the about box has ended
+
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(caption, "Quorvin 정보");
+    EXPECT_TRUE(texts.contains("Quorvin, 버전 1.0"));
+    EXPECT_TRUE(texts.contains("확인"));
+    EXPECT_EQ(Fields(), before);
+    EXPECT_TRUE(dialog.Widget()->isVisible());
+    EXPECT_TRUE(messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Closing, AboutBoxTest,
+    ::testing::Values(
+        AboutCloseCase{"OkButton",
+                       [](QWidget* about) {
+                           QTest::mouseClick(about->findChild<QPushButton*>(), Qt::LeftButton);
+                       }},
+        AboutCloseCase{"Enter", [](QWidget* about) { QTest::keyClick(about, Qt::Key_Return); }},
+        AboutCloseCase{"Escape", [](QWidget* about) { QTest::keyClick(about, Qt::Key_Escape); }},
+        AboutCloseCase{"CloseBox", [](QWidget* about) { about->close(); }}),
+    [](const ::testing::TestParamInfo<AboutCloseCase>& row) { return row.param.name; });
+
+TEST_F(WindowTest, OtherSystemCommandsBehaveAsUsual) {
+    MsgCall minimize(Msg::SysCommand, SC_MINIMIZE);
+    EXPECT_TRUE(dialog.Dispatch(minimize));
+    EXPECT_TRUE(dialog.IsIconic());
+    MsgCall restore(Msg::SysCommand, SC_RESTORE);
+    dialog.Dispatch(restore);
+    EXPECT_FALSE(dialog.IsIconic());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(WindowTest, MinimisedWindowShowsTheIconCentred) {
+    dialog.Widget()->showMinimized();
+    ASSERT_TRUE(dialog.IsIconic());
+    QImage picture(dialog.Widget()->size(), QImage::Format_ARGB32);
+    picture.fill(Qt::magenta);
+    // The window's own painting only: a minimised window shows none of its controls.
+    dialog.Widget()->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+
+    const int icon = AfxGetSystemMetrics(SystemMetric::IconWidth);
+    QPoint origin = CQuorvinDlg::IconOrigin(dialog.GetClientRect(), icon, icon);
+    QImage expected = dialog.m_hIcon.pixmap(icon, icon).toImage();
+    ASSERT_FALSE(expected.isNull());
+    // The icon's picture sits at the centre; the rest is the window background.
+    int matching = 0;
+    for (int y = 0; y < icon; ++y) {
+        for (int x = 0; x < icon; ++x) {
+            QColor want = expected.pixelColor(x, y);
+            QColor got = picture.pixelColor(origin.x() + x, origin.y() + y);
+            if (want.alpha() == 255 && want == got) {
+                ++matching;
+            }
+        }
+    }
+    EXPECT_GT(matching, icon * icon / 4);
+    EXPECT_EQ(picture.pixelColor(2, 2), dialog.Widget()->palette().window().color());
+}
+
+TEST(IconOriginTest, CentresWithTheRoundingOfTheFormula) {
+    struct Case {
+        QRect client;
+        int icon;
+        QPoint origin;
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 100, 100), 32, QPoint(34, 34)},
+        {QRect(0, 0, 101, 51), 32, QPoint(35, 10)},
+        {QRect(0, 0, 32, 32), 32, QPoint(0, 0)},
+        {QRect(0, 0, 20, 10), 32, QPoint(-5, -10)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CQuorvinDlg::IconOrigin(c.client, c.icon, c.icon), c.origin)
+            << c.client.width() << "x" << c.client.height();
+    }
+}
+
+TEST_F(WindowTest, DragIconIsTheApplicationIcon) {
+    MsgCall query(Msg::QueryDragIcon);
+    EXPECT_TRUE(dialog.Dispatch(query));
+    EXPECT_EQ(query.icon.cacheKey(), dialog.m_hIcon.cacheKey());
+}
+
+TEST(WindowKeysTest, EnterNeverEndsTheWindowAndEscapeDoes) {
+    AfxSetResourceScript(&QuorvinResources());
+    std::vector<std::string> messages;
+    AfxSetMessageBoxHook([&](const MessageBoxRequest& request) {
+        messages.push_back(request.text);
+        return 1;
+    });
+    CQuorvinDlg dialog;
+    bool stillOpen = false;
+    std::string body;
+    QTimer::singleShot(0, [&] {
+        auto* address = qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_EDIT_ADDRESS));
+        auto* pane = qobject_cast<QPlainTextEdit*>(dialog.GetDlgItem(IDC_EDIT_BODY));
+        address->setFocus();
+        QTest::keyClick(address, Qt::Key_Return);
+        pane->setFocus();
+        QTest::keyClicks(pane, "a");
+        QTest::keyClick(pane, Qt::Key_Return);
+        QTest::keyClicks(pane, "b");
+        stillOpen = dialog.Widget()->isVisible();
+        dialog.GetDlgItemText(IDC_EDIT_BODY, body);
+        QTest::keyClick(pane, Qt::Key_Escape);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(body, "a\r\nb");
+    EXPECT_TRUE(messages.empty());
+    AfxSetMessageBoxHook({});
+}
+
+} // namespace
