@@ -5,6 +5,8 @@
 #include "resource.h"
 #include "resources.h"
 
+#include <QGuiApplication>
+
 CQuorvinApp::CQuorvinApp() {
     AfxSetResourceScript(&QuorvinResources());
 }
@@ -22,6 +24,8 @@ const MessageMap* CQuorvinApp::ThisMessageMap() {
 bool CQuorvinApp::InitInstance() {
     AfxInitCommonControls(ICC_WIN95_CLASSES);
     CWinAppEx::InitInstance();
+    // Lets Wayland compositors match the window to the installed desktop entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvin.Quorvin"));
 
     if (!AfxSocketInit()) {
         AfxMessageBox(IDP_SOCKETS_INIT_FAILED, MB_OK | MB_ICONWARNING);

@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libgmock-dev
     xvfb xauth xdotool x11-utils
     fonts-nanum
-    iproute2
+    iproute2 python3
     desktop-file-utils appstream dpkg-dev file
 )
 

@@ -1,0 +1,26 @@
+"""One-shot loopback HTTP server for the smoke test: records one request, answers, exits."""
+import socket
+import sys
+
+port_file, request_file = sys.argv[1], sys.argv[2]
+listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+listener.bind(("127.0.0.1", 0))
+listener.listen(1)
+listener.settimeout(60)
+with open(port_file + ".tmp", "w") as f:
+    f.write(str(listener.getsockname()[1]))
+import os
+os.rename(port_file + ".tmp", port_file)
+
+connection, _ = listener.accept()
+connection.settimeout(10)
+request = b""
+while b"\r\n\r\n" not in request:
+    chunk = connection.recv(4096)
+    if not chunk:
+        break
+    request += chunk
+connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nsmoke")
+connection.close()
+with open(request_file, "wb") as f:
+    f.write(request)

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Starts the real program on Xvfb, sends one GET by keyboard alone (the window's tab order)
+# to a loopback server, checks the bytes that arrived, then closes the window with Esc.
+set -euo pipefail
+program=$1
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Without a display the program says so in one line and fails.
+set +e
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$program" >"$work/out" 2>"$work/err"
+status=$?
+set -e
+[ "$status" -ne 0 ] || { echo "no display: exit status 0"; exit 1; }
+[ "$(wc -l <"$work/err")" -eq 1 ] || { echo "no display: expected one line:"; cat "$work/err"; exit 1; }
+grep -q "no display" "$work/err" || { echo "no display: unexpected message"; cat "$work/err"; exit 1; }
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+
+timeout 90 python3 "$here/smoke_server.py" "$work/port" "$work/request" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
+port=$(cat "$work/port")
+
+QT_QPA_PLATFORM=xcb "$program" >"$work/app.log" 2>&1 &
+app=$!
+pids+=($app)
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quorvin$' | head -n1)
+xdotool windowfocus --sync "$window"
+sleep 0.5
+
+# Address has the focus first; Tab selects the whole of the next field, so typing replaces "80".
+xdotool type --delay 20 "127.0.0.1"
+xdotool key Tab
+xdotool type --delay 20 "$port"
+xdotool key Tab
+xdotool type --delay 20 "/smoke?x=1"
+xdotool key Tab
+xdotool key Return
+
+for _ in $(seq 150); do [ -s "$work/request" ] && break; sleep 0.1; done
+expected=$(printf 'GET /smoke?x=1 HTTP/1.1\r\nAccept: */*\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n')
+actual=$(cat "$work/request" 2>/dev/null || true)
+if [ "$actual" != "$expected" ]; then
+    echo "request differs:"; od -c "$work/request" 2>/dev/null | head -20 || echo "(none)"
+    cat "$work/app.log"
+    exit 1
+fi
+
+# Let the answer land in the pane, then close the window; the program must end by itself.
+sleep 1.5
+kill -0 "$app" 2>/dev/null || { echo "program ended early"; cat "$work/app.log"; exit 1; }
+xdotool key Escape
+for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$app" 2>/dev/null; then
+    echo "program still running after Esc"; exit 1
+fi
+wait "$app" || { echo "program failed"; cat "$work/app.log"; exit 1; }
+echo "smoke test passed"
