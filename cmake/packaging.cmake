@@ -40,5 +40,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded at run time, so dpkg-shlibdeps cannot see them: the Wayland platform plugin
 # (X11's comes with libqt6gui6), the other platform plugins, and a font with Hangul.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland, fonts-nanum | fonts-noto-cjk")
+# Korean input: ibus comes with Qt's GUI library; fcitx5 needs its Qt 6 front end.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fcitx5-frontend-qt6")
 
 include(CPack)
