@@ -1,6 +1,12 @@
 #include "csock.h"
 
+#include "trace.h"
+
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <net/if_arp.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -11,14 +17,23 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <memory>
 
 namespace {
 
 constexpr int kConnectSliceMs = 200;
+// Port 65535 is refused like 0: a port text of -1 comes out as 65535 and must not connect.
+constexpr unsigned short kRefusedTopPort = 0xFFFF;
 constexpr int kSendRoundMs = 100;
 constexpr int kRecvAllLongestMs = 3600000;
 // Milliseconds from 1601-01-01 to 1970-01-01.
 constexpr uint64_t kEpoch1601Ms = 11644473600000ULL;
+constexpr int kListenBacklog = 20;
+constexpr int kAddressText = 16;
+// 224.0.0.0/4, in host order.
+constexpr uint32_t kMulticastMask = 0xF0000000u;
+constexpr uint32_t kMulticastPrefix = 0xE0000000u;
 
 // Closes the socket on every path that does not hand it to the caller, keeping errno.
 class SocketGuard {
@@ -141,6 +156,89 @@ int LookUp(const char* host, uint32_t* table, int capacity) {
     return count;
 }
 
+// A zeroed endpoint record with the family, the port and the address (network order).
+sockaddr_in Endpoint(uint32_t address, unsigned short port) {
+    sockaddr_in endpoint{};
+    endpoint.sin_family = AF_INET;
+    endpoint.sin_port = htons(port);
+    endpoint.sin_addr.s_addr = address;
+    return endpoint;
+}
+
+// Dotted text of an address in network order; text holds kAddressText bytes.
+void FormatAddress(uint32_t address, char* text) {
+    in_addr value{};
+    value.s_addr = address;
+    if (::inet_ntop(AF_INET, &value, text, kAddressText) == nullptr) {
+        text[0] = '\0';
+    }
+}
+
+// Reads (set 0) or writes (set non-zero) a 32-bit option. Result: 0, or -1.
+int IntOption(int set, int socket, int level, int name, int* value) {
+    if (set != 0) {
+        return ::setsockopt(socket, level, name, value, sizeof *value);
+    }
+    socklen_t length = sizeof *value;
+    return ::getsockopt(socket, level, name, value, &length);
+}
+
+int SetBufferSize(int socket, int name, int size) {
+    return IntOption(1, socket, SOL_SOCKET, name, &size) == 0 ? 1 : 0;
+}
+
+int GetBufferSize(int socket, int name) {
+    int size = 0;
+    return IntOption(0, socket, SOL_SOCKET, name, &size) == 0 ? size : -1;
+}
+
+// A UDP socket with SO_REUSEADDR set, or -1.
+int OpenReusableUdp() {
+    SocketGuard guard(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
+    int on = 1;
+    if (guard.Get() < 0 || IntOption(1, guard.Get(), SOL_SOCKET, SO_REUSEADDR, &on) != 0) {
+        return -1;
+    }
+    return guard.Release();
+}
+
+// Binds to the address and port; on failure writes the bind-error trace naming the text.
+bool BindOrTrace(int socket, uint32_t address, unsigned short port, const char* text) {
+    sockaddr_in local = Endpoint(address, port);
+    if (::bind(socket, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0) {
+        return true;
+    }
+    QUORVIN_TRACE("bind error : %d (ip : %s, port : %hu)\n", errno, text, port);
+    return false;
+}
+
+// Interface name to its hardware type (ARPHRD_*), from the AF_PACKET entries.
+std::map<std::string, unsigned short> HardwareTypes(const ifaddrs* list) {
+    std::map<std::string, unsigned short> types;
+    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+        if (entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_PACKET) {
+            types[entry->ifa_name] =
+                reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr)->sll_hatype;
+        }
+    }
+    return types;
+}
+
+// An IPv4 address of an Ethernet-type interface that is up and running (Wi-Fi cards are
+// Ethernet-type on Linux too).
+bool IsActiveEthernetAddress(const ifaddrs* entry,
+                             const std::map<std::string, unsigned short>& types) {
+    constexpr unsigned kActive = IFF_UP | IFF_RUNNING;
+    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET ||
+        (entry->ifa_flags & kActive) != kActive || (entry->ifa_flags & IFF_LOOPBACK) != 0) {
+        return false;
+    }
+    // A secondary address may carry a label such as "eth0:1".
+    std::string name(entry->ifa_name);
+    auto type = types.find(name.substr(0, name.find(':')));
+    return type != types.end() && type->second == ARPHRD_ETHER;
+}
+
 } // namespace
 
 int SockIsDottedNumeric(const char* text) {
@@ -164,10 +262,7 @@ uint32_t SockResolve(const char* host) {
 }
 
 uint32_t SockMakeAddress(const char* host, unsigned short port, sockaddr_in* endpoint) {
-    std::memset(endpoint, 0, sizeof *endpoint);
-    endpoint->sin_family = AF_INET;
-    endpoint->sin_port = htons(port);
-    endpoint->sin_addr.s_addr = SockResolve(host);
+    *endpoint = Endpoint(SockResolve(host), port);
     return endpoint->sin_addr.s_addr;
 }
 
@@ -177,7 +272,7 @@ int SockSetNonBlocking(int socket) {
 }
 
 int SockStartConnect(const char* host, unsigned short port, int* pending, sockaddr_in* endpoint) {
-    if (port == 0 || port == 0xFFFF) {
+    if (port == 0 || port == kRefusedTopPort) {
         return -1;
     }
     SocketGuard guard(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));
@@ -354,4 +449,173 @@ int SockRecvAll(int socket, char* buffer, int length, int flags, int timeoutMs) 
 int SockRecvFrom(int socket, char* buffer, int size, int flags, int waitMs) {
     bool closed;
     return WaitAndReceive(socket, buffer, size, flags, waitMs, true, &closed);
+}
+
+int SockListen(unsigned short port, int blocking) {
+    SocketGuard guard(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));
+    if (guard.Get() < 0) {
+        return -1;
+    }
+    int on = 1;
+    sockaddr_in local = Endpoint(htonl(INADDR_ANY), port);
+    if (IntOption(1, guard.Get(), SOL_SOCKET, SO_REUSEADDR, &on) != 0 ||
+        ::bind(guard.Get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::listen(guard.Get(), kListenBacklog) != 0) {
+        return -1;
+    }
+    if (blocking == 0) {
+        SockSetNonBlocking(guard.Get());
+    }
+    return guard.Release();
+}
+
+int SockOpenUdp(unsigned short port, const char* localAddress) {
+    SocketGuard guard(OpenReusableUdp());
+    if (guard.Get() < 0) {
+        return -1;
+    }
+    uint32_t address = localAddress != nullptr ? ::inet_addr(localAddress) : htonl(INADDR_ANY);
+    // No text means every local address, which the trace shows as such.
+    const char* text = localAddress != nullptr ? localAddress : "0.0.0.0";
+    if (!BindOrTrace(guard.Get(), address, port, text)) {
+        return -1;
+    }
+    return guard.Release();
+}
+
+int SockOpenMulticast(unsigned short port, const char* group, sockaddr_in* destination, int join,
+                      int ttl, int loop) {
+    SocketGuard guard(OpenReusableUdp());
+    if (guard.Get() < 0) {
+        return -1;
+    }
+    if (!SockSetMulticast(1, guard.Get(), group, join, ttl, loop)) {
+        QUORVIN_TRACE("SetMulticast error\n");
+        return -1;
+    }
+    if (!BindOrTrace(guard.Get(), htonl(INADDR_ANY), port, group != nullptr ? group : "")) {
+        SockSetMulticast(0, guard.Get(), group, join, ttl, loop);
+        return -1;
+    }
+    if (destination != nullptr) {
+        *destination = Endpoint(group != nullptr ? ::inet_addr(group) : INADDR_NONE, port);
+    }
+    return guard.Release();
+}
+
+int SockSetMulticast(int enable, int socket, const char* group, int join, int ttl, int loop) {
+    if (socket == -1) {
+        return 0;
+    }
+    if (join != 0 && SockMulticastMembership(enable, socket, group) < 0) {
+        QUORVIN_TRACE("MulticastJoin Error\n");
+    }
+    if (enable == 0) {
+        return 1;
+    }
+    // Both failures drop the membership, whether or not this call joined.
+    if (SockMulticastTtl(1, socket, &ttl) != 0) {
+        QUORVIN_TRACE("MulticastTTL Error\n");
+        SockMulticastMembership(0, socket, group);
+        return 0;
+    }
+    if (SockMulticastLoop(1, socket, &loop) != 0) {
+        QUORVIN_TRACE("MulticastLoop Error\n");
+        SockMulticastMembership(0, socket, group);
+        return 0;
+    }
+    return 1;
+}
+
+int SockMulticastMembership(int enable, int socket, const char* group) {
+    uint32_t address = group != nullptr ? ::inet_addr(group) : INADDR_NONE;
+    if ((ntohl(address) & kMulticastMask) != kMulticastPrefix) {
+        return -1;
+    }
+    ip_mreq request{};
+    request.imr_multiaddr.s_addr = address;
+    request.imr_interface.s_addr = htonl(INADDR_ANY);
+    return ::setsockopt(socket, IPPROTO_IP, enable != 0 ? IP_ADD_MEMBERSHIP : IP_DROP_MEMBERSHIP,
+                        &request, sizeof request);
+}
+
+int SockMulticastTtl(int set, int socket, int* value) {
+    return IntOption(set, socket, IPPROTO_IP, IP_MULTICAST_TTL, value);
+}
+
+int SockMulticastLoop(int set, int socket, int* value) {
+    return IntOption(set, socket, IPPROTO_IP, IP_MULTICAST_LOOP, value);
+}
+
+int SockSetSendBufferSize(int socket, int size) {
+    return SetBufferSize(socket, SO_SNDBUF, size);
+}
+
+int SockGetSendBufferSize(int socket) {
+    return GetBufferSize(socket, SO_SNDBUF);
+}
+
+int SockSetRecvBufferSize(int socket, int size) {
+    return SetBufferSize(socket, SO_RCVBUF, size);
+}
+
+int SockGetRecvBufferSize(int socket) {
+    return GetBufferSize(socket, SO_RCVBUF);
+}
+
+int SockResolveAll(const char* host, uint32_t* table, int capacity) {
+    return LookUp(host, table, table != nullptr ? capacity : 0);
+}
+
+int SockLocalAdapterAddresses(SockAdapterAddress* records, int capacity) {
+    ifaddrs* found = nullptr;
+    if (::getifaddrs(&found) != 0 || found == nullptr) {
+        return -1;
+    }
+    std::unique_ptr<ifaddrs, void (*)(ifaddrs*)> list(found, ::freeifaddrs);
+    std::map<std::string, unsigned short> types = HardwareTypes(found);
+    int count = 0;
+    for (const ifaddrs* entry = found; entry != nullptr && count < capacity;
+         entry = entry->ifa_next) {
+        if (!IsActiveEthernetAddress(entry, types)) {
+            continue;
+        }
+        char text[kAddressText];
+        FormatAddress(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr, text);
+        bool skip = text[0] == '\0' || std::strcmp(text, "0.0.0.0") == 0;
+        for (int earlier = 0; earlier < count && !skip; ++earlier) {
+            skip = std::strcmp(records[earlier].address, text) == 0;
+        }
+        if (!skip) {
+            std::memcpy(records[count++].address, text, sizeof text);
+        }
+    }
+    return count;
+}
+
+int SockLocalName(int socket, char* text, unsigned short* port) {
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+        return 0;
+    }
+    if (text != nullptr) {
+        FormatAddress(local.sin_addr.s_addr, text);
+    }
+    if (port != nullptr) {
+        *port = ntohs(local.sin_port);
+    }
+    return 1;
+}
+
+int SockAddressToText(const sockaddr_in* endpoint, std::string* text, unsigned short* port) {
+    if (text != nullptr) {
+        char dotted[kAddressText];
+        FormatAddress(endpoint->sin_addr.s_addr, dotted);
+        *text = dotted;
+    }
+    if (port != nullptr) {
+        *port = ntohs(endpoint->sin_port);
+    }
+    return 1;
 }

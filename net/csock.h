@@ -8,8 +8,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 struct sockaddr_in;
+
+// One local address as SockLocalAdapterAddresses reports it: a dotted IPv4 text.
+struct SockAdapterAddress {
+    char address[16];
+};
 
 // ---- Address resolution and connection ----
 
@@ -82,3 +88,62 @@ int SockRecvAll(int socket, char* buffer, int length, int flags, int timeoutMs);
 
 // SockRecv for a datagram socket; the sender's address is dropped. Same results.
 int SockRecvFrom(int socket, char* buffer, int size, int flags, int waitMs);
+
+// ---- Server, datagram and multicast endpoints ----
+
+// A TCP socket listening on every local address (SO_REUSEADDR, backlog 20); blocking unless
+// blocking is 0. Result: the socket, or -1.
+int SockListen(unsigned short port, int blocking);
+
+// A UDP socket (SO_REUSEADDR) bound to localAddress (dotted text; every address when null)
+// and the port. Result: the socket, or -1; a failed bind writes the "bind error" trace.
+int SockOpenUdp(unsigned short port, const char* localAddress = nullptr);
+
+// A UDP socket set up for the multicast group (SockSetMulticast), bound to every address
+// and the port, with *destination filled with the group's endpoint. Result: the socket, or
+// -1 after the "SetMulticast error" or "bind error" trace.
+int SockOpenMulticast(unsigned short port, const char* group, sockaddr_in* destination, int join,
+                      int ttl, int loop);
+
+// enable 1: joins the group if join is set (a failure only traces), then sets time-to-live
+// and loop-back. enable 0: leaves the group if join is set. Result: 1 on success; 0 for
+// socket -1 or a failed time-to-live or loop-back (the membership is then dropped).
+int SockSetMulticast(int enable, int socket, const char* group, int join, int ttl, int loop);
+
+// Joins (enable 1) or leaves (enable 0) the group on any interface. Result: 0 on success;
+// -1 when setsockopt fails or, without any call, when the text is not in 224.0.0.0/4.
+int SockMulticastMembership(int enable, int socket, const char* group);
+
+// Writes (set 1) or reads (set 0) IP_MULTICAST_TTL through *value. Result: 0, or -1.
+int SockMulticastTtl(int set, int socket, int* value);
+
+// Writes (set 1) or reads (set 0) IP_MULTICAST_LOOP through *value. Result: 0, or -1.
+int SockMulticastLoop(int set, int socket, int* value);
+
+// 1: SO_SNDBUF set (the kernel doubles what it is given). 0: failure.
+int SockSetSendBufferSize(int socket, int size);
+
+// SO_SNDBUF in bytes, or -1.
+int SockGetSendBufferSize(int socket);
+
+// 1: SO_RCVBUF set (the kernel doubles what it is given). 0: failure.
+int SockSetRecvBufferSize(int socket, int size);
+
+// SO_RCVBUF in bytes, or -1.
+int SockGetRecvBufferSize(int socket);
+
+// Looks the name up (dotted text too, no shortcut) and stores up to capacity IPv4 addresses
+// in the resolver's order. Result: the count stored, or -1 when the look-up fails.
+int SockResolveAll(const char* host, uint32_t* table, int capacity);
+
+// The distinct IPv4 addresses of the Ethernet-type interfaces that are up and running, in
+// the kernel's order, at most capacity of them; loop-back, tunnels and interfaces that are
+// down give none. Result: the count filled, or -1 when the interface list is unavailable.
+int SockLocalAdapterAddresses(SockAdapterAddress* records, int capacity);
+
+// The socket's local endpoint: dotted text into text (16 bytes at least) and the port into
+// *port, each only if given. Result: 1, or 0 when getsockname fails.
+int SockLocalName(int socket, char* text, unsigned short* port);
+
+// The endpoint's address as dotted text and its port, each only if asked for. Always 1.
+int SockAddressToText(const sockaddr_in* endpoint, std::string* text, unsigned short* port);

@@ -218,6 +218,7 @@ TEST(SockCanConnect, TellsWhetherSomethingListens) {
     EXPECT_EQ(SockCanConnect("127.0.0.1", server.Port(), kConnectMs), 1);
     EXPECT_EQ(SockCanConnect("127.0.0.1", UnusedLoopbackPort(), kConnectMs), 0);
     EXPECT_EQ(SockCanConnect("127.0.0.1", 0, kConnectMs), 0);
+    ASSERT_TRUE(server.WaitFinished());
     EXPECT_EQ(OpenDescriptorCount(), before);
 }
 

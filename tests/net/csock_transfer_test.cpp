@@ -60,10 +60,15 @@ protected:
         return socket;
     }
 
-    // A connection that the peer has reset, the reset already arrived.
+    // A connection that the peer has reset, the reset already arrived. The server reads a
+    // request first: a reset straight after the accept could beat the end of the connect.
     int ConnectResetPeer() {
-        server_.Reset();
+        server_.ReadRequest().Reset();
         int socket = Connect();
+        const char request[] = "GET / HTTP/1.1\r\n\r\n";
+        if (SockSendAll(socket, request, sizeof request - 1, 0, kConnectMs) < 0) {
+            return -1;
+        }
         server_.Request(0);
         return WaitReadable(socket) ? socket : -1;
     }
@@ -174,6 +179,7 @@ TEST_F(SockRecvAllTest, ClampsTheTimeOutToOneHour) {
         SCOPED_TRACE(c.timeoutMs);
         int socket = Connect(static_cast<int>(std::size(cases)));
         ASSERT_GE(socket, 0);
+        ASSERT_TRUE(WaitReadable(socket)) << "abc never came";
         int count = SockRecvAll(socket, buffer_, sizeof buffer_, 0, c.timeoutMs);
         ASSERT_GE(count, 0);
         EXPECT_EQ(std::string(buffer_, static_cast<size_t>(count)), c.expected);

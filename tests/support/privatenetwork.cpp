@@ -124,8 +124,11 @@ private:
     rtattr scratch_{};
 };
 
-// Sets or clears interface flags through the classic ioctl; 0 or an errno value.
-int ChangeFlags(const std::string& name, short set, short clear) {
+constexpr int kRunningPollMs = 10;
+
+// Sets or clears interface flags through the classic ioctl; 0 or an errno value. With
+// nothing to set or clear it only reads them into *flags.
+int ChangeFlags(const std::string& name, short set, short clear, short* flags = nullptr) {
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         return errno;
@@ -135,6 +138,8 @@ int ChangeFlags(const std::string& name, short set, short clear) {
     int result = 0;
     if (::ioctl(fd, SIOCGIFFLAGS, &request) != 0) {
         result = errno;
+    } else if (flags != nullptr) {
+        *flags = request.ifr_flags;
     } else {
         request.ifr_flags = static_cast<short>((request.ifr_flags | set) & ~clear);
         if (::ioctl(fd, SIOCSIFFLAGS, &request) != 0) {
@@ -243,6 +248,22 @@ bool PrivateNetwork::SetLinkUp(const std::string& name, bool up) {
         return Fail(Reason("set " + name + (up ? " up" : " down"), error));
     }
     return true;
+}
+
+bool PrivateNetwork::WaitRunning(const std::string& name, int ms) {
+    for (int waited = 0;; waited += kRunningPollMs) {
+        short flags = 0;
+        if (int error = ChangeFlags(name, 0, 0, &flags)) {
+            return Fail(Reason("flags of " + name, error));
+        }
+        if (flags & IFF_RUNNING) {
+            return true;
+        }
+        if (waited >= ms) {
+            return Fail(name + " never became running");
+        }
+        ::usleep(kRunningPollMs * 1000);
+    }
 }
 
 bool PrivateNetwork::AddAddress(const std::string& name, const std::string& address,

@@ -27,6 +27,9 @@ public:
     // Creates a layer-3 TUN device (a tunnel interface, no hardware type) and keeps it attached.
     bool AddTun(const std::string& name);
     bool SetLinkUp(const std::string& name, bool up);
+    // Waits (at most ms) until the interface reports IFF_RUNNING; the kernel sets it a moment
+    // after the carrier comes up.
+    bool WaitRunning(const std::string& name, int ms);
     // Adds an IPv4 address; the same address may go on twice with different prefix lengths.
     bool AddAddress(const std::string& name, const std::string& address, int prefixLength);
 

@@ -274,6 +274,12 @@ std::string ScriptedServer::Request(int index) {
     return requests_[at];
 }
 
+bool ScriptedServer::WaitFinished() {
+    std::unique_lock<std::mutex> hold(lock_);
+    return changed_.wait_for(hold, std::chrono::milliseconds(kRequestWaitMs),
+                             [&] { return !serving_; });
+}
+
 // 1 when fd is ready (or, with fd -1, never), 0 on time-out, -1 when the server stops.
 int ScriptedServer::Wait(int fd, short events, int ms) const {
     Clock::time_point deadline = After(ms);

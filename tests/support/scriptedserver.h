@@ -35,7 +35,8 @@ public:
     // is ready); then whatever the client still sends is read and dropped until it closes,
     // at most kCloseDrainMs, so unread bytes never turn the close into a reset.
     ScriptedServer& Close();
-    // Close with a reset (SO_LINGER 0).
+    // Close with a reset (SO_LINGER 0). Read something first: a reset straight after the
+    // accept can reach the client before its connect has finished checking the socket.
     ScriptedServer& Reset();
     // Stays silent with the connection open for ms milliseconds, then closes as Close() does.
     ScriptedServer& HoldOpen(int ms);
@@ -50,6 +51,9 @@ public:
     // Waits (at most kRequestWaitMs) for that connection's script to end and returns every
     // byte its steps read; empty if the connection never came.
     std::string Request(int index = 0);
+    // Waits (at most kRequestWaitMs) until every connection of Start() has been served and
+    // its descriptor closed, as a check for descriptors left open needs; false on time-out.
+    bool WaitFinished();
     int Accepted() const { return accepted_.load(); }
 
     static constexpr int kReadRequestMs = 10000;
