@@ -189,7 +189,8 @@ void CThread::RunBody() {
 }
 
 void CThread::EndBody() {
-    std::lock_guard<std::mutex> hold(m_waitLock);
+    // The name lock too: SetName must not name a thread that is gone.
+    std::scoped_lock hold(m_nameLock, m_waitLock);
     m_finished.store(true);
     // Cleared last: from here on the owner may start this object again.
     m_handle.store(false);

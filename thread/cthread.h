@@ -2,17 +2,18 @@
 // or its owner asks it to stop.
 //
 // The work comes either from a derived class that overrides the On... hooks, or from a callback
-// that every default hook forwards to with its event number. The owner's thread (the one that
-// constructs the object) calls Start, RequestStop, WaitForEnd and SetName and destroys the
-// object; OnBeforeStart runs there too, inside Start. OnThreadBegin, OnThreadLoop,
-// OnThreadStopped, OnThreadDone and OnThreadExit run on the worker thread, which may also call
-// RequestStop, SetName, SleepUnlessStopped, the callback setters and the Is.../ShouldRun queries.
+// that every default hook forwards to with its event number. One owner thread calls Start,
+// RequestStop, WaitForEnd and SetName and destroys the object; OnBeforeStart runs there too,
+// inside Start. OnThreadBegin, OnThreadLoop, OnThreadStopped, OnThreadDone and OnThreadExit run
+// on the worker thread, which may also call RequestStop, SetName, SleepUnlessStopped, the
+// callback setters and the Is.../ShouldRun queries. The callback setters and the queries are
+// safe from any thread.
 //
 // The destructor asks for a stop and does not return before the thread has ended (after two
-// seconds it traces "<name> : FALSE" and goes on waiting). It runs after a derived class's own
-// members are gone, and from then on the thread calls the base hooks, not the derived ones. So a
-// derived class whose hooks use its own members must call RequestStop() and WaitForEnd() in its
-// own destructor. Never destroy the object from one of its own hooks.
+// seconds it traces "<name> : FALSE" and goes on waiting). It runs only after a derived class's
+// members are destroyed, while the thread may still be in one of its hooks: a derived class that
+// overrides hooks, above all hooks that use its own members, must call RequestStop() and
+// WaitForEnd() in its own destructor. Never destroy the object from one of its own hooks.
 #pragma once
 
 #include <atomic>
@@ -88,7 +89,7 @@ private:
     void ApplyKernelName(pthread_t thread) const;
     void Reap();
 
-    mutable std::mutex m_nameLock; // the name, and the kernel's copy of it
+    std::mutex m_nameLock; // the name and the kernel's copy of it
     std::string m_name;
 
     std::mutex m_lock; // the callback pair, nothing else

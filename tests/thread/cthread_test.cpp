@@ -220,7 +220,7 @@ public:
     explicit Script(const OrderCase& orderCase) : m_case(orderCase) {}
 
     int Handle(CThread* thread, int event) {
-        m_log.Add(event);
+        log.Add(event);
         switch (event) {
         case THREAD_EVENT_BEFORE_START:
             return m_case.beforeStartResult;
@@ -229,8 +229,8 @@ public:
                 thread->RequestStop();
             }
             if (m_case.ownerStopsInBegin) {
-                m_begun.Set();
-                m_stopRequested.Wait();
+                begun.Set();
+                stopRequested.Wait();
             }
             return m_case.beginResult;
         case THREAD_EVENT_LOOP:
@@ -244,12 +244,12 @@ public:
         }
     }
 
-    const OrderCase& m_case;
-    EventLog m_log;
-    Event m_begun;
-    Event m_stopRequested;
+    EventLog log;
+    Event begun;
+    Event stopRequested;
 
 private:
+    const OrderCase& m_case;
     int m_passes = 0; // worker thread only
 };
 
@@ -305,13 +305,13 @@ TEST_P(CThreadEventOrder, FollowsTheCase) {
 
     ASSERT_EQ(thread->Start("order"), orderCase.beforeStartResult);
     if (orderCase.ownerStopsInBegin) {
-        ASSERT_TRUE(script.m_begun.Wait());
+        ASSERT_TRUE(script.begun.Wait());
         thread->RequestStop();
-        script.m_stopRequested.Set();
+        script.stopRequested.Set();
     }
     ASSERT_EQ(thread->WaitForEnd(kEndSeconds), 1);
     EXPECT_EQ(thread->IsRunning(), 0);
-    EXPECT_EQ(script.m_log.Events(), orderCase.expected);
+    EXPECT_EQ(script.log.Events(), orderCase.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CThreadEventOrder,
