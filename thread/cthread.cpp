@@ -198,7 +198,7 @@ void CThread::EndBody() {
 }
 
 void CThread::ApplyKernelName(pthread_t thread) const {
-    // Fails only for a thread that is just ending; the stored name is what counts then.
+    // The kernel's copy only helps debuggers and tools; a failure to set it changes nothing here.
     pthread_setname_np(thread, KernelName(m_name).c_str());
 }
 
