@@ -8,7 +8,9 @@
 // the destructor returns the thread to its mount namespace and working directory. Name
 // look-ups on this thread then read those lines. Pair it with PrivateNetwork so that a name
 // missing from the file fails without reaching a name server. Construct, use and destroy on
-// one thread. Needs CAP_SYS_ADMIN; when Ok() is false, Why() says why.
+// one thread, and end the threads it started before destroying it: they share its root and
+// working directory, and the kernel lets the thread back only when nothing else does.
+// Needs CAP_SYS_ADMIN; when Ok() is false, Why() says why.
 class PrivateHosts {
 public:
     explicit PrivateHosts(const std::string& lines);
