@@ -31,8 +31,8 @@ void TraceWrite(const char* file, int line, const char* format, ...) {
     }
     va_list args;
     va_start(args, format);
-    int written = std::vsnprintf(buffer + used, sizeof buffer - static_cast<size_t>(used), format,
-                                 args);
+    int written =
+        std::vsnprintf(buffer + used, sizeof buffer - static_cast<size_t>(used), format, args);
     va_end(args);
     int length = used;
     if (written > 0) {
@@ -53,4 +53,6 @@ void TraceSetSink(TraceSink sink) {
     g_sink = std::move(sink);
 }
 
-void TraceSetFileLine(bool on) { g_fileLine.store(on); }
+void TraceSetFileLine(bool on) {
+    g_fileLine.store(on);
+}
