@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -11,6 +12,11 @@ struct RenderCase {
     std::string bytes;
     std::string shown;
 };
+
+// Test names and failure messages show the case's name, not its bytes.
+void PrintTo(const RenderCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class RenderAnswerTextTest : public ::testing::TestWithParam<RenderCase> {};
 

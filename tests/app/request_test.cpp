@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,11 @@ struct ComposeCase {
     std::string expected; // with the address written as {host}
 };
 
+// Test names and failure messages show the case's name, not its bytes.
+void PrintTo(const ComposeCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class ComposeTest : public RequestTest, public ::testing::WithParamInterface<ComposeCase> {};
 
 TEST_P(ComposeTest, SendsExactlyTheseBytes) {
@@ -168,6 +174,10 @@ struct AnswerCase {
     std::string answer;
     std::string shown;
 };
+
+void PrintTo(const AnswerCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class AnswerTest : public RequestTest, public ::testing::WithParamInterface<AnswerCase> {};
 
@@ -266,6 +276,10 @@ struct InputCase {
     std::string port;
     std::string message;
 };
+
+void PrintTo(const InputCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class FailureTest : public RequestTest, public ::testing::WithParamInterface<InputCase> {};
 

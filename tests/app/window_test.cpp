@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,11 @@ struct AboutCloseCase {
     const char* name;
     std::function<void(QWidget* about)> close;
 };
+
+// Test names and failure messages show the case's name, not its bytes.
+void PrintTo(const AboutCloseCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class AboutBoxTest : public WindowTest, public ::testing::WithParamInterface<AboutCloseCase> {};
 
