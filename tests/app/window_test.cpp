@@ -7,6 +7,7 @@
 #include "withresources.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -62,6 +63,10 @@ TEST_F(WindowTest, BuiltFromItsTemplate) {
     QWidget* window = dialog.Widget();
     EXPECT_EQ(window->windowTitle(), "Quorvin");
     EXPECT_EQ(window->size(), dialog.MapDialogRect(QRect(0, 0, 557, 516)).size());
+    // Dialog units follow the 9-point font, so the window grows with the screen's DPI.
+    const double pixels = QFontInfo(window->font()).pixelSize();
+    EXPECT_NEAR(pixels, 9.0 * window->logicalDpiY() / 72.0, 1.5);
+    EXPECT_GT(window->width(), 557 * pixels / 9.0 / 4.0 * 0.6);
     EXPECT_EQ(window->minimumSize(), window->maximumSize()); // not resizable
     EXPECT_EQ(Control<QPushButton>(IDC_BUTTON_GET)->text(), "GET");
     EXPECT_EQ(Control<QPushButton>(IDC_BUTTON_POST)->text(), "POST");
@@ -173,19 +178,21 @@ TEST_F(WindowTest, OtherSystemCommandsBehaveAsUsual) {
 TEST_F(WindowTest, MinimisedWindowShowsTheIconCentred) {
     dialog.Widget()->showMinimized();
     ASSERT_TRUE(dialog.IsIconic());
-    QImage picture(dialog.Widget()->size(), QImage::Format_ARGB32);
+    const qreal ratio = dialog.Widget()->devicePixelRatioF();
+    QImage picture(dialog.Widget()->size() * ratio, QImage::Format_ARGB32);
+    picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::magenta);
     // The window's own painting only: a minimised window shows none of its controls.
     dialog.Widget()->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground);
 
     const int icon = AfxGetSystemMetrics(SystemMetric::IconWidth);
-    QPoint origin = CQuorvinDlg::IconOrigin(dialog.GetClientRect(), icon, icon);
-    QImage expected = dialog.m_hIcon.pixmap(icon, icon).toImage();
+    QPoint origin = CQuorvinDlg::IconOrigin(dialog.GetClientRect(), icon, icon) * ratio;
+    QImage expected = dialog.m_hIcon.pixmap(QSize(icon, icon), ratio).toImage();
     ASSERT_FALSE(expected.isNull());
     // The icon's picture sits at the centre; the rest is the window background.
     int matching = 0;
-    for (int y = 0; y < icon; ++y) {
-        for (int x = 0; x < icon; ++x) {
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
             QColor want = expected.pixelColor(x, y);
             QColor got = picture.pixelColor(origin.x() + x, origin.y() + y);
             if (want.alpha() == 255 && want == got) {
@@ -193,7 +200,7 @@ TEST_F(WindowTest, MinimisedWindowShowsTheIconCentred) {
             }
         }
     }
-    EXPECT_GT(matching, icon * icon / 4);
+    EXPECT_GT(matching, expected.width() * expected.height() / 4);
     EXPECT_EQ(picture.pixelColor(2, 2), dialog.Widget()->palette().window().color());
 }
 
