@@ -69,10 +69,11 @@ bool TimedOut(uint64_t startMs, int timeoutMs) {
     return MonotonicMs() - startMs >= static_cast<uint64_t>(static_cast<int64_t>(timeoutMs));
 }
 
-// Waits for the events on one socket. 1: ready (an error or hang-up counts, as select counts
-// them); 0: the wait passed; -1: failure, a bad socket or a negative wait (EINVAL, as select
-// refuses one). A signal does not cut the wait short: it goes on with the time left.
-int WaitFor(int socket, short events, int waitMs) {
+// Waits for the events on one socket. 1: ready, or an error or hang-up, which poll reports
+// whatever was asked (*revents, if given, says which); 0: the wait passed; -1: failure, a bad
+// socket or a negative wait (EINVAL). A signal does not cut the wait short: it goes on with
+// the time left.
+int WaitFor(int socket, short events, int waitMs, short* revents = nullptr) {
     if (socket < 0) {
         errno = EBADF;
         return -1;
@@ -88,6 +89,9 @@ int WaitFor(int socket, short events, int waitMs) {
         pollfd watch{socket, events, 0};
         int ready = ::poll(&watch, 1, left);
         if (ready > 0) {
+            if (revents != nullptr) {
+                *revents = watch.revents;
+            }
             if (watch.revents & POLLNVAL) {
                 errno = EBADF;
                 return -1;
@@ -133,6 +137,25 @@ int WaitAndReceive(int socket, char* buffer, int size, int flags, int waitMs, bo
     }
     *closed = received == 0 && size > 0;
     return static_cast<int>(received);
+}
+
+enum class Attempt { kConnected, kUnderWay, kFailed };
+
+// Where a connection under way stands after waiting up to waitMs for it. Reading SO_ERROR
+// clears it, but a failed attempt keeps its hang-up, so a failure is never taken for success.
+Attempt AwaitConnection(int socket, int waitMs) {
+    short revents = 0;
+    int ready = WaitFor(socket, POLLOUT, waitMs, &revents);
+    if (ready == 0) {
+        return Attempt::kUnderWay;
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (ready < 0 || ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 ||
+        error != 0 || (revents & (POLLERR | POLLHUP)) != 0) {
+        return Attempt::kFailed;
+    }
+    return Attempt::kConnected;
 }
 
 // Looks a name up as IPv4 stream addresses, one entry per address, in the resolver's order.
@@ -300,15 +323,7 @@ int SockStartConnect(const char* host, unsigned short port, int* pending, sockad
 }
 
 int SockWaitWritable(int socket, int waitMs) {
-    if (WaitFor(socket, POLLOUT, waitMs) != 1) {
-        return 0;
-    }
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
-        return 0;
-    }
-    return 1;
+    return AwaitConnection(socket, waitMs) == Attempt::kConnected ? 1 : 0;
 }
 
 int SockConnectEx(const char* host, unsigned short port, int timeoutMs, sockaddr_in* endpoint,
@@ -328,14 +343,15 @@ int SockConnectEx(const char* host, unsigned short port, int timeoutMs, sockaddr
         }
         // The flag is read only after a slice, so even a flag set beforehand allows one.
         for (int slice = 0; slice < slices; ++slice) {
-            if (SockWaitWritable(guard.Get(), kConnectSliceMs)) {
+            Attempt attempt = AwaitConnection(guard.Get(), kConnectSliceMs);
+            if (attempt == Attempt::kConnected) {
                 return guard.Release();
             }
-            if (abortFlag->load() != 0) {
+            if (attempt == Attempt::kFailed || abortFlag->load() != 0) {
                 break;
             }
         }
-    } else if (SockWaitWritable(guard.Get(), timeoutMs)) {
+    } else if (AwaitConnection(guard.Get(), timeoutMs) == Attempt::kConnected) {
         return guard.Release();
     }
     return -1;

@@ -41,7 +41,7 @@ int SockStartConnect(const char* host, unsigned short port, int* pending,
                      sockaddr_in* endpoint = nullptr);
 
 // 1: the socket became writable within waitMs and carries no pending error. 0: time-out,
-// failed wait, or a pending error (a refused connection, say).
+// failed wait, or a failed connection (a pending error or a hang-up: refused, say).
 int SockWaitWritable(int socket, int waitMs);
 
 // Connects within timeoutMs. With an abort flag the wait runs in 200 ms slices (at least

@@ -204,10 +204,27 @@ TEST(SockConnect, RefusedConnectionFailsWithoutWaitingOutTheTimeOut) {
         EXPECT_EQ(SockWaitWritable(socket, kConnectMs), 0) << "the pending error is ignored";
     }
     SockClose(socket);
-    Stopwatch watch;
-    EXPECT_EQ(SockConnect("127.0.0.1", port, kConnectMs), -1);
-    EXPECT_LT(watch.ElapsedMs(), kConnectMs);
-    EXPECT_EQ(OpenDescriptorCount(), before);
+    // With the flag the wait runs in slices; a slice after the failure must not see success.
+    struct Case {
+        const char* name;
+        int timeoutMs;
+        bool withFlag;
+    };
+    const Case cases[] = {
+        {"one wait", kConnectMs, false},
+        {"slices", 1000, true},
+        {"many slices", kConnectMs, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> abort{0};
+        Stopwatch watch;
+        int result = SockConnect("127.0.0.1", port, c.timeoutMs, c.withFlag ? &abort : nullptr);
+        EXPECT_EQ(result, -1);
+        EXPECT_LT(watch.ElapsedMs(), c.timeoutMs) << "waited out the time-out";
+        SockClose(result);
+        EXPECT_EQ(OpenDescriptorCount(), before);
+    }
 }
 
 TEST(SockCanConnect, TellsWhetherSomethingListens) {
