@@ -3,8 +3,8 @@
 #include "trace.h"
 
 #include <arpa/inet.h>
-#include <ifaddrs.h>
-#include <linux/if_packet.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <net/if_arp.h>
 #include <netdb.h>
@@ -18,7 +18,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
-#include <memory>
+#include <vector>
 
 namespace {
 
@@ -34,6 +34,10 @@ constexpr int kAddressText = 16;
 // 224.0.0.0/4, in host order.
 constexpr uint32_t kMulticastMask = 0xF0000000u;
 constexpr uint32_t kMulticastPrefix = 0xE0000000u;
+// The kernel never puts more than 32 KiB into one netlink read.
+constexpr size_t kNetlinkBuffer = 32768;
+constexpr int kNetlinkReplyMs = 5000;
+constexpr int kNetlinkMostReads = 10000;
 
 // Closes the socket on every path that does not hand it to the caller, keeping errno.
 class SocketGuard {
@@ -235,31 +239,102 @@ bool BindOrTrace(int socket, uint32_t address, unsigned short port, const char* 
     return false;
 }
 
-// Interface name to its hardware type (ARPHRD_*), from the AF_PACKET entries.
-std::map<std::string, unsigned short> HardwareTypes(const ifaddrs* list) {
-    std::map<std::string, unsigned short> types;
-    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-        if (entry->ifa_addr != nullptr && entry->ifa_addr->sa_family == AF_PACKET) {
-            types[entry->ifa_name] =
-                reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr)->sll_hatype;
-        }
+// Asks rtnetlink for a dump (RTM_GETLINK, RTM_GETADDR) of one family and hands every message of
+// the answer to each. Result: true when the answer ended in NLMSG_DONE.
+template <typename Each>
+bool NetlinkDump(int socket, uint16_t type, unsigned char family, uint32_t sequence, Each each) {
+    struct {
+        nlmsghdr header;
+        union {
+            ifinfomsg link;
+            ifaddrmsg address;
+        } body;
+    } request{};
+    bool addresses = type == RTM_GETADDR;
+    request.header.nlmsg_len = NLMSG_LENGTH(addresses ? sizeof(ifaddrmsg) : sizeof(ifinfomsg));
+    request.header.nlmsg_type = type;
+    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    request.header.nlmsg_seq = sequence;
+    if (addresses) {
+        request.body.address.ifa_family = family;
+    } else {
+        request.body.link.ifi_family = family;
     }
-    return types;
-}
-
-// An IPv4 address of an Ethernet-type interface that is up and running (Wi-Fi cards are
-// Ethernet-type on Linux too).
-bool IsActiveEthernetAddress(const ifaddrs* entry,
-                             const std::map<std::string, unsigned short>& types) {
-    constexpr unsigned kActive = IFF_UP | IFF_RUNNING;
-    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET ||
-        (entry->ifa_flags & kActive) != kActive || (entry->ifa_flags & IFF_LOOPBACK) != 0) {
+    sockaddr_nl kernel{};
+    kernel.nl_family = AF_NETLINK;
+    if (::sendto(socket, &request, request.header.nlmsg_len, 0,
+                 reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
         return false;
     }
-    // A secondary address may carry a label such as "eth0:1".
-    std::string name(entry->ifa_name);
-    auto type = types.find(name.substr(0, name.find(':')));
-    return type != types.end() && type->second == ARPHRD_ETHER;
+    std::vector<char> buffer(kNetlinkBuffer);
+    for (int read = 0; read < kNetlinkMostReads; ++read) {
+        if (WaitFor(socket, POLLIN, kNetlinkReplyMs) != 1) {
+            return false;
+        }
+        iovec part{buffer.data(), buffer.size()};
+        msghdr message{};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        ssize_t received = ::recvmsg(socket, &message, 0);
+        if (received < 0 && errno == EINTR) {
+            continue;
+        }
+        if (received <= 0 || (message.msg_flags & MSG_TRUNC) != 0) {
+            return false;
+        }
+        auto left = static_cast<unsigned>(received);
+        for (auto* entry = reinterpret_cast<const nlmsghdr*>(buffer.data()); NLMSG_OK(entry, left);
+             entry = NLMSG_NEXT(entry, left)) {
+            if (entry->nlmsg_seq != sequence) {
+                continue;
+            }
+            if (entry->nlmsg_type == NLMSG_DONE) {
+                return true;
+            }
+            if (entry->nlmsg_type == NLMSG_ERROR) {
+                return false;
+            }
+            each(entry);
+        }
+    }
+    return false;
+}
+
+// Interface number to whether it is an Ethernet-type interface that is up and running (Wi-Fi
+// cards are Ethernet-type on Linux too).
+bool ActiveEthernetLinks(int socket, std::map<int, bool>* links) {
+    return NetlinkDump(socket, RTM_GETLINK, AF_UNSPEC, 1, [links](const nlmsghdr* entry) {
+        if (entry->nlmsg_type != RTM_NEWLINK ||
+            entry->nlmsg_len < NLMSG_LENGTH(sizeof(ifinfomsg))) {
+            return;
+        }
+        const auto* link = static_cast<const ifinfomsg*>(NLMSG_DATA(entry));
+        constexpr unsigned kActive = IFF_UP | IFF_RUNNING;
+        (*links)[link->ifi_index] = link->ifi_type == ARPHRD_ETHER &&
+                                    (link->ifi_flags & kActive) == kActive &&
+                                    (link->ifi_flags & IFF_LOOPBACK) == 0;
+    });
+}
+
+// An IPv4 address message's own address (IFA_LOCAL; IFA_ADDRESS is the peer on a
+// point-to-point link), or 0.
+uint32_t LocalAddress(const nlmsghdr* entry) {
+    const auto* header = static_cast<const ifaddrmsg*>(NLMSG_DATA(entry));
+    auto left = static_cast<unsigned>(IFA_PAYLOAD(entry));
+    uint32_t local = 0;
+    uint32_t address = 0;
+    for (const rtattr* attribute = IFA_RTA(header); RTA_OK(attribute, left);
+         attribute = RTA_NEXT(attribute, left)) {
+        if (RTA_PAYLOAD(attribute) != sizeof(uint32_t)) {
+            continue;
+        }
+        if (attribute->rta_type == IFA_LOCAL) {
+            std::memcpy(&local, RTA_DATA(attribute), sizeof local);
+        } else if (attribute->rta_type == IFA_ADDRESS) {
+            std::memcpy(&address, RTA_DATA(attribute), sizeof address);
+        }
+    }
+    return local != 0 ? local : address;
 }
 
 } // namespace
@@ -584,29 +659,37 @@ int SockResolveAll(const char* host, uint32_t* table, int capacity) {
 }
 
 int SockLocalAdapterAddresses(SockAdapterAddress* records, int capacity) {
-    ifaddrs* found = nullptr;
-    if (::getifaddrs(&found) != 0 || found == nullptr) {
+    // Addresses are matched to their interface by number: a label (getifaddrs's name for an
+    // IPv4 address) can be any text.
+    SocketGuard guard(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
+    std::map<int, bool> active;
+    if (guard.Get() < 0 || !ActiveEthernetLinks(guard.Get(), &active)) {
         return -1;
     }
-    std::unique_ptr<ifaddrs, void (*)(ifaddrs*)> list(found, ::freeifaddrs);
-    std::map<std::string, unsigned short> types = HardwareTypes(found);
     int count = 0;
-    for (const ifaddrs* entry = found; entry != nullptr && count < capacity;
-         entry = entry->ifa_next) {
-        if (!IsActiveEthernetAddress(entry, types)) {
-            continue;
+    bool listed = NetlinkDump(guard.Get(), RTM_GETADDR, AF_INET, 2, [&](const nlmsghdr* entry) {
+        if (entry->nlmsg_type != RTM_NEWADDR || count >= capacity ||
+            entry->nlmsg_len < NLMSG_LENGTH(sizeof(ifaddrmsg))) {
+            return;
+        }
+        const auto* header = static_cast<const ifaddrmsg*>(NLMSG_DATA(entry));
+        auto link = active.find(static_cast<int>(header->ifa_index));
+        uint32_t address = LocalAddress(entry);
+        if (header->ifa_family != AF_INET || link == active.end() || !link->second ||
+            address == 0) {
+            return;
         }
         char text[kAddressText];
-        FormatAddress(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr, text);
-        bool skip = text[0] == '\0' || std::strcmp(text, "0.0.0.0") == 0;
+        FormatAddress(address, text);
+        bool skip = text[0] == '\0';
         for (int earlier = 0; earlier < count && !skip; ++earlier) {
             skip = std::strcmp(records[earlier].address, text) == 0;
         }
         if (!skip) {
             std::memcpy(records[count++].address, text, sizeof text);
         }
-    }
-    return count;
+    });
+    return listed ? count : -1;
 }
 
 int SockLocalName(int socket, char* text, unsigned short* port) {

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -461,8 +462,8 @@ protected:
         ASSERT_TRUE(network_.WaitRunning(name, kWaitMs)) << network_.Why();
         ASSERT_TRUE(network_.WaitRunning(peer, kWaitMs)) << network_.Why();
     }
-    void AddAddress(const char* name, const char* address, int prefix) {
-        ASSERT_TRUE(network_.AddAddress(name, address, prefix)) << network_.Why();
+    void AddAddress(const char* name, const char* address, int prefix, const char* label = "") {
+        ASSERT_TRUE(network_.AddAddress(name, address, prefix, label)) << network_.Why();
     }
     std::vector<std::string> Addresses(int capacity) {
         std::vector<SockAdapterAddress> records(static_cast<size_t>(capacity) + 1);
@@ -474,6 +475,18 @@ protected:
         }
         EXPECT_EQ(records[static_cast<size_t>(capacity)].address[0], 'z') << "wrote past";
         return texts;
+    }
+    // The addresses in the kernel's order: by interface number, then as they were added.
+    static std::vector<std::string>
+    InKernelOrder(std::vector<std::pair<std::string, std::string>> added) {
+        std::stable_sort(added.begin(), added.end(), [](const auto& a, const auto& b) {
+            return ::if_nametoindex(a.first.c_str()) < ::if_nametoindex(b.first.c_str());
+        });
+        std::vector<std::string> addresses;
+        for (const auto& entry : added) {
+            addresses.push_back(entry.second);
+        }
+        return addresses;
     }
     PrivateNetwork network_;
 };
@@ -488,22 +501,49 @@ TEST_F(SockLocalAdapterAddressesTest, ActiveEthernetAddressesOnceEach) {
     AddAddress("qa", "10.0.0.5", 24);
     AddAddress("qa", "10.0.0.5", 16);
     AddAddress("qb", "10.0.0.6", 24);
-    // A pair that stays down.
-    ASSERT_TRUE(network_.AddVethPair("qc", "qd")) << network_.Why();
-    AddAddress("qc", "10.0.1.7", 24);
-    // A tunnel that is up.
-    if (network_.AddTun("qt")) {
-        ASSERT_TRUE(network_.SetLinkUp("qt", true)) << network_.Why();
-        AddAddress("qt", "10.0.2.8", 24);
-    }
-    // The kernel lists addresses by interface number; a veth peer is made before its pair.
-    std::vector<std::string> expected{"10.0.0.5", "10.0.0.6"};
-    if (::if_nametoindex("qb") < ::if_nametoindex("qa")) {
-        std::swap(expected[0], expected[1]);
-    }
+    std::vector<std::string> expected = InKernelOrder({{"qa", "10.0.0.5"}, {"qb", "10.0.0.6"}});
     EXPECT_EQ(Addresses(8), expected);
     EXPECT_EQ(Addresses(1), std::vector<std::string>{expected[0]});
     EXPECT_TRUE(Addresses(0).empty());
+}
+
+TEST_F(SockLocalAdapterAddressesTest, AddressCountsWhateverItsLabel) {
+    AddRunningPair("qa", "qb");
+    // getifaddrs names an IPv4 address by its label, which need not start with the interface's
+    // name and may even name another interface.
+    AddAddress("qa", "10.0.0.5", 24, "weird");
+    AddAddress("qa", "10.0.3.9", 24, "qa:1");
+    AddAddress("qb", "10.0.1.7", 24, "lo");
+    EXPECT_EQ(Addresses(8),
+              InKernelOrder({{"qa", "10.0.0.5"}, {"qa", "10.0.3.9"}, {"qb", "10.0.1.7"}}));
+}
+
+TEST_F(SockLocalAdapterAddressesTest, InactiveInterfacesGiveNothing) {
+    AddRunningPair("qa", "qb");
+    AddAddress("qa", "10.0.0.5", 24);
+    // Both ends down.
+    ASSERT_TRUE(network_.AddVethPair("qc", "qd")) << network_.Why();
+    AddAddress("qc", "10.0.1.7", 24);
+    // Up, but without a carrier while its peer is down.
+    ASSERT_TRUE(network_.AddVethPair("qe", "qf")) << network_.Why();
+    ASSERT_TRUE(network_.SetLinkUp("qe", true)) << network_.Why();
+    AddAddress("qe", "10.0.2.8", 24);
+    ASSERT_TRUE(network_.WaitRunning("qe", kWaitMs, false)) << network_.Why();
+    short flags = 0;
+    ASSERT_TRUE(network_.Flags("qe", &flags)) << network_.Why();
+    ASSERT_NE(flags & IFF_UP, 0) << "qe should be up";
+    EXPECT_EQ(Addresses(8), std::vector<std::string>{"10.0.0.5"});
+}
+
+TEST_F(SockLocalAdapterAddressesTest, TunnelGivesNothing) {
+    if (!network_.AddTun("qt")) {
+        GTEST_SKIP() << "needs a TUN device: " << network_.Why();
+    }
+    AddRunningPair("qa", "qb");
+    AddAddress("qa", "10.0.0.5", 24);
+    ASSERT_TRUE(network_.SetLinkUp("qt", true)) << network_.Why();
+    AddAddress("qt", "10.0.2.8", 24);
+    EXPECT_EQ(Addresses(8), std::vector<std::string>{"10.0.0.5"});
 }
 
 } // namespace

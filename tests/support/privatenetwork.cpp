@@ -250,24 +250,31 @@ bool PrivateNetwork::SetLinkUp(const std::string& name, bool up) {
     return true;
 }
 
-bool PrivateNetwork::WaitRunning(const std::string& name, int ms) {
+bool PrivateNetwork::Flags(const std::string& name, short* flags) {
+    if (int error = ChangeFlags(name, 0, 0, flags)) {
+        return Fail(Reason("flags of " + name, error));
+    }
+    return true;
+}
+
+bool PrivateNetwork::WaitRunning(const std::string& name, int ms, bool running) {
     for (int waited = 0;; waited += kRunningPollMs) {
         short flags = 0;
-        if (int error = ChangeFlags(name, 0, 0, &flags)) {
-            return Fail(Reason("flags of " + name, error));
+        if (!Flags(name, &flags)) {
+            return false;
         }
-        if (flags & IFF_RUNNING) {
+        if (((flags & IFF_RUNNING) != 0) == running) {
             return true;
         }
         if (waited >= ms) {
-            return Fail(name + " never became running");
+            return Fail(name + (running ? " never became running" : " stayed running"));
         }
         ::usleep(kRunningPollMs * 1000);
     }
 }
 
 bool PrivateNetwork::AddAddress(const std::string& name, const std::string& address,
-                                int prefixLength) {
+                                int prefixLength, const std::string& label) {
     in_addr_t value = inet_addr(address.c_str());
     ifaddrmsg entry{};
     entry.ifa_family = AF_INET;
@@ -280,6 +287,9 @@ bool PrivateNetwork::AddAddress(const std::string& name, const std::string& addr
     NetlinkRequest request(RTM_NEWADDR, NLM_F_CREATE | NLM_F_EXCL, &entry, sizeof entry);
     request.Attribute(IFA_LOCAL, &value, sizeof value);
     request.Attribute(IFA_ADDRESS, &value, sizeof value);
+    if (!label.empty()) {
+        request.Attribute(IFA_LABEL, label);
+    }
     if (int error = request.Send()) {
         return Fail(Reason("address " + address + " on " + name, error));
     }

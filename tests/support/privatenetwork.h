@@ -27,11 +27,15 @@ public:
     // Creates a layer-3 TUN device (a tunnel interface, no hardware type) and keeps it attached.
     bool AddTun(const std::string& name);
     bool SetLinkUp(const std::string& name, bool up);
-    // Waits (at most ms) until the interface reports IFF_RUNNING; the kernel sets it a moment
-    // after the carrier comes up.
-    bool WaitRunning(const std::string& name, int ms);
+    // The interface's flags (IFF_*) as SIOCGIFFLAGS reads them.
+    bool Flags(const std::string& name, short* flags);
+    // Waits (at most ms) until the interface's IFF_RUNNING is as asked; the kernel changes it
+    // a moment after the carrier does (a fresh interface set up shows it until then).
+    bool WaitRunning(const std::string& name, int ms, bool running = true);
     // Adds an IPv4 address; the same address may go on twice with different prefix lengths.
-    bool AddAddress(const std::string& name, const std::string& address, int prefixLength);
+    // A label, if given, names the address in getifaddrs; the kernel takes any text.
+    bool AddAddress(const std::string& name, const std::string& address, int prefixLength,
+                    const std::string& label = "");
 
 private:
     bool Fail(const std::string& what);
