@@ -136,7 +136,8 @@ int WaitAndReceive(int socket, char* buffer, int size, int flags, int waitMs, bo
         }
     } while (received < 0 && errno == EINTR);
     if (received < 0) {
-        // Readiness without data (a datagram dropped for its checksum, say) is silence.
+        // Readiness without data (a datagram dropped for its checksum, say) is silence, not
+        // an error: the caller ends its reading as after a quiet wait.
         return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
     }
     *closed = received == 0 && size > 0;
@@ -520,6 +521,9 @@ int SockRecvAll(int socket, char* buffer, int length, int flags, int timeoutMs) 
     if (timeoutMs > kRecvAllLongestMs || timeoutMs < 0) {
         timeoutMs = kRecvAllLongestMs;
     }
+    // Only a stream ends with a read of 0 bytes; a datagram may be empty.
+    int type = 0;
+    bool stream = IntOption(0, socket, SOL_SOCKET, SO_TYPE, &type) == 0 && type == SOCK_STREAM;
     uint64_t start = MonotonicMs();
     int count = 0;
     for (;;) {
@@ -531,7 +535,7 @@ int SockRecvAll(int socket, char* buffer, int length, int flags, int timeoutMs) 
         }
         count += result;
         // A closed stream gives nothing more; waiting out the time-out would only spin.
-        if (count >= length || closed || TimedOut(start, timeoutMs)) {
+        if (count >= length || (closed && stream) || TimedOut(start, timeoutMs)) {
             return count;
         }
     }

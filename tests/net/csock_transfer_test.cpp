@@ -203,6 +203,24 @@ TEST_F(SockRecvAllTest, ReturnsAsSoonAsThePeerCloses) {
     EXPECT_LT(watch.ElapsedMs(), 10000) << "kept waiting on a closed stream";
 }
 
+TEST(SockRecvAllDatagram, EmptyDatagramIsNotTheEndOfAStream) {
+    int receiver = SockOpenUdp(0, "127.0.0.1");
+    int sender = SockOpenUdp(0, "127.0.0.1");
+    ASSERT_GE(receiver, 0);
+    ASSERT_GE(sender, 0);
+    unsigned short port = 0;
+    ASSERT_EQ(SockLocalName(receiver, nullptr, &port), 1);
+    sockaddr_in destination{};
+    SockMakeAddress("127.0.0.1", port, &destination);
+    ASSERT_EQ(SockSendTo(sender, "", 0, 0, &destination), 0);
+    ASSERT_EQ(SockSendTo(sender, "abc", 3, 0, &destination), 3);
+    char buffer[8] = {};
+    EXPECT_EQ(SockRecvAll(receiver, buffer, 3, 0, kConnectMs), 3);
+    EXPECT_EQ(std::string(buffer, 3), "abc");
+    SockClose(sender);
+    SockClose(receiver);
+}
+
 TEST_F(SockRecvAllTest, ErrorDropsWhatArrived) {
     server_.Send("partial").Pause(200).Reset();
     int socket = Connect();
