@@ -72,7 +72,7 @@ bool CQuorvinDlg::OnInitDialog() {
 }
 
 void CQuorvinDlg::OnSysCommand(int id, std::intptr_t param) {
-    if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+    if ((id & SC_MASK) == IDM_ABOUTBOX) {
         CAboutDlg about;
         about.DoModal();
     } else {

@@ -37,7 +37,7 @@ Qt::WindowFlags FlagsFor(unsigned styles) {
     if ((styles & style::MinimizeBox) != 0) {
         flags |= Qt::WindowMinimizeButtonHint;
     }
-    if ((styles & style::MaximizeBox) != 0 && (styles & style::ThickFrame) != 0) {
+    if ((styles & style::MaximizeBox) != 0) {
         flags |= Qt::WindowMaximizeButtonHint;
     }
     return flags;
@@ -95,9 +95,9 @@ bool CDialog::Create() {
     DestroyWindow();
     m_styles = dialogTemplate->styles;
 
-    QWidget* parentWidget = m_parent != nullptr ? m_parent->Widget() : QApplication::activeWindow();
-    m_window = new DialogWindow(this, parentWidget, FlagsFor(m_styles));
-    SetWidget(m_window);
+    m_window = std::make_unique<DialogWindow>(this, FlagsFor(m_styles));
+    SetWidget(m_window.get());
+    SetHasSystemMenu((m_styles & style::SysMenu) != 0);
     m_window->setWindowTitle(QString::fromUtf8(dialogTemplate->caption));
 
     // The template's font stands for the desktop's dialog font: its family, the given size.
@@ -117,11 +117,12 @@ bool CDialog::Create() {
     } else {
         m_window->setFixedSize(size);
     }
+    m_normalSize = size;
 
     if ((m_styles & style::SysMenu) != 0) {
         AddStandardSystemMenu();
-        auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), m_window);
-        QObject::connect(shortcut, &QShortcut::activated, m_window,
+        auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), m_window.get());
+        QObject::connect(shortcut, &QShortcut::activated, m_window.get(),
                          [this] { TrackSystemMenu(m_window->mapToGlobal(QPoint(0, 0))); });
     }
 
@@ -139,7 +140,7 @@ void CDialog::BuildControls(const DialogTemplate& dialogTemplate) {
         switch (control.kind) {
         case ControlKind::Edit:
             if ((control.styles & style::Multiline) != 0) {
-                auto* pane = new QPlainTextEdit(m_window);
+                auto* pane = new QPlainTextEdit(m_window.get());
                 pane->setLineWrapMode(QPlainTextEdit::NoWrap);
                 pane->setReadOnly((control.styles & style::ReadOnly) != 0);
                 pane->setTabChangesFocus(true);
@@ -154,7 +155,7 @@ void CDialog::BuildControls(const DialogTemplate& dialogTemplate) {
                 m_window->WatchPane(pane);
                 widget = pane;
             } else {
-                auto* line = new QLineEdit(text, m_window);
+                auto* line = new QLineEdit(text, m_window.get());
                 line->setFrame((control.styles & style::Border) != 0);
                 line->setReadOnly((control.styles & style::ReadOnly) != 0);
                 widget = line;
@@ -163,12 +164,12 @@ void CDialog::BuildControls(const DialogTemplate& dialogTemplate) {
             break;
         case ControlKind::PushButton:
         case ControlKind::DefPushButton: {
-            auto* button = new QPushButton(text, m_window);
+            auto* button = new QPushButton(text, m_window.get());
             // Only a default button answers Enter from anywhere in the dialog.
             button->setAutoDefault(false);
             button->setDefault(control.kind == ControlKind::DefPushButton);
             const int id = control.id;
-            QObject::connect(button, &QPushButton::clicked, m_window, [this, id] {
+            QObject::connect(button, &QPushButton::clicked, m_window.get(), [this, id] {
                 MsgCall call{Msg::Command, id};
                 Dispatch(call);
             });
@@ -176,7 +177,7 @@ void CDialog::BuildControls(const DialogTemplate& dialogTemplate) {
             break;
         }
         case ControlKind::Static: {
-            auto* label = new QLabel(m_window);
+            auto* label = new QLabel(m_window.get());
             label->setTextFormat(Qt::PlainText);
             label->setText(text);
             labels.push_back(label);
@@ -184,7 +185,7 @@ void CDialog::BuildControls(const DialogTemplate& dialogTemplate) {
             break;
         }
         case ControlKind::Icon: {
-            auto* label = new QLabel(m_window);
+            auto* label = new QLabel(m_window.get());
             label->setPixmap(AfxLoadIcon(control.resource).pixmap(kIconControlSize));
             widget = label;
             break;
@@ -249,7 +250,7 @@ void CDialog::AddStandardSystemMenu() {
     menu->AppendMenu(MF_STRING, SC_MAXIMIZE, "최대화(&X)");
     menu->AppendMenu(MF_SEPARATOR);
     menu->AppendMenu(MF_STRING, SC_CLOSE, "닫기(&C)\tAlt+F4");
-    QObject::connect(menu->Menu(), &QMenu::triggered, m_window, [this](QAction* action) {
+    QObject::connect(menu->Menu(), &QMenu::triggered, m_window.get(), [this](QAction* action) {
         MsgCall call{Msg::SysCommand, action->data().toInt()};
         Dispatch(call);
     });
@@ -263,14 +264,14 @@ void CDialog::UpdateSystemMenu() {
     }
     const bool minimized = m_window->isMinimized();
     const bool maximized = m_window->isMaximized();
-    // A window without a sizing frame keeps its size: it can neither be sized nor maximised.
+    // Without a sizing frame the user cannot size the window, but a maximise box still
+    // maximises it.
     const bool sizable = (m_styles & style::ThickFrame) != 0;
     menu->EnableMenuItem(SC_RESTORE, minimized || maximized);
     menu->EnableMenuItem(SC_MOVE, !maximized);
     menu->EnableMenuItem(SC_SIZE, sizable && !minimized && !maximized);
     menu->EnableMenuItem(SC_MINIMIZE, (m_styles & style::MinimizeBox) != 0 && !minimized);
-    menu->EnableMenuItem(SC_MAXIMIZE,
-                         sizable && (m_styles & style::MaximizeBox) != 0 && !maximized);
+    menu->EnableMenuItem(SC_MAXIMIZE, (m_styles & style::MaximizeBox) != 0 && !maximized);
     menu->EnableMenuItem(SC_CLOSE, true);
 }
 
@@ -286,6 +287,16 @@ void CDialog::TrackSystemMenu(const QPoint& globalPosition) {
 int CDialog::DoModal() {
     if (m_window == nullptr && !Create()) {
         return -1;
+    }
+    // The owner is a transient parent, not a Qt parent: this object alone owns its window.
+    QWidget* owner = m_parent != nullptr ? m_parent->Widget() : QApplication::activeWindow();
+    if (owner != nullptr && owner != m_window.get()) {
+        m_window->winId();
+        if (QWindow* handle = m_window->windowHandle()) {
+            handle->setTransientParent(owner->window()->windowHandle());
+        }
+        QRect frame = owner->window()->geometry();
+        m_window->move(frame.center() - QPoint(m_window->width() / 2, m_window->height() / 2));
     }
     m_window->setWindowModality(Qt::ApplicationModal);
     int result = m_window->exec();
@@ -325,7 +336,7 @@ void CDialog::OnSysCommand(int id, std::intptr_t) {
     if (m_window == nullptr) {
         return;
     }
-    switch (id & 0xFFF0) {
+    switch (id & SC_MASK) {
     case SC_CLOSE:
         OnCancel();
         break;
@@ -333,7 +344,11 @@ void CDialog::OnSysCommand(int id, std::intptr_t) {
         m_window->showMinimized();
         break;
     case SC_MAXIMIZE:
-        m_window->showMaximized();
+        if ((m_styles & style::MaximizeBox) != 0) {
+            // A fixed-size window cannot grow; lift the limit while it is maximised.
+            m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            m_window->showMaximized();
+        }
         break;
     case SC_RESTORE:
         m_window->showNormal();
@@ -353,9 +368,16 @@ void CDialog::OnSysCommand(int id, std::intptr_t) {
     }
 }
 
+void CDialog::OnWindowStateChanged() {
+    // Back from maximised, a window without a sizing frame has its template size again.
+    if (m_window != nullptr && !m_window->isMaximized() && (m_styles & style::ThickFrame) == 0 &&
+        m_normalSize.isValid()) {
+        m_window->setFixedSize(m_normalSize);
+    }
+}
+
 void CDialog::DestroyWindow() {
     GetSystemMenu(true);
-    delete m_window.data();
-    m_window = nullptr;
     SetWidget(nullptr);
+    m_window.reset();
 }

@@ -3,7 +3,9 @@
 
 #include "wnd.h"
 
-#include <QPointer>
+#include <QSize>
+
+#include <memory>
 
 #include <cstdint>
 
@@ -58,11 +60,13 @@ private:
     void AddStandardSystemMenu();
     void UpdateSystemMenu();
     void DestroyWindow();
+    void OnWindowStateChanged();
 
     int m_templateId;
     CWnd* m_parent;
     unsigned m_styles = 0;
     int m_baseUnitX = 0;
     int m_baseUnitY = 0;
-    QPointer<DialogWindow> m_window; // owned here, deleted in DestroyWindow
+    QSize m_normalSize;
+    std::unique_ptr<DialogWindow> m_window;
 };

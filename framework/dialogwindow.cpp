@@ -9,8 +9,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-DialogWindow::DialogWindow(CDialog* owner, QWidget* parent, Qt::WindowFlags flags)
-    : QDialog(parent, flags), m_owner(owner) {}
+DialogWindow::DialogWindow(CDialog* owner, Qt::WindowFlags flags)
+    : QDialog(nullptr, flags), m_owner(owner) {}
 
 void DialogWindow::WatchPane(QWidget* pane) {
     pane->installEventFilter(this);
@@ -57,6 +57,13 @@ void DialogWindow::closeEvent(QCloseEvent* event) {
 
 void DialogWindow::contextMenuEvent(QContextMenuEvent* event) {
     m_owner->TrackSystemMenu(event->globalPos());
+}
+
+void DialogWindow::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        m_owner->OnWindowStateChanged();
+    }
 }
 
 bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {

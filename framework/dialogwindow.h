@@ -7,7 +7,7 @@ class CDialog;
 
 class DialogWindow : public QDialog {
 public:
-    DialogWindow(CDialog* owner, QWidget* parent, Qt::WindowFlags flags);
+    DialogWindow(CDialog* owner, Qt::WindowFlags flags);
 
     // Tab moves the focus out of multi-line panes; Ctrl+Tab types a tab there instead.
     void WatchPane(QWidget* pane);
@@ -17,6 +17,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

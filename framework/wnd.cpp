@@ -11,22 +11,18 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QStyle>
+#include <QTextDocument>
 #include <QWidget>
 
 namespace {
 
-// Edit controls speak CR LF; Qt's text widgets speak LF.
-std::string ToCrLf(const QString& text) {
-    std::string plain = text.toStdString();
-    std::string out;
-    out.reserve(plain.size() + plain.size() / 16);
-    for (char c : plain) {
-        if (c == '\n') {
-            out += '\r';
-        }
-        out += c;
-    }
-    return out;
+// Edit controls speak CR LF. A pane's raw text separates lines with U+2029 (Enter) or U+2028
+// (Shift+Enter) and keeps every other character as typed, no-break spaces included.
+std::string PaneText(const QPlainTextEdit& pane) {
+    QString raw = pane.document()->toRawText();
+    raw.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    raw.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
+    return raw.toStdString();
 }
 
 QString FromCrLf(const std::string& text) {
@@ -66,7 +62,7 @@ int CWnd::GetDlgItemText(int id, std::string& text) const {
     if (auto* line = qobject_cast<QLineEdit*>(control)) {
         text = line->text().toStdString();
     } else if (auto* pane = qobject_cast<QPlainTextEdit*>(control)) {
-        text = ToCrLf(pane->toPlainText());
+        text = PaneText(*pane);
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         text = button->text().toStdString();
     } else if (auto* label = qobject_cast<QLabel*>(control)) {
@@ -98,6 +94,9 @@ CMenu* CWnd::GetSystemMenu(bool revert) {
     }
     if (revert) {
         m_systemMenu.reset();
+        return nullptr;
+    }
+    if (!m_hasSystemMenu) {
         return nullptr;
     }
     if (!m_systemMenu) {

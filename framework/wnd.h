@@ -21,6 +21,8 @@ constexpr int SC_MINIMIZE = 0xF020;
 constexpr int SC_MAXIMIZE = 0xF030;
 constexpr int SC_CLOSE = 0xF060;
 constexpr int SC_RESTORE = 0xF120;
+// The low four bits of a system command are the system's own.
+constexpr int SC_MASK = 0xFFF0;
 
 enum class SystemMetric { IconWidth, IconHeight };
 int AfxGetSystemMetrics(SystemMetric metric);
@@ -41,7 +43,8 @@ public:
     // A modal box owned by this window.
     int MessageBox(const std::string& text, const std::string& caption = {}, unsigned type = 0);
 
-    // The window's own menu of system commands; created on first use.
+    // The window's own menu of system commands, created on first use; none when the
+    // window's style has no system menu.
     CMenu* GetSystemMenu(bool revert);
     void SetIcon(const QIcon& icon, bool bigIcon);
     QIcon GetIcon(bool bigIcon) const;
@@ -56,11 +59,13 @@ protected:
     void RegisterControl(int id, QWidget* control);
     // Forgets the controls as well when the window goes.
     void SetWidget(QWidget* widget);
+    void SetHasSystemMenu(bool has) { m_hasSystemMenu = has; }
 
 private:
     QWidget* m_widget = nullptr;
     std::map<int, QWidget*> m_controls;
     std::unique_ptr<CMenu> m_systemMenu;
+    bool m_hasSystemMenu = true;
     QIcon m_bigIcon;
     QIcon m_smallIcon;
 };

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -163,6 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "POST / HTTP/1.1\r\nAccept: */*\r\nHost: {host}\r\n"
                     "Content-Type: text/html\r\nContent-Length: 6\r\nConnection: close\r\n\r\n"
                     "안녕"},
+        ComposeCase{"PostNoBreakSpaceAsTyped", IDC_BUTTON_POST, "/", QString::fromUtf8("\u00A0x"),
+                    "POST / HTTP/1.1\r\nAccept: */*\r\nHost: {host}\r\n"
+                    "Content-Type: text/html\r\nContent-Length: 3\r\nConnection: close\r\n\r\n"
+                    "\xC2\xA0x"},
         ComposeCase{"PostTwoLines", IDC_BUTTON_POST, "/", "a=1\nb=2",
                     "POST / HTTP/1.1\r\nAccept: */*\r\nHost: {host}\r\n"
                     "Content-Type: text/html\r\nContent-Length: 8\r\nConnection: close\r\n\r\n"
@@ -309,13 +314,27 @@ INSTANTIATE_TEST_SUITE_P(
                       InputCase{"MalformedDottedAddress", "999.1.1.1", "80", kReceiveError}),
     [](const ::testing::TestParamInfo<InputCase>& row) { return row.param.name; });
 
-TEST_F(RequestTest, EmptyAddressMakesNoConnection) {
+TEST_F(RequestTest, UnusableInputMakesNoConnectionAndKeepsTheLastRequest) {
     ScriptedServer server;
     ASSERT_TRUE(server.Ok()) << server.Why();
-    Fill("", std::to_string(server.Port()));
-    EXPECT_EQ(dialog.SendRequest(1), 0);
-    EXPECT_EQ(Messages(), std::vector<std::string>{kDataError});
-    EXPECT_EQ(server.Accepted(), 0);
+    server.ReadRequest().Send(kAnswer).Close();
+    server.Start(2);
+    Fill(server);
+    ASSERT_EQ(dialog.SendRequest(1), 1);
+    const std::string last = dialog.m_strRequest;
+    struct Input {
+        std::string address;
+        std::string port;
+    };
+    const Input inputs[] = {
+        {"", std::to_string(server.Port())}, {"127.0.0.1", "0"}, {"127.0.0.1", "65536"}};
+    for (const Input& input : inputs) {
+        Fill(input.address, input.port);
+        EXPECT_EQ(dialog.SendRequest(0), 0) << input.address << ":" << input.port;
+        EXPECT_EQ(dialog.m_strRequest, last);
+    }
+    EXPECT_EQ(Messages(), std::vector<std::string>(3, kDataError));
+    EXPECT_EQ(server.Accepted(), 1);
 }
 
 TEST_F(RequestTest, RefusedConnectionIsAReceiveError) {
@@ -350,26 +369,47 @@ TEST_F(RequestTest, HostNameWithoutAddressIsAReceiveError) {
     EXPECT_EQ(Messages(), std::vector<std::string>{kReceiveError});
 }
 
-TEST_F(RequestTest, RequestNotSentWithinTheTimeOutIsAReceiveError) {
-    // Far more than both socket buffers hold, so the send cannot finish while nobody reads.
+// A request far larger than both socket buffers, to a server that does not read it.
+TEST_F(RequestTest, RequestThatCannotGoOutWholeIsAReceiveError) {
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedServer&)> script;
+        milliseconds atLeast;
+        milliseconds below;
+    };
+    const Case cases[] = {
+        // Silent until after the ten-second sending time-out: a short count.
+        {"TimeOut", [](ScriptedServer& s) { s.StopReading().HoldOpen(11000); }, milliseconds(9500),
+         milliseconds(15000)},
+        // A reset while most of the request still waits: a send error, well before the time-out.
+        {"SendError", [](ScriptedServer& s) { s.StopReading().Pause(300).Reset(); },
+         milliseconds(0), milliseconds(8000)},
+    };
     QString line(127, 'b');
     line += '\n';
     Control<QPlainTextEdit>(IDC_EDIT_BODY)->setPlainText(line.repeated(64 * 1024));
-    const int before = OpenDescriptorCount();
-    {
-        ScriptedServer server;
-        ASSERT_TRUE(server.Ok()) << server.Why();
-        server.SetReceiveBuffer(4096).StopReading().HoldOpen(11000);
-        server.Start();
-        Control<QLineEdit>(IDC_EDIT_ADDRESS)->setText("127.0.0.1");
-        Control<QLineEdit>(IDC_EDIT_PORT)->setText(QString::number(server.Port()));
-        auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(dialog.SendRequest(0), 0);
-        auto elapsed = std::chrono::steady_clock::now() - start;
-        EXPECT_EQ(Messages(), std::vector<std::string>{kReceiveError});
-        EXPECT_GE(elapsed, std::chrono::milliseconds(9500));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        const int before = OpenDescriptorCount();
+        {
+            ScriptedServer server;
+            ASSERT_TRUE(server.Ok()) << server.Why();
+            server.SetReceiveBuffer(4096);
+            c.script(server);
+            server.Start();
+            Control<QLineEdit>(IDC_EDIT_ADDRESS)->setText("127.0.0.1");
+            Control<QLineEdit>(IDC_EDIT_PORT)->setText(QString::number(server.Port()));
+            auto start = std::chrono::steady_clock::now();
+            EXPECT_EQ(dialog.SendRequest(0), 0);
+            auto elapsed = std::chrono::steady_clock::now() - start;
+            EXPECT_EQ(Messages(), std::vector<std::string>{kReceiveError});
+            EXPECT_GE(elapsed, c.atLeast);
+            EXPECT_LT(elapsed, c.below);
+        }
+        EXPECT_EQ(OpenDescriptorCount(), before);
     }
-    EXPECT_EQ(OpenDescriptorCount(), before);
 }
 
 TEST_F(RequestTest, WindowIsUsableAgainAfterAFailure) {

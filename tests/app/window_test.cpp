@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -79,6 +80,62 @@ TEST_F(WindowTest, BuiltFromItsTemplate) {
     EXPECT_FALSE(window->windowIcon().isNull());
     EXPECT_TRUE(window->windowIcon().availableSizes().contains(QSize(16, 16)));
     EXPECT_TRUE(window->windowIcon().availableSizes().contains(QSize(256, 256)));
+}
+
+TEST_F(WindowTest, TabWalksTheControlsInTemplateOrder) {
+    const std::vector<int> order = {IDC_EDIT_ADDRESS, IDC_EDIT_PORT,   IDC_EDIT_PARAMETER,
+                                    IDC_BUTTON_GET,   IDC_BUTTON_POST, IDC_EDIT_BODY,
+                                    IDC_EDIT_RESPONSE};
+    dialog.GetDlgItem(IDC_EDIT_ADDRESS)->setFocus();
+    std::vector<int> forward;
+    for (size_t step = 0; step <= order.size(); ++step) {
+        for (int id : order) {
+            if (dialog.GetDlgItem(id) == QApplication::focusWidget()) {
+                forward.push_back(id);
+            }
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    std::vector<int> expected = order;
+    expected.push_back(IDC_EDIT_ADDRESS); // and round again
+    EXPECT_EQ(forward, expected);
+
+    // The last Tab went on to the port field; Shift+Tab walks back through the wrap.
+    std::vector<int> backward;
+    for (size_t step = 0; step < 3; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        for (int id : order) {
+            if (dialog.GetDlgItem(id) == QApplication::focusWidget()) {
+                backward.push_back(id);
+            }
+        }
+    }
+    EXPECT_EQ(backward, (std::vector<int>{IDC_EDIT_ADDRESS, IDC_EDIT_RESPONSE, IDC_EDIT_BODY}));
+}
+
+TEST_F(WindowTest, MessagesAppearInARealWarningBoxOverTheWindow) {
+    AfxSetMessageBoxHook({});
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QMessageBox::StandardButtons buttons;
+    QWidget* owner = nullptr;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = box->standardButtons();
+        owner = box->parentWidget();
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+    });
+    EXPECT_EQ(dialog.SendRequest(1), 0); // the address is empty
+    EXPECT_EQ(title, "Quorvin");
+    EXPECT_EQ(text, "데이터 오류");
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    EXPECT_EQ(owner, dialog.Widget());
 }
 
 TEST_F(WindowTest, ResponsePaneRefusesInput) {

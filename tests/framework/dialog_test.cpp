@@ -39,9 +39,12 @@ constexpr ControlTemplate kControls[] = {
     {ControlKind::Static, IDC_STATIC, "&Name:", 5, 8, 30, 8, 0},
 };
 
+constexpr int IDD_PLAIN = 8;
+
 constexpr DialogTemplate kDialogs[] = {
     {IDD_TEST, "Test dialog", "MS Shell Dlg", 9, 250, 140,
      Popup | Caption | SysMenu | MinimizeBox | MaximizeBox | ModalFrame, kControls},
+    {IDD_PLAIN, "Plain", "MS Shell Dlg", 9, 100, 50, Popup | Caption | ModalFrame, {}},
 };
 
 constexpr ResourceScript kScript{kDialogs, {}, {}, {"1", "1", "Tester", "Tester"}};
@@ -104,25 +107,27 @@ TEST_F(DialogTest, CommandTableFallsBackToTheBase) {
 }
 
 TEST_F(DialogTest, ControlsArePlacedInDialogUnitsOfTheFont) {
+    // Base units: the average width of the 52 letters, rounded, and the font's height; a
+    // horizontal unit is a quarter of the first, a vertical one an eighth of the second.
+    QFontMetrics metrics(dialog.Widget()->font());
+    const int letters = metrics.horizontalAdvance(
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int baseX = (letters / 26 + 1) / 2;
+    const int baseY = metrics.height();
+    auto x = [baseX](int units) { return (units * baseX + 2) / 4; };
+    auto y = [baseY](int units) { return (units * baseY + 4) / 8; };
     for (const ControlTemplate& control : kControls) {
-        QWidget* widget = dialog.GetDlgItem(control.id);
         if (control.id == IDC_STATIC) {
             continue;
         }
+        QWidget* widget = dialog.GetDlgItem(control.id);
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->geometry(),
-                  dialog.MapDialogRect(QRect(control.x, control.y, control.cx, control.cy)));
+                  QRect(x(control.x), y(control.y), x(control.cx), y(control.cy)))
+            << "control " << control.id;
     }
-    QFontMetrics metrics(dialog.Widget()->font());
-    // Four horizontal units make one average character, eight vertical ones its height.
-    QRect unit = dialog.MapDialogRect(QRect(0, 0, 400, 800));
-    int average = metrics.horizontalAdvance(
-                      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
-                  52;
-    EXPECT_NEAR(unit.width(), average * 100, 100);
-    EXPECT_EQ(unit.height(), metrics.height() * 100);
     EXPECT_EQ(dialog.Widget()->font().pointSize(), 9);
-    EXPECT_EQ(dialog.Widget()->size(), dialog.MapDialogRect(QRect(0, 0, 250, 140)).size());
+    EXPECT_EQ(dialog.Widget()->size(), QSize(x(250), y(140)));
     EXPECT_EQ(dialog.Widget()->minimumSize(), dialog.Widget()->maximumSize());
     EXPECT_EQ(dialog.Widget()->windowTitle(), "Test dialog");
 }
@@ -233,10 +238,10 @@ TEST_F(DialogTest, SystemMenuHoldsTheUsualCommands) {
                                      SC_CLOSE}));
     dialog.TrackSystemMenu(dialog.Widget()->mapToGlobal(QPoint(0, 0)));
     EXPECT_TRUE(menu->Menu()->isVisible());
-    // A window without a sizing frame cannot be sized or maximised; a normal one not restored.
+    // Without a sizing frame the window cannot be sized, but its maximise box maximises it.
     EXPECT_FALSE(menu->IsItemEnabled(SC_RESTORE));
     EXPECT_FALSE(menu->IsItemEnabled(SC_SIZE));
-    EXPECT_FALSE(menu->IsItemEnabled(SC_MAXIMIZE));
+    EXPECT_TRUE(menu->IsItemEnabled(SC_MAXIMIZE));
     EXPECT_TRUE(menu->IsItemEnabled(SC_MOVE));
     EXPECT_TRUE(menu->IsItemEnabled(SC_MINIMIZE));
     EXPECT_TRUE(menu->IsItemEnabled(SC_CLOSE));
@@ -256,6 +261,26 @@ TEST_F(DialogTest, AltSpaceAndRightClickOpenTheSystemMenu) {
     QApplication::sendEvent(dialog.Widget(), &event);
     EXPECT_TRUE(menu->Menu()->isVisible());
     menu->Menu()->hide();
+}
+
+TEST(DialogStyleTest, NoSystemMenuWithoutTheStyle) {
+    AfxSetResourceScript(&kScript);
+    CDialog plain(IDD_PLAIN);
+    ASSERT_TRUE(plain.Create());
+    EXPECT_EQ(plain.GetSystemMenu(false), nullptr);
+}
+
+TEST_F(DialogTest, MaximiseLiftsTheFixedSizeAndRestoreGivesItBack) {
+    const QSize normal = dialog.Widget()->size();
+    MsgCall maximize(Msg::SysCommand, SC_MAXIMIZE);
+    dialog.Dispatch(maximize);
+    EXPECT_TRUE(dialog.Widget()->isMaximized());
+    EXPECT_GT(dialog.Widget()->maximumWidth(), normal.width());
+    MsgCall restore(Msg::SysCommand, SC_RESTORE);
+    dialog.Dispatch(restore);
+    EXPECT_FALSE(dialog.Widget()->isMaximized());
+    EXPECT_EQ(dialog.Widget()->minimumSize(), normal);
+    EXPECT_EQ(dialog.Widget()->maximumSize(), normal);
 }
 
 TEST_F(DialogTest, SystemCommandsReachTheWindow) {
