@@ -1,4 +1,5 @@
 #include "csock.h"
+#include "csockdetail.h"
 
 #include "trace.h"
 
@@ -513,14 +514,16 @@ int SockRecv(int socket, char* buffer, int size, int flags, int waitMs) {
     return WaitAndReceive(socket, buffer, size, flags, waitMs, false, &closed);
 }
 
+int SockRecvAllTimeoutMs(int timeoutMs) {
+    return timeoutMs > kRecvAllLongestMs || timeoutMs < 0 ? kRecvAllLongestMs : timeoutMs;
+}
+
 int SockRecvAll(int socket, char* buffer, int length, int flags, int timeoutMs) {
     if (length < 0) {
         errno = EINVAL;
         return -1;
     }
-    if (timeoutMs > kRecvAllLongestMs || timeoutMs < 0) {
-        timeoutMs = kRecvAllLongestMs;
-    }
+    timeoutMs = SockRecvAllTimeoutMs(timeoutMs);
     // Only a stream ends with a read of 0 bytes; a datagram may be empty.
     int type = 0;
     bool stream = IntOption(0, socket, SOL_SOCKET, SO_TYPE, &type) == 0 && type == SOCK_STREAM;

@@ -265,9 +265,9 @@ TEST_F(SockConnectStalled, WaitsInSlicesOfTwoHundredMilliseconds) {
         int mostMs;
     };
     const Case cases[] = {
-        {50, 0, 190, 5000},   // under one slice: still one whole slice
-        {1000, 0, 990, 5000}, // five slices
-        {5000, 1, 190, 4000}, // a flag set beforehand still allows the first slice
+        {50, 0, 190, 800},    // under one slice: exactly one whole slice
+        {1000, 0, 990, 2000}, // five slices, not more
+        {5000, 1, 190, 800},  // a flag set beforehand still allows the first slice, only it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.timeoutMs);

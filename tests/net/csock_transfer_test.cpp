@@ -1,5 +1,6 @@
 // Timed transfer: single receives, send-everything and receive-everything loops.
 #include "csock.h"
+#include "csockdetail.h"
 
 #include "nettest.h"
 #include "scriptedserver.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <ctime>
 #include <iterator>
 #include <string>
@@ -149,9 +151,12 @@ TEST_F(SockSendAllTest, PeerThatStopsReadingGetsAShortCountAfterTheTimeOut) {
     int length = static_cast<int>(payload.size());
     Stopwatch watch;
     int sent = SockSendAll(socket, payload.data(), length, 0, 500);
+    long long elapsed = watch.ElapsedMs();
     EXPECT_GT(sent, 0);
     EXPECT_LT(sent, length);
-    EXPECT_GE(watch.ElapsedMs(), 490);
+    EXPECT_GE(elapsed, 490);
+    // One pause and one send after the time-out at most; generous for a loaded machine.
+    EXPECT_LT(elapsed, 500 + 1000);
 }
 
 TEST_F(SockSendAllTest, SendErrorGivesMinusOneWithoutSigpipe) {
@@ -163,7 +168,23 @@ TEST_F(SockSendAllTest, SendErrorGivesMinusOneWithoutSigpipe) {
     EXPECT_EQ(SockSendAll(socket, payload.data(), length, 0, 1000), -1) << "sent again";
 }
 
-TEST_F(SockRecvAllTest, ClampsTheTimeOutToOneHour) {
+TEST(SockRecvAllTimeOut, ClampsToOneHour) {
+    struct Case {
+        int given;
+        int used;
+    };
+    const Case cases[] = {
+        {-5, 3600000},      {-1, 3600000},      {0, 0},
+        {150, 150},         {3600000, 3600000}, {3600001, 3600000},
+        {5000000, 3600000}, {INT_MAX, 3600000}, {INT_MIN, 3600000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(SockRecvAllTimeoutMs(c.given), c.used);
+    }
+}
+
+TEST_F(SockRecvAllTest, NegativeTimeOutWaitsAndAShortOneEndsTheLoop) {
     // "abc" at once, "def" after a gap: only a time-out longer than the gap collects both.
     struct Case {
         int timeoutMs;
@@ -171,10 +192,10 @@ TEST_F(SockRecvAllTest, ClampsTheTimeOutToOneHour) {
     };
     const Case cases[] = {
         {-5, "abcdef"},
-        {5000000, "abcdef"},
         {150, "abc"},
     };
-    server_.Send("abc").Pause(600).Send("def");
+    // Far longer than the short time-out, so a descheduled thread still ends before "def".
+    server_.Send("abc").Pause(2000).Send("def");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.timeoutMs);
         int socket = Connect(static_cast<int>(std::size(cases)));
