@@ -82,7 +82,7 @@ TEST(SockMakeAddress, FillsEveryByteOfTheRecord) {
 }
 
 // Name look-ups run against a private hosts file inside a private network, where a name that
-// is not in the file cannot reach any name server.
+// is not in the file cannot reach any name server. They run on the hosts file's own thread.
 class SockResolveNames : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -99,12 +99,15 @@ protected:
 };
 
 TEST_F(SockResolveNames, LooksNamesUp) {
-    EXPECT_EQ(SockResolve("quorvin-server"), Dotted("127.0.0.1"));
     ScriptedServer server;
     ASSERT_TRUE(server.Ok()) << server.Why();
     server.Send("hi").Close();
     server.Start();
-    int socket = SockConnect("quorvin-server", server.Port(), kConnectMs);
+    int socket = -1;
+    ASSERT_TRUE(hosts_.Run([&] {
+        EXPECT_EQ(SockResolve("quorvin-server"), Dotted("127.0.0.1"));
+        socket = SockConnect("quorvin-server", server.Port(), kConnectMs);
+    })) << hosts_.Why();
     ASSERT_GE(socket, 0);
     char buffer[8];
     EXPECT_EQ(SockRecv(socket, buffer, sizeof buffer, 0, kConnectMs), 2);
@@ -113,11 +116,13 @@ TEST_F(SockResolveNames, LooksNamesUp) {
 
 TEST_F(SockResolveNames, UnknownNameFailsAtOnceAndLeavesNothingOpen) {
     int before = OpenDescriptorCount();
-    Stopwatch watch;
-    EXPECT_EQ(SockResolve("no-such-host.invalid"), 0u);
-    EXPECT_EQ(SockConnect("no-such-host.invalid", 80, kConnectMs), -1);
-    EXPECT_EQ(SockCanConnect("no-such-host.invalid", 80, kConnectMs), 0);
-    EXPECT_LT(watch.ElapsedMs(), kConnectMs) << "waited for a connection that was never started";
+    ASSERT_TRUE(hosts_.Run([] {
+        Stopwatch watch;
+        EXPECT_EQ(SockResolve("no-such-host.invalid"), 0u);
+        EXPECT_EQ(SockConnect("no-such-host.invalid", 80, kConnectMs), -1);
+        EXPECT_EQ(SockCanConnect("no-such-host.invalid", 80, kConnectMs), 0);
+        EXPECT_LT(watch.ElapsedMs(), kConnectMs) << "waited for a connection never started";
+    })) << hosts_.Why();
     EXPECT_EQ(OpenDescriptorCount(), before);
 }
 
@@ -125,8 +130,10 @@ TEST_F(SockResolveNames, DottedTextNeverGoesToTheNameService) {
     // The hosts file would send 999.1.1.1 to a listener; the dotted text must not get there.
     ScriptedServer server;
     ASSERT_TRUE(server.Ok()) << server.Why();
-    EXPECT_EQ(SockResolve("999.1.1.1"), INADDR_NONE);
-    EXPECT_EQ(SockConnect("999.1.1.1", server.Port(), kConnectMs), -1);
+    ASSERT_TRUE(hosts_.Run([&] {
+        EXPECT_EQ(SockResolve("999.1.1.1"), INADDR_NONE);
+        EXPECT_EQ(SockConnect("999.1.1.1", server.Port(), kConnectMs), -1);
+    })) << hosts_.Why();
     EXPECT_EQ(server.Accepted(), 0);
 }
 

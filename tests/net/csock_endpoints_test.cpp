@@ -425,25 +425,29 @@ protected:
 };
 
 TEST_F(SockResolveAllTest, StoresEveryAddressUpToTheCapacity) {
-    uint32_t all[8] = {};
-    ASSERT_EQ(SockResolveAll("quorvin-many", all, 8), 3);
-    EXPECT_EQ(
-        std::set<uint32_t>(all, all + 3),
-        (std::set<uint32_t>{Dotted("127.0.0.11"), Dotted("127.0.0.12"), Dotted("127.0.0.13")}));
-    constexpr uint32_t kUntouched = 0xA5A5A5A5u;
-    uint32_t one[2] = {kUntouched, kUntouched};
-    EXPECT_EQ(SockResolveAll("quorvin-many", one, 1), 1);
-    EXPECT_EQ(one[0], all[0]) << "not the first address";
-    EXPECT_EQ(one[1], kUntouched);
-    EXPECT_EQ(SockResolveAll("quorvin-many", one, 0), 0);
+    ASSERT_TRUE(hosts_.Run([] {
+        uint32_t all[8] = {};
+        ASSERT_EQ(SockResolveAll("quorvin-many", all, 8), 3);
+        EXPECT_EQ(
+            std::set<uint32_t>(all, all + 3),
+            (std::set<uint32_t>{Dotted("127.0.0.11"), Dotted("127.0.0.12"), Dotted("127.0.0.13")}));
+        constexpr uint32_t kUntouched = 0xA5A5A5A5u;
+        uint32_t one[2] = {kUntouched, kUntouched};
+        EXPECT_EQ(SockResolveAll("quorvin-many", one, 1), 1);
+        EXPECT_EQ(one[0], all[0]) << "not the first address";
+        EXPECT_EQ(one[1], kUntouched);
+        EXPECT_EQ(SockResolveAll("quorvin-many", one, 0), 0);
+    })) << hosts_.Why();
 }
 
 TEST_F(SockResolveAllTest, TakesDottedTextAndFailsForUnknownNames) {
-    uint32_t table[4] = {};
-    EXPECT_EQ(SockResolveAll("127.0.0.1", table, 4), 1);
-    EXPECT_EQ(table[0], Dotted("127.0.0.1"));
-    EXPECT_EQ(SockResolveAll("no-such-host.invalid", table, 4), -1);
-    EXPECT_EQ(SockResolveAll("", table, 4), -1);
+    ASSERT_TRUE(hosts_.Run([] {
+        uint32_t table[4] = {};
+        EXPECT_EQ(SockResolveAll("127.0.0.1", table, 4), 1);
+        EXPECT_EQ(table[0], Dotted("127.0.0.1"));
+        EXPECT_EQ(SockResolveAll("no-such-host.invalid", table, 4), -1);
+        EXPECT_EQ(SockResolveAll("", table, 4), -1);
+    })) << hosts_.Why();
 }
 
 // Adapter tests build their own interfaces in a private network.

@@ -1,6 +1,5 @@
 #include "privatehosts.h"
 
-#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -9,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -31,59 +31,65 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
+// A readable temporary file with the text; its path, or "" with *why set.
+std::string TemporaryFile(const std::string& text, std::string* why) {
+    char name[] = "/tmp/quorvin-etc-XXXXXX";
+    int fd = ::mkstemp(name);
+    if (fd < 0) {
+        *why = Reason("mkstemp", errno);
+        return "";
+    }
+    bool written = WriteAll(fd, text) && ::fchmod(fd, 0644) == 0;
+    int error = errno;
+    ::close(fd);
+    if (!written) {
+        ::unlink(name);
+        *why = Reason(std::string("writing ") + name, error);
+        return "";
+    }
+    return name;
+}
+
 } // namespace
 
 PrivateHosts::PrivateHosts(const std::string& lines) {
-    char name[] = "/tmp/quorvin-hosts-XXXXXX";
-    int fd = ::mkstemp(name);
-    if (fd < 0) {
-        Fail(Reason("mkstemp", errno));
-        return;
-    }
-    file_ = name;
-    bool written = WriteAll(fd, lines) && ::fchmod(fd, 0644) == 0;
-    ::close(fd);
-    if (!written) {
-        Fail(Reason("writing " + file_, errno));
-        return;
-    }
-    savedNamespace_ = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
-    savedDirectory_ = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (savedNamespace_ < 0 || savedDirectory_ < 0) {
-        Fail(Reason("cannot save the mount namespace or working directory", errno));
-        return;
-    }
-    // CLONE_NEWNS also gives this thread its own root and working directory, which is what
-    // lets setns() take it back later even though other threads exist.
-    if (::unshare(CLONE_NEWNS) != 0) {
-        Fail(Reason("unshare(CLONE_NEWNS) refused (needs root or CAP_SYS_ADMIN)", errno));
-        return;
-    }
-    moved_ = true;
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        Fail(Reason("making / private", errno));
-        return;
-    }
-    if (::mount(file_.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0) {
-        Fail(Reason("bind mount over /etc/hosts", errno));
-        return;
-    }
-    ok_ = true;
+    hosts_ = TemporaryFile(lines, &why_);
+    ok_ = !hosts_.empty() && Run([] {});
 }
 
 PrivateHosts::~PrivateHosts() {
-    if (moved_ && ::setns(savedNamespace_, CLONE_NEWNS) == 0) {
-        // setns() puts the thread at the namespace's root.
-        [[maybe_unused]] int ignored = ::fchdir(savedDirectory_);
+    if (!hosts_.empty()) {
+        ::unlink(hosts_.c_str());
     }
-    for (int fd : {savedNamespace_, savedDirectory_}) {
-        if (fd >= 0) {
-            ::close(fd);
+}
+
+bool PrivateHosts::Run(const std::function<void()>& work) {
+    if (hosts_.empty()) {
+        return false;
+    }
+    bool entered = false;
+    std::thread worker([&] {
+        entered = Enter();
+        if (entered) {
+            work();
         }
+    });
+    worker.join();
+    return entered;
+}
+
+bool PrivateHosts::Enter() {
+    // CLONE_NEWNS also gives this thread its own root and working directory.
+    if (::unshare(CLONE_NEWNS) != 0) {
+        return Fail(Reason("unshare(CLONE_NEWNS) refused (needs root or CAP_SYS_ADMIN)", errno));
     }
-    if (!file_.empty()) {
-        ::unlink(file_.c_str());
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        return Fail(Reason("making / private", errno));
     }
+    if (::mount(hosts_.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0) {
+        return Fail(Reason("bind mount over /etc/hosts", errno));
+    }
+    return true;
 }
 
 bool PrivateHosts::Fail(const std::string& what) {

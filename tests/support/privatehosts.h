@@ -1,15 +1,15 @@
-// Gives the calling thread its own /etc/hosts for the lifetime of the object.
+// Runs name look-ups against a hosts file of the test's own.
 #pragma once
 
+#include <functional>
 #include <string>
 
-// The calling thread moves into a private mount namespace (propagation off, so the host's
-// mounts never see it) where a temporary file with the given lines is bound over /etc/hosts;
-// the destructor returns the thread to its mount namespace and working directory. Name
-// look-ups on this thread then read those lines. Pair it with PrivateNetwork so that a name
-// missing from the file fails without reaching a name server. Construct, use and destroy on
-// one thread, and end the threads it started before destroying it: they share its root and
-// working directory, and the kernel lets the thread back only when nothing else does.
+// Run() does its work on a thread made for it, in a private mount namespace (propagation off,
+// so the host's mounts never see it) where a temporary file with the given lines is bound over
+// /etc/hosts. The thread ends with the work and takes the namespace with it, so the calling
+// thread never changes namespace. The work's thread shares the caller's network namespace:
+// pair it with PrivateNetwork so that a name missing from the file fails without reaching a
+// name server.
 // Needs CAP_SYS_ADMIN; when Ok() is false, Why() says why.
 class PrivateHosts {
 public:
@@ -18,16 +18,20 @@ public:
     PrivateHosts(const PrivateHosts&) = delete;
     PrivateHosts& operator=(const PrivateHosts&) = delete;
 
+    // The file is written and a first Run() could set the namespace up.
     bool Ok() const { return ok_; }
     const std::string& Why() const { return why_; }
 
+    // Runs work as above and waits for it. false, without running it, when the namespace could
+    // not be set up (Why() says why). Call it from one thread at a time.
+    bool Run(const std::function<void()>& work);
+
 private:
+    // Moves the calling thread into the namespace; false with why_ set on failure.
+    bool Enter();
     bool Fail(const std::string& what);
 
-    int savedNamespace_ = -1;
-    int savedDirectory_ = -1;
-    bool moved_ = false;
     bool ok_ = false;
     std::string why_;
-    std::string file_;
+    std::string hosts_;
 };

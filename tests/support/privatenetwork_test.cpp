@@ -11,9 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -82,33 +86,67 @@ TEST(PrivateNetwork, BuildsInterfacesAddressesAndRoutes) {
     EXPECT_EQ(Addresses().count("qa 10.0.0.5"), 1u);
 }
 
-TEST(PrivateHosts, LookupsReadTheGivenLinesOnlyWhileItLives) {
-    const std::string before = ReadFile("/etc/hosts");
-    ino_t outside = NamespaceOf("mnt");
-    char directory[4096];
-    ASSERT_NE(::getcwd(directory, sizeof directory), nullptr);
-    {
-        PrivateNetwork network;
-        PrivateHosts hosts("127.0.0.9 quorvin-support-name\n");
-        if (!network.Ok() || !hosts.Ok()) {
-            GTEST_SKIP() << network.Why() << hosts.Why();
-        }
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* found = nullptr;
-        ASSERT_EQ(::getaddrinfo("quorvin-support-name", nullptr, &hints, &found), 0);
-        char text[INET_ADDRSTRLEN];
-        ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text,
-                    sizeof text);
-        EXPECT_STREQ(text, "127.0.0.9");
-        ::freeaddrinfo(found);
+// The address the name has for the calling thread, or "" when the look-up fails.
+std::string LookUp(const char* name) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(name, nullptr, &hints, &found) != 0) {
+        return "";
     }
+    char text[INET_ADDRSTRLEN];
+    ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, text,
+                sizeof text);
+    ::freeaddrinfo(found);
+    return text;
+}
+
+TEST(PrivateHosts, WorkSeesThePrivateFileAndTheCallerNeverMoves) {
+    const char* files[] = {"/etc/hosts"};
+    std::vector<std::string> before;
+    for (const char* file : files) {
+        before.push_back(ReadFile(file));
+    }
+    ino_t outside = NamespaceOf("mnt");
+    PrivateNetwork network;
+    PrivateHosts hosts("127.0.0.9 quorvin-support-name\n");
+    if (!network.Ok() || !hosts.Ok()) {
+        GTEST_SKIP() << network.Why() << hosts.Why();
+    }
+    ino_t inside = 0;
+    ASSERT_TRUE(hosts.Run([&] {
+        inside = NamespaceOf("mnt");
+        EXPECT_EQ(LookUp("quorvin-support-name"), "127.0.0.9");
+        EXPECT_EQ(LookUp("no-such-host.invalid"), "");
+    })) << hosts.Why();
+    EXPECT_NE(inside, outside);
     EXPECT_EQ(NamespaceOf("mnt"), outside);
-    EXPECT_EQ(ReadFile("/etc/hosts"), before);
-    char now[4096];
-    ASSERT_NE(::getcwd(now, sizeof now), nullptr);
-    EXPECT_STREQ(now, directory);
+    for (size_t i = 0; i < std::size(files); ++i) {
+        EXPECT_EQ(ReadFile(files[i]), before[i]) << files[i];
+    }
+}
+
+TEST(PrivateHosts, ThreadStartedByTheWorkCannotKeepTheCallerInside) {
+    // The thread outlives the work and shares its root and working directory, as a sanitizer's
+    // background thread does when the process's first thread is started there.
+    ino_t outside = NamespaceOf("mnt");
+    PrivateNetwork network;
+    PrivateHosts hosts("127.0.0.9 quorvin-support-name\n");
+    if (!network.Ok() || !hosts.Ok()) {
+        GTEST_SKIP() << network.Why() << hosts.Why();
+    }
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread helper;
+    bool ran = hosts.Run([&] { helper = std::thread([released] { released.wait(); }); });
+    EXPECT_TRUE(ran) << hosts.Why();
+    EXPECT_EQ(NamespaceOf("mnt"), outside);
+    EXPECT_EQ(LookUp("quorvin-support-name"), "") << "the caller reads the private hosts file";
+    release.set_value();
+    if (helper.joinable()) {
+        helper.join();
+    }
 }
 
 } // namespace
