@@ -9,8 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace {
+
+constexpr const char* kNsswitch = "hosts: files dns\n";
+constexpr const char* kResolver = "nameserver 127.0.0.1\n";
 
 std::string Reason(const std::string& what, int error) {
     return what + ": " + std::strerror(error);
@@ -54,17 +58,21 @@ std::string TemporaryFile(const std::string& text, std::string* why) {
 
 PrivateHosts::PrivateHosts(const std::string& lines) {
     hosts_ = TemporaryFile(lines, &why_);
-    ok_ = !hosts_.empty() && Run([] {});
+    nsswitch_ = hosts_.empty() ? "" : TemporaryFile(kNsswitch, &why_);
+    resolver_ = nsswitch_.empty() ? "" : TemporaryFile(kResolver, &why_);
+    ok_ = !resolver_.empty() && Run([] {});
 }
 
 PrivateHosts::~PrivateHosts() {
-    if (!hosts_.empty()) {
-        ::unlink(hosts_.c_str());
+    for (const std::string* file : {&hosts_, &nsswitch_, &resolver_}) {
+        if (!file->empty()) {
+            ::unlink(file->c_str());
+        }
     }
 }
 
 bool PrivateHosts::Run(const std::function<void()>& work) {
-    if (hosts_.empty()) {
+    if (resolver_.empty()) {
         return false;
     }
     bool entered = false;
@@ -86,8 +94,15 @@ bool PrivateHosts::Enter() {
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
         return Fail(Reason("making / private", errno));
     }
-    if (::mount(hosts_.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0) {
-        return Fail(Reason("bind mount over /etc/hosts", errno));
+    const std::pair<const std::string*, const char*> binds[] = {
+        {&hosts_, "/etc/hosts"},
+        {&nsswitch_, "/etc/nsswitch.conf"},
+        {&resolver_, "/etc/resolv.conf"},
+    };
+    for (const auto& [file, target] : binds) {
+        if (::mount(file->c_str(), target, nullptr, MS_BIND, nullptr) != 0) {
+            return Fail(Reason(std::string("bind mount over ") + target, errno));
+        }
     }
     return true;
 }

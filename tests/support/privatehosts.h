@@ -5,11 +5,12 @@
 #include <string>
 
 // Run() does its work on a thread made for it, in a private mount namespace (propagation off,
-// so the host's mounts never see it) where a temporary file with the given lines is bound over
-// /etc/hosts. The thread ends with the work and takes the namespace with it, so the calling
+// so the host's mounts never see it) where temporary files are bound over /etc/hosts (the given
+// lines), /etc/nsswitch.conf ("hosts: files dns") and /etc/resolv.conf ("nameserver
+// 127.0.0.1"). The thread ends with the work and takes the namespace with it, so the calling
 // thread never changes namespace. The work's thread shares the caller's network namespace:
-// pair it with PrivateNetwork so that a name missing from the file fails without reaching a
-// name server.
+// with PrivateNetwork around it, a name missing from the file goes only to a name server on
+// the private loop-back, where none listens, and no host daemon (nss-resolve, mdns) is asked.
 // Needs CAP_SYS_ADMIN; when Ok() is false, Why() says why.
 class PrivateHosts {
 public:
@@ -18,7 +19,7 @@ public:
     PrivateHosts(const PrivateHosts&) = delete;
     PrivateHosts& operator=(const PrivateHosts&) = delete;
 
-    // The file is written and a first Run() could set the namespace up.
+    // The files are written and a first Run() could set the namespace up.
     bool Ok() const { return ok_; }
     const std::string& Why() const { return why_; }
 
@@ -34,4 +35,6 @@ private:
     bool ok_ = false;
     std::string why_;
     std::string hosts_;
+    std::string nsswitch_;
+    std::string resolver_;
 };

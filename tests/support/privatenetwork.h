@@ -5,10 +5,12 @@
 #include <vector>
 
 // Inside, only the loop-back interface exists (brought up by the constructor), so no name
-// server can be reached and nothing leaves the machine. Sockets opened by this thread (and by
-// threads it starts) while the object lives belong to the private network. Construct, use and
-// destroy it on one thread. Needs CAP_SYS_ADMIN; when Ok() is false, Why() says why, for
-// GTEST_SKIP.
+// server can be reached over the network and nothing leaves the machine. Name look-ups still
+// follow the host's /etc/nsswitch.conf, though: nss-resolve or mdns ask host daemons over Unix
+// sockets, which a network namespace does not isolate; a look-up that must fail belongs in
+// PrivateHosts::Run() as well. Sockets opened by this thread (and by threads it starts) while
+// the object lives belong to the private network. Construct, use and destroy it on one thread.
+// Needs CAP_SYS_ADMIN; when Ok() is false, Why() says why, for GTEST_SKIP.
 class PrivateNetwork {
 public:
     PrivateNetwork();

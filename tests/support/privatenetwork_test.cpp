@@ -102,8 +102,8 @@ std::string LookUp(const char* name) {
     return text;
 }
 
-TEST(PrivateHosts, WorkSeesThePrivateFileAndTheCallerNeverMoves) {
-    const char* files[] = {"/etc/hosts"};
+TEST(PrivateHosts, WorkSeesThePrivateFilesAndTheCallerNeverMoves) {
+    const char* files[] = {"/etc/hosts", "/etc/nsswitch.conf", "/etc/resolv.conf"};
     std::vector<std::string> before;
     for (const char* file : files) {
         before.push_back(ReadFile(file));
@@ -119,6 +119,8 @@ TEST(PrivateHosts, WorkSeesThePrivateFileAndTheCallerNeverMoves) {
         inside = NamespaceOf("mnt");
         EXPECT_EQ(LookUp("quorvin-support-name"), "127.0.0.9");
         EXPECT_EQ(LookUp("no-such-host.invalid"), "");
+        EXPECT_EQ(ReadFile("/etc/nsswitch.conf"), "hosts: files dns\n");
+        EXPECT_EQ(ReadFile("/etc/resolv.conf"), "nameserver 127.0.0.1\n");
     })) << hosts.Why();
     EXPECT_NE(inside, outside);
     EXPECT_EQ(NamespaceOf("mnt"), outside);
