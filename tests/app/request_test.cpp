@@ -1,6 +1,7 @@
 // The request operation through the real main window, against scripted loopback servers.
 #include "fdcount.h"
 #include "messagebox.h"
+#include "privatehosts.h"
 #include "privatenetwork.h"
 #include "quorvindlg.h"
 #include "resource.h"
@@ -359,14 +360,34 @@ TEST_F(RequestTest, ConnectionThatNeverCompletesTimesOut) {
     EXPECT_GE(elapsed, std::chrono::milliseconds(4500));
 }
 
-TEST_F(RequestTest, HostNameWithoutAddressIsAReceiveError) {
+TEST_F(RequestTest, HostNameWithoutAddressMakesNoConnection) {
     PrivateNetwork network;
     if (!network.Ok()) {
         GTEST_SKIP() << network.Why();
     }
-    Fill("no-such-host.invalid", "80");
-    EXPECT_EQ(dialog.SendRequest(1), 0);
-    EXPECT_EQ(Messages(), std::vector<std::string>{kReceiveError});
+    // Look-ups see only this hosts file and no name server. The exchange touches no widget, so
+    // it may run on the helper's thread; the listener lives in the private network too.
+    PrivateHosts hosts("127.0.0.1 localhost\n127.0.0.1 known-host.test\n");
+    if (!hosts.Ok()) {
+        GTEST_SKIP() << hosts.Why();
+    }
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().Send(kAnswer).Close();
+    server.Start();
+    struct Case {
+        const char* host;
+        int exchanged;
+    };
+    // The known name shows the set-up works: it reaches the listener.
+    for (const Case& c : {Case{"no-such-host.invalid", 0}, Case{"known-host.test", 1}}) {
+        Fill(c.host, std::to_string(server.Port()));
+        ASSERT_EQ(dialog.BuildRequest(1), 1);
+        int exchanged = -1;
+        ASSERT_TRUE(hosts.Run([&] { exchanged = dialog.ExchangeRequest(); })) << hosts.Why();
+        EXPECT_EQ(exchanged, c.exchanged) << c.host;
+    }
+    EXPECT_EQ(server.Accepted(), 1);
 }
 
 // A request far larger than both socket buffers, to a server that does not read it.
