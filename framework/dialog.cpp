@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QWindow>
 
@@ -295,8 +296,17 @@ int CDialog::DoModal() {
         if (QWindow* handle = m_window->windowHandle()) {
             handle->setTransientParent(owner->window()->windowHandle());
         }
-        QRect frame = owner->window()->geometry();
-        m_window->move(frame.center() - QPoint(m_window->width() / 2, m_window->height() / 2));
+        // Centred over the owner, but kept on the owner's screen.
+        QRect frame = owner->window()->frameGeometry();
+        QPoint topLeft = frame.center() - QPoint(m_window->width() / 2, m_window->height() / 2);
+        if (QScreen* screen = owner->window()->screen()) {
+            QRect room = screen->availableGeometry();
+            topLeft.setX(std::clamp(topLeft.x(), room.left(),
+                                    std::max(room.left(), room.right() - m_window->width())));
+            topLeft.setY(std::clamp(topLeft.y(), room.top(),
+                                    std::max(room.top(), room.bottom() - m_window->height())));
+        }
+        m_window->move(topLeft);
     }
     m_window->setWindowModality(Qt::ApplicationModal);
     int result = m_window->exec();

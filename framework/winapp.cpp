@@ -93,17 +93,33 @@ bool X11Reachable() {
 // Qt would print a page of plugin warnings and abort; one clear line serves better. A platform
 // chosen by hand (offscreen, vnc, ...) is left to Qt.
 bool HasDisplay() {
-    const std::string platform = Environment("QT_QPA_PLATFORM");
-    if (platform.empty()) {
+    const std::string platforms = Environment("QT_QPA_PLATFORM");
+    if (platforms.empty()) {
         return WaylandReachable() || X11Reachable();
     }
-    if (platform.rfind("xcb", 0) == 0) {
-        return X11Reachable();
+    // Qt tries a list such as "wayland;xcb" in order; one usable entry is enough.
+    size_t begin = 0;
+    while (begin <= platforms.size()) {
+        size_t end = platforms.find(';', begin);
+        std::string platform =
+            platforms.substr(begin, end == std::string::npos ? end : end - begin);
+        if (platform.rfind("xcb", 0) == 0) {
+            if (X11Reachable()) {
+                return true;
+            }
+        } else if (platform.rfind("wayland", 0) == 0) {
+            if (WaylandReachable()) {
+                return true;
+            }
+        } else if (!platform.empty()) {
+            return true;
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        begin = end + 1;
     }
-    if (platform.rfind("wayland", 0) == 0) {
-        return WaylandReachable();
-    }
-    return true;
+    return false;
 }
 
 } // namespace

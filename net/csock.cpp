@@ -274,7 +274,10 @@ bool NetlinkDump(int socket, uint16_t type, unsigned char family, uint32_t seque
             return false;
         }
         iovec part{buffer.data(), buffer.size()};
+        sockaddr_nl sender{};
         msghdr message{};
+        message.msg_name = &sender;
+        message.msg_namelen = sizeof sender;
         message.msg_iov = &part;
         message.msg_iovlen = 1;
         ssize_t received = ::recvmsg(socket, &message, 0);
@@ -284,7 +287,11 @@ bool NetlinkDump(int socket, uint16_t type, unsigned char family, uint32_t seque
         if (received <= 0 || (message.msg_flags & MSG_TRUNC) != 0) {
             return false;
         }
-        auto left = static_cast<unsigned>(received);
+        if (sender.nl_pid != 0) {
+            continue; // only the kernel answers a dump
+        }
+        // Signed on purpose: the walking macros stop when the length left goes below zero.
+        int left = static_cast<int>(received);
         for (auto* entry = reinterpret_cast<const nlmsghdr*>(buffer.data()); NLMSG_OK(entry, left);
              entry = NLMSG_NEXT(entry, left)) {
             if (entry->nlmsg_seq != sequence) {
@@ -322,7 +329,7 @@ bool ActiveEthernetLinks(int socket, std::map<int, bool>* links) {
 // point-to-point link), or 0.
 uint32_t LocalAddress(const nlmsghdr* entry) {
     const auto* header = static_cast<const ifaddrmsg*>(NLMSG_DATA(entry));
-    auto left = static_cast<unsigned>(IFA_PAYLOAD(entry));
+    int left = static_cast<int>(IFA_PAYLOAD(entry));
     uint32_t local = 0;
     uint32_t address = 0;
     for (const rtattr* attribute = IFA_RTA(header); RTA_OK(attribute, left);
@@ -524,9 +531,11 @@ int SockRecvAll(int socket, char* buffer, int length, int flags, int timeoutMs) 
         return -1;
     }
     timeoutMs = SockRecvAllTimeoutMs(timeoutMs);
-    // Only a stream ends with a read of 0 bytes; a datagram may be empty.
     int type = 0;
-    bool stream = IntOption(0, socket, SOL_SOCKET, SO_TYPE, &type) == 0 && type == SOCK_STREAM;
+    // On a connection (stream or sequenced packets) a read of 0 is the peer's close; a datagram
+    // may be empty.
+    bool stream = IntOption(0, socket, SOL_SOCKET, SO_TYPE, &type) == 0 && type != SOCK_DGRAM &&
+                  type != SOCK_RAW;
     uint64_t start = MonotonicMs();
     int count = 0;
     for (;;) {

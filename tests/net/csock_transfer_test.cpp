@@ -8,10 +8,12 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <ctime>
 #include <iterator>
@@ -240,6 +242,19 @@ TEST(SockRecvAllDatagram, EmptyDatagramIsNotTheEndOfAStream) {
     EXPECT_EQ(std::string(buffer, 3), "abc");
     SockClose(sender);
     SockClose(receiver);
+}
+
+TEST(SockRecvAllPackets, PeerCloseOfSequencedPacketsEndsTheLoop) {
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+    ASSERT_EQ(::send(pair[1], "ab", 2, 0), 2);
+    ::close(pair[1]);
+    char buffer[8] = {};
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(SockRecvAll(pair[0], buffer, sizeof buffer, 0, 5000), 2);
+    // The close ends the loop, not the five-second time-out.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    ::close(pair[0]);
 }
 
 TEST_F(SockRecvAllTest, ErrorDropsWhatArrived) {
