@@ -112,13 +112,9 @@ bool CDialog::Create() {
     m_baseUnitY = metrics.height();
 
     BuildControls(*dialogTemplate);
-    QSize size = MapDialogRect(QRect(0, 0, dialogTemplate->cx, dialogTemplate->cy)).size();
-    if ((m_styles & style::ThickFrame) != 0) {
-        m_window->resize(size);
-    } else {
-        m_window->setFixedSize(size);
-    }
-    m_normalSize = size;
+    m_normalSize = MapDialogRect(QRect(0, 0, dialogTemplate->cx, dialogTemplate->cy)).size();
+    m_window->resize(m_normalSize);
+    KeepTemplateSize();
 
     if ((m_styles & style::SysMenu) != 0) {
         AddStandardSystemMenu();
@@ -260,7 +256,7 @@ void CDialog::AddStandardSystemMenu() {
 
 void CDialog::UpdateSystemMenu() {
     CMenu* menu = GetSystemMenu(false);
-    if (menu == nullptr || m_window == nullptr) {
+    if (menu == nullptr) {
         return;
     }
     const bool minimized = m_window->isMinimized();
@@ -278,7 +274,7 @@ void CDialog::UpdateSystemMenu() {
 
 void CDialog::TrackSystemMenu(const QPoint& globalPosition) {
     CMenu* menu = GetSystemMenu(false);
-    if (menu == nullptr || (m_styles & style::SysMenu) == 0) {
+    if (menu == nullptr) {
         return;
     }
     UpdateSystemMenu();
@@ -380,8 +376,13 @@ void CDialog::OnSysCommand(int id, std::intptr_t) {
 
 void CDialog::OnWindowStateChanged() {
     // Back from maximised, a window without a sizing frame has its template size again.
-    if (m_window != nullptr && !m_window->isMaximized() && (m_styles & style::ThickFrame) == 0 &&
-        m_normalSize.isValid()) {
+    if (m_window != nullptr && !m_window->isMaximized()) {
+        KeepTemplateSize();
+    }
+}
+
+void CDialog::KeepTemplateSize() {
+    if ((m_styles & style::ThickFrame) == 0 && m_normalSize.isValid()) {
         m_window->setFixedSize(m_normalSize);
     }
 }

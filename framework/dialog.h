@@ -61,6 +61,8 @@ private:
     void UpdateSystemMenu();
     void DestroyWindow();
     void OnWindowStateChanged();
+    // Without a sizing frame the window keeps the template's size.
+    void KeepTemplateSize();
 
     int m_templateId;
     CWnd* m_parent;

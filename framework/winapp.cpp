@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -92,32 +93,27 @@ bool X11Reachable() {
 
 // Qt would print a page of plugin warnings and abort; one clear line serves better. A platform
 // chosen by hand (offscreen, vnc, ...) is left to Qt.
+bool PlatformUsable(const std::string& platform) {
+    if (platform.rfind("xcb", 0) == 0) {
+        return X11Reachable();
+    }
+    if (platform.rfind("wayland", 0) == 0) {
+        return WaylandReachable();
+    }
+    return !platform.empty();
+}
+
 bool HasDisplay() {
     const std::string platforms = Environment("QT_QPA_PLATFORM");
     if (platforms.empty()) {
         return WaylandReachable() || X11Reachable();
     }
     // Qt tries a list such as "wayland;xcb" in order; one usable entry is enough.
-    size_t begin = 0;
-    while (begin <= platforms.size()) {
-        size_t end = platforms.find(';', begin);
-        std::string platform =
-            platforms.substr(begin, end == std::string::npos ? end : end - begin);
-        if (platform.rfind("xcb", 0) == 0) {
-            if (X11Reachable()) {
-                return true;
-            }
-        } else if (platform.rfind("wayland", 0) == 0) {
-            if (WaylandReachable()) {
-                return true;
-            }
-        } else if (!platform.empty()) {
+    std::istringstream list(platforms);
+    for (std::string platform; std::getline(list, platform, ';');) {
+        if (PlatformUsable(platform)) {
             return true;
         }
-        if (end == std::string::npos) {
-            break;
-        }
-        begin = end + 1;
     }
     return false;
 }
@@ -134,11 +130,9 @@ CWinApp::~CWinApp() {
     }
 }
 
+// Empty: an application's own table routes ID_HELP to OnHelp.
 const MessageMap* CWinApp::ThisMessageMap() {
-    static constexpr MessageMapEntry entries[] = {
-        msgmap::OnCommand<ID_HELP, &CWinApp::OnHelp>(),
-    };
-    static const MessageMap map{&CCmdTarget::ThisMessageMap, entries};
+    static const MessageMap map{&CCmdTarget::ThisMessageMap, {}};
     return &map;
 }
 

@@ -18,7 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <map>
+#include <set>
 #include <vector>
 
 namespace {
@@ -309,9 +309,9 @@ bool NetlinkDump(int socket, uint16_t type, unsigned char family, uint32_t seque
     return false;
 }
 
-// Interface number to whether it is an Ethernet-type interface that is up and running (Wi-Fi
-// cards are Ethernet-type on Linux too).
-bool ActiveEthernetLinks(int socket, std::map<int, bool>* links) {
+// The numbers of the Ethernet-type interfaces that are up and running (Wi-Fi cards are
+// Ethernet-type on Linux too).
+bool ActiveEthernetLinks(int socket, std::set<int>* links) {
     return NetlinkDump(socket, RTM_GETLINK, AF_UNSPEC, 1, [links](const nlmsghdr* entry) {
         if (entry->nlmsg_type != RTM_NEWLINK ||
             entry->nlmsg_len < NLMSG_LENGTH(sizeof(ifinfomsg))) {
@@ -319,9 +319,10 @@ bool ActiveEthernetLinks(int socket, std::map<int, bool>* links) {
         }
         const auto* link = static_cast<const ifinfomsg*>(NLMSG_DATA(entry));
         constexpr unsigned kActive = IFF_UP | IFF_RUNNING;
-        (*links)[link->ifi_index] = link->ifi_type == ARPHRD_ETHER &&
-                                    (link->ifi_flags & kActive) == kActive &&
-                                    (link->ifi_flags & IFF_LOOPBACK) == 0;
+        if (link->ifi_type == ARPHRD_ETHER && (link->ifi_flags & kActive) == kActive &&
+            (link->ifi_flags & IFF_LOOPBACK) == 0) {
+            links->insert(link->ifi_index);
+        }
     });
 }
 
@@ -678,7 +679,7 @@ int SockLocalAdapterAddresses(SockAdapterAddress* records, int capacity) {
     // Addresses are matched to their interface by number: a label (getifaddrs's name for an
     // IPv4 address) can be any text.
     SocketGuard guard(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
-    std::map<int, bool> active;
+    std::set<int> active;
     if (guard.Get() < 0 || !ActiveEthernetLinks(guard.Get(), &active)) {
         return -1;
     }
@@ -689,10 +690,9 @@ int SockLocalAdapterAddresses(SockAdapterAddress* records, int capacity) {
             return;
         }
         const auto* header = static_cast<const ifaddrmsg*>(NLMSG_DATA(entry));
-        auto link = active.find(static_cast<int>(header->ifa_index));
         uint32_t address = LocalAddress(entry);
-        if (header->ifa_family != AF_INET || link == active.end() || !link->second ||
-            address == 0) {
+        if (header->ifa_family != AF_INET ||
+            active.count(static_cast<int>(header->ifa_index)) == 0 || address == 0) {
             return;
         }
         char text[kAddressText];
