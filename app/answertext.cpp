@@ -5,9 +5,12 @@ namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 void AppendEscaped(std::string& out, unsigned char byte) {
-    out += "\\x";
-    out += kHexDigits[byte >> 4];
-    out += kHexDigits[byte & 0x0F];
+    const char escape[] = {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0x0F]};
+    out.append(escape, sizeof escape);
+}
+
+bool IsShownAsIs(unsigned char byte) {
+    return byte == '\n' || byte == '\t' || (byte >= 0x20 && byte < 0x7F);
 }
 
 bool IsContinuation(unsigned char byte) {
@@ -65,9 +68,14 @@ std::string RenderAnswerText(std::string_view bytes) {
         if (byte == '\r') {
             out += '\n';
             at += at + 1 < bytes.size() && bytes[at + 1] == '\n' ? 2 : 1;
-        } else if (byte == '\n' || byte == '\t' || (byte >= 0x20 && byte < 0x7F)) {
-            out += static_cast<char>(byte);
-            ++at;
+        } else if (IsShownAsIs(byte)) {
+            // Runs of plain text are copied in one piece.
+            size_t end = at + 1;
+            while (end < bytes.size() && IsShownAsIs(static_cast<unsigned char>(bytes[end]))) {
+                ++end;
+            }
+            out.append(bytes.substr(at, end - at));
+            at = end;
         } else if (byte < 0x80) {
             AppendEscaped(out, byte);
             ++at;

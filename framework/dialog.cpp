@@ -3,6 +3,7 @@
 #include "dialogwindow.h"
 #include "menu.h"
 #include "resources.h"
+#include "textview.h"
 #include "winapp.h"
 
 #include <QApplication>
@@ -54,6 +55,14 @@ QString LabelName(const QString& text) {
 }
 
 // The edit field a label names: the nearest one to its right on the same row.
+void SetPaneFrame(QAbstractScrollArea* pane, unsigned styles) {
+    pane->setFrameShape((styles & style::Border) != 0 ? QFrame::StyledPanel : QFrame::NoFrame);
+    pane->setVerticalScrollBarPolicy((styles & style::VScroll) != 0 ? Qt::ScrollBarAlwaysOn
+                                                                    : Qt::ScrollBarAlwaysOff);
+    pane->setHorizontalScrollBarPolicy((styles & style::HScroll) != 0 ? Qt::ScrollBarAlwaysOn
+                                                                      : Qt::ScrollBarAlwaysOff);
+}
+
 QWidget* FieldBesideLabel(const QRect& label, const std::vector<QWidget*>& fields) {
     QWidget* best = nullptr;
     int bestDistance = 0;
@@ -136,19 +145,17 @@ void CDialog::BuildControls(const DialogTemplate& dialogTemplate) {
         const QString text = QString::fromUtf8(control.text != nullptr ? control.text : "");
         switch (control.kind) {
         case ControlKind::Edit:
-            if ((control.styles & style::Multiline) != 0) {
+            if ((control.styles & (style::Multiline | style::ReadOnly)) ==
+                (style::Multiline | style::ReadOnly)) {
+                // Read-only panes show answers of any shape, one long line included.
+                auto* view = new TextView(m_window.get());
+                SetPaneFrame(view, control.styles);
+                widget = view;
+            } else if ((control.styles & style::Multiline) != 0) {
                 auto* pane = new QPlainTextEdit(m_window.get());
                 pane->setLineWrapMode(QPlainTextEdit::NoWrap);
-                pane->setReadOnly((control.styles & style::ReadOnly) != 0);
                 pane->setTabChangesFocus(true);
-                pane->setFrameShape((control.styles & style::Border) != 0 ? QFrame::StyledPanel
-                                                                          : QFrame::NoFrame);
-                pane->setVerticalScrollBarPolicy((control.styles & style::VScroll) != 0
-                                                     ? Qt::ScrollBarAlwaysOn
-                                                     : Qt::ScrollBarAlwaysOff);
-                pane->setHorizontalScrollBarPolicy((control.styles & style::HScroll) != 0
-                                                       ? Qt::ScrollBarAlwaysOn
-                                                       : Qt::ScrollBarAlwaysOff);
+                SetPaneFrame(pane, control.styles);
                 m_window->WatchPane(pane);
                 widget = pane;
             } else {

@@ -3,6 +3,7 @@
 #include "menu.h"
 #include "messagebox.h"
 #include "paintdc.h"
+#include "textview.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -55,6 +56,8 @@ int CWnd::GetDlgItemText(int id, std::string& text) const {
         text = line->text().toStdString();
     } else if (auto* pane = qobject_cast<QPlainTextEdit*>(control)) {
         text = PaneText(*pane);
+    } else if (auto* view = qobject_cast<TextView*>(control)) {
+        text = QString(view->toPlainText()).replace(u'\n', QStringLiteral("\r\n")).toStdString();
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         text = button->text().toStdString();
     } else if (auto* label = qobject_cast<QLabel*>(control)) {
@@ -69,6 +72,8 @@ void CWnd::SetDlgItemText(int id, const std::string& text) {
         line->setText(QString::fromStdString(text));
     } else if (auto* pane = qobject_cast<QPlainTextEdit*>(control)) {
         pane->setPlainText(FromCrLf(text));
+    } else if (auto* view = qobject_cast<TextView*>(control)) {
+        view->setPlainText(FromCrLf(text));
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         button->setText(QString::fromStdString(text));
     } else if (auto* label = qobject_cast<QLabel*>(control)) {

@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-wayland qt6-qpa-plugins
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev
+    clang libclang-rt-14-dev
     xvfb xauth xdotool x11-utils weston
     fonts-nanum
     iproute2 python3

@@ -8,6 +8,7 @@
 #include "resources.h"
 #include "scriptedserver.h"
 #include "stalledlistener.h"
+#include "textview.h"
 #include "withresources.h"
 
 #include <QApplication>
@@ -91,7 +92,7 @@ protected:
     void Click(int button) { QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton); }
 
     std::string Pane() {
-        return Control<QPlainTextEdit>(IDC_EDIT_RESPONSE)->toPlainText().toStdString();
+        return Control<TextView>(IDC_EDIT_RESPONSE)->toPlainText().toStdString();
     }
 
     std::vector<std::string> Messages() const {
@@ -112,7 +113,7 @@ TEST_F(RequestTest, OpensWithPort80AndEmptyFields) {
     EXPECT_TRUE(Control<QLineEdit>(IDC_EDIT_PARAMETER)->text().isEmpty());
     EXPECT_TRUE(Control<QPlainTextEdit>(IDC_EDIT_BODY)->toPlainText().isEmpty());
     EXPECT_TRUE(Pane().empty());
-    EXPECT_TRUE(Control<QPlainTextEdit>(IDC_EDIT_RESPONSE)->isReadOnly());
+    EXPECT_TRUE(Control<TextView>(IDC_EDIT_RESPONSE)->isReadOnly());
 }
 
 struct ComposeCase {
@@ -237,7 +238,7 @@ TEST_F(RequestTest, ServerThatClosesWithoutAByteGivesAnEmptyPaneAndNoMessage) {
     server.ReadRequest().Close();
     server.Start();
     Fill(server);
-    Control<QPlainTextEdit>(IDC_EDIT_RESPONSE)->setPlainText("old answer");
+    Control<TextView>(IDC_EDIT_RESPONSE)->setPlainText("old answer");
     EXPECT_EQ(dialog.SendRequest(1), 1);
     EXPECT_TRUE(Pane().empty());
     EXPECT_TRUE(boxes.empty());
@@ -292,7 +293,7 @@ class FailureTest : public RequestTest, public ::testing::WithParamInterface<Inp
 TEST_P(FailureTest, ReportsAndLeavesThePaneEmpty) {
     const InputCase& c = GetParam();
     Fill(c.address, c.port);
-    Control<QPlainTextEdit>(IDC_EDIT_RESPONSE)->setPlainText("old answer");
+    Control<TextView>(IDC_EDIT_RESPONSE)->setPlainText("old answer");
     const int before = OpenDescriptorCount();
     Click(IDC_BUTTON_GET);
     EXPECT_EQ(Messages(), std::vector<std::string>{c.message});

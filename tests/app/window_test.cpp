@@ -4,6 +4,7 @@
 #include "quorvindlg.h"
 #include "resource.h"
 #include "resources.h"
+#include "textview.h"
 #include "withresources.h"
 
 #include <QApplication>
@@ -139,7 +140,7 @@ TEST_F(WindowTest, MessagesAppearInARealWarningBoxOverTheWindow) {
 }
 
 TEST_F(WindowTest, ResponsePaneRefusesInput) {
-    auto* pane = Control<QPlainTextEdit>(IDC_EDIT_RESPONSE);
+    auto* pane = Control<TextView>(IDC_EDIT_RESPONSE);
     pane->setFocus();
     QTest::keyClicks(pane, "typed");
     QTest::keyClick(pane, Qt::Key_Return);

@@ -1,0 +1,456 @@
+#include "textview.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextOption>
+#include <QtMath>
+
+#include <algorithm>
+
+namespace {
+
+// Space around the text, as a text document leaves it.
+constexpr int kMargin = 4;
+// The longest piece drawn in one call; only the pieces in sight are shaped.
+constexpr int kRunLength = 64;
+constexpr int kHorizontalStep = 20;
+
+bool IsPairAt(const QString& text, int index, int end) {
+    return index + 1 < end && text[index].isHighSurrogate() && text[index + 1].isLowSurrogate();
+}
+
+bool IsWordCharacter(QChar c) {
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+} // namespace
+
+TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    viewport()->setCursor(Qt::IBeamCursor);
+    ApplyFont();
+}
+
+void TextView::setPlainText(const QString& text) {
+    m_text = text;
+    m_lineStarts.assign(1, 0);
+    for (qsizetype at = m_text.indexOf(u'\n'); at >= 0; at = m_text.indexOf(u'\n', at + 1)) {
+        m_lineStarts.push_back(static_cast<int>(at + 1));
+    }
+    m_anchor = m_position = 0;
+    m_geometry.clear();
+    m_widest = 0;
+    UpdateScrollBars();
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    viewport()->update();
+}
+
+QString TextView::selectedText() const {
+    const int from = std::min(m_anchor, m_position);
+    return m_text.mid(from, std::max(m_anchor, m_position) - from);
+}
+
+void TextView::select(int anchor, int position) {
+    const int size = static_cast<int>(m_text.size());
+    m_anchor = std::clamp(anchor, 0, size);
+    m_position = std::clamp(position, 0, size);
+    viewport()->update();
+}
+
+void TextView::selectAll() {
+    select(0, static_cast<int>(m_text.size()));
+    OfferSelection();
+}
+
+void TextView::copy() const {
+    if (m_anchor != m_position) {
+        QGuiApplication::clipboard()->setText(selectedText());
+    }
+}
+
+int TextView::positionAt(QPoint point) const {
+    const int row = static_cast<int>(std::floor(qreal(point.y() - kMargin) / LineHeight()));
+    const int line = std::clamp(verticalScrollBar()->value() + row, 0, lineCount() - 1);
+    return IndexAtX(line, point.x() - Left());
+}
+
+QPointF TextView::pointOf(int position) const {
+    const int line = LineOf(position);
+    return {Left() + XOf(line, position),
+            qreal(kMargin + (line - verticalScrollBar()->value()) * LineHeight())};
+}
+
+int TextView::LineOf(int position) const {
+    auto after = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), position);
+    return static_cast<int>(after - m_lineStarts.begin()) - 1;
+}
+
+int TextView::LineEnd(int line) const {
+    return line + 1 < lineCount() ? m_lineStarts[line + 1] - 1 : static_cast<int>(m_text.size());
+}
+
+qreal TextView::AdvanceAt(int index) const {
+    const char16_t unit = m_text[index].unicode();
+    if (unit < m_asciiAdvances.size()) {
+        return m_asciiAdvances[unit];
+    }
+    char32_t codePoint = unit;
+    if (QChar::isHighSurrogate(unit) && IsPairAt(m_text, index, int(m_text.size()))) {
+        codePoint = QChar::surrogateToUcs4(unit, m_text[index + 1].unicode());
+    } else if (QChar::isLowSurrogate(unit) && index > 0 && m_text[index - 1].isHighSurrogate()) {
+        return 0;
+    }
+    auto found = m_advances.constFind(codePoint);
+    if (found != m_advances.constEnd()) {
+        return *found;
+    }
+    const QFontMetricsF metrics(m_font);
+    const qreal advance = QChar::requiresSurrogates(codePoint)
+                              ? metrics.horizontalAdvance(QString::fromUcs4(&codePoint, 1))
+                              : metrics.horizontalAdvance(QChar(static_cast<char16_t>(codePoint)));
+    m_advances.insert(codePoint, advance);
+    return advance;
+}
+
+qreal TextView::TabStop(qreal x) const {
+    return (std::floor(x / m_tabWidth) + 1) * m_tabWidth;
+}
+
+TextView::Checkpoint TextView::CheckpointBefore(int line, int index) const {
+    const std::vector<Checkpoint>& points = Geometry(line).checkpoints;
+    auto after = std::upper_bound(points.begin(), points.end(), index,
+                                  [](int i, const Checkpoint& p) { return i < p.index; });
+    return after != points.begin() ? *(after - 1) : Checkpoint{m_lineStarts[line], 0};
+}
+
+TextView::Checkpoint TextView::CheckpointLeftOf(int line, qreal x) const {
+    const std::vector<Checkpoint>& points = Geometry(line).checkpoints;
+    auto after = std::upper_bound(points.begin(), points.end(), x,
+                                  [](qreal v, const Checkpoint& p) { return v < p.x; });
+    return after != points.begin() ? *(after - 1) : Checkpoint{m_lineStarts[line], 0};
+}
+
+qreal TextView::XOf(int line, int index) const {
+    Checkpoint from = CheckpointBefore(line, index);
+    qreal x = from.x;
+    for (int i = from.index; i < index; ++i) {
+        x = m_text[i] == u'\t' ? TabStop(x) : x + AdvanceAt(i);
+    }
+    return x;
+}
+
+int TextView::IndexAtX(int line, qreal x) const {
+    const int end = LineEnd(line);
+    Checkpoint from = CheckpointLeftOf(line, x);
+    qreal left = from.x;
+    for (int i = from.index; i < end;) {
+        const qreal right = m_text[i] == u'\t' ? TabStop(left) : left + AdvanceAt(i);
+        if (x < (left + right) / 2) {
+            return i;
+        }
+        left = right;
+        i += IsPairAt(m_text, i, end) ? 2 : 1;
+    }
+    return end;
+}
+
+qreal TextView::Left() const {
+    return kMargin - horizontalScrollBar()->value();
+}
+
+int TextView::LineHeight() const {
+    return m_lineHeight;
+}
+
+int TextView::VisibleLines() const {
+    return std::max(1, (viewport()->height() - 2 * kMargin) / LineHeight());
+}
+
+const TextView::LineGeometry& TextView::Geometry(int line) const {
+    auto found = m_geometry.find(line);
+    if (found != m_geometry.end()) {
+        return found->second;
+    }
+    LineGeometry geometry;
+    const int end = LineEnd(line);
+    int next = m_lineStarts[line] + kCheckpointSpacing;
+    qreal x = 0;
+    for (int i = m_lineStarts[line]; i < end; ++i) {
+        if (i >= next) {
+            geometry.checkpoints.push_back({i, x});
+            next = i + kCheckpointSpacing;
+        }
+        x = m_text[i] == u'\t' ? TabStop(x) : x + AdvanceAt(i);
+    }
+    geometry.width = x;
+    m_widest = std::max(m_widest, x);
+    return m_geometry.emplace(line, std::move(geometry)).first->second;
+}
+
+void TextView::UpdateScrollBars() {
+    const int visible = VisibleLines();
+    QScrollBar* vertical = verticalScrollBar();
+    vertical->setRange(0, std::max(0, lineCount() - visible));
+    vertical->setPageStep(visible);
+    vertical->setSingleStep(1);
+
+    // Room for the selected line break after the widest line.
+    const int width = qCeil(m_widest + m_asciiAdvances[' ']) + 2 * kMargin;
+    QScrollBar* horizontal = horizontalScrollBar();
+    horizontal->setRange(0, std::max(0, width - viewport()->width()));
+    horizontal->setPageStep(viewport()->width());
+    horizontal->setSingleStep(kHorizontalStep);
+}
+
+void TextView::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(viewport());
+    painter.setFont(m_font);
+    const int first = verticalScrollBar()->value();
+    const int rows = viewport()->height() / LineHeight() + 2;
+    const qreal widest = m_widest;
+    for (int row = 0; row < rows && first + row < lineCount(); ++row) {
+        Geometry(first + row);
+    }
+    if (m_widest != widest) {
+        UpdateScrollBars();
+    }
+    for (int row = 0; row < rows && first + row < lineCount(); ++row) {
+        PaintLine(painter, first + row, kMargin + row * LineHeight());
+    }
+}
+
+void TextView::PaintLine(QPainter& painter, int line, qreal top) const {
+    const int start = m_lineStarts[line];
+    const int end = LineEnd(line);
+    const qreal left = Left();
+    const qreal right = viewport()->width();
+    const int selectionStart = std::min(m_anchor, m_position);
+    const int selectionEnd = std::max(m_anchor, m_position);
+
+    if (selectionStart < selectionEnd && selectionStart <= end && selectionEnd > start) {
+        const qreal from = XOf(line, std::max(selectionStart, start));
+        qreal to = XOf(line, std::min(selectionEnd, end));
+        if (selectionEnd > end) {
+            to += m_asciiAdvances[' '];
+        }
+        painter.fillRect(QRectF(left + from, top, to - from, LineHeight()),
+                         palette().brush(QPalette::Highlight));
+    }
+
+    Checkpoint from = CheckpointLeftOf(line, -left);
+    int i = from.index;
+    qreal x = from.x;
+    // Skip what lies left of the view.
+    while (i < end) {
+        const qreal next = m_text[i] == u'\t' ? TabStop(x) : x + AdvanceAt(i);
+        if (left + next >= 0) {
+            break;
+        }
+        x = next;
+        i += IsPairAt(m_text, i, end) ? 2 : 1;
+    }
+
+    int runStart = i;
+    qreal runX = x;
+    bool runSelected = i >= selectionStart && i < selectionEnd;
+    auto flush = [&](int upTo) {
+        if (upTo > runStart) {
+            painter.setPen(
+                palette().color(runSelected ? QPalette::HighlightedText : QPalette::Text));
+            painter.drawText(QPointF(left + runX, top + m_ascent),
+                             m_text.mid(runStart, upTo - runStart));
+        }
+    };
+    while (i < end && left + x <= right) {
+        const bool selected = i >= selectionStart && i < selectionEnd;
+        if (selected != runSelected || i - runStart >= kRunLength) {
+            flush(i);
+            runStart = i;
+            runX = x;
+            runSelected = selected;
+        }
+        const bool tab = m_text[i] == u'\t';
+        const qreal next = tab ? TabStop(x) : x + AdvanceAt(i);
+        const int units = IsPairAt(m_text, i, end) ? 2 : 1;
+        if (tab) {
+            // A tab is only a gap: the run after it starts at the next stop.
+            flush(i);
+            runStart = i + 1;
+            runX = next;
+        }
+        x = next;
+        i += units;
+    }
+    flush(i);
+}
+
+void TextView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+void TextView::scrollContentsBy(int /*dx*/, int /*dy*/) {
+    viewport()->update();
+}
+
+void TextView::keyPressEvent(QKeyEvent* event) {
+    if (event == QKeySequence::Copy) {
+        copy();
+        return;
+    }
+    if (event == QKeySequence::SelectAll) {
+        selectAll();
+        return;
+    }
+    const bool control = (event->modifiers() & Qt::ControlModifier) != 0;
+    QScrollBar* vertical = verticalScrollBar();
+    QScrollBar* horizontal = horizontalScrollBar();
+    switch (event->key()) {
+    case Qt::Key_Home:
+        horizontal->setValue(horizontal->minimum());
+        if (control) {
+            vertical->setValue(vertical->minimum());
+        }
+        return;
+    case Qt::Key_End:
+        if (control) {
+            vertical->setValue(vertical->maximum());
+        } else {
+            horizontal->setValue(horizontal->maximum());
+        }
+        return;
+    default:
+        // Arrows and page keys scroll; anything typed is ignored and goes on to the window.
+        QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
+void TextView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    const int at = positionAt(event->position().toPoint());
+    if ((event->modifiers() & Qt::ShiftModifier) == 0) {
+        m_anchor = at;
+    }
+    m_position = at;
+    m_selecting = true;
+    viewport()->update();
+}
+
+void TextView::mouseMoveEvent(QMouseEvent* event) {
+    if (m_selecting && (event->buttons() & Qt::LeftButton) != 0) {
+        MoveSelectionEnd(event->position().toPoint());
+    }
+}
+
+void TextView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && m_selecting) {
+        m_selecting = false;
+        OfferSelection();
+    }
+}
+
+void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || m_text.isEmpty()) {
+        return;
+    }
+    int at = positionAt(event->position().toPoint());
+    const int line = LineOf(at);
+    const int start = m_lineStarts[line];
+    const int end = LineEnd(line);
+    if ((at == end || !IsWordCharacter(m_text[at])) && at > start &&
+        IsWordCharacter(m_text[at - 1])) {
+        --at;
+    }
+    int from = at;
+    int to = at;
+    if (at < end && IsWordCharacter(m_text[at])) {
+        while (from > start && IsWordCharacter(m_text[from - 1])) {
+            --from;
+        }
+        while (to < end && IsWordCharacter(m_text[to])) {
+            ++to;
+        }
+    } else if (at < end) {
+        to = at + 1;
+    }
+    select(from, to);
+    m_selecting = false;
+    OfferSelection();
+}
+
+void TextView::contextMenuEvent(QContextMenuEvent* event) {
+    // The same entries, and so the same translations, as Qt's own text fields.
+    QMenu menu(this);
+    QAction* copyAction = menu.addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy"),
+                                         this, [this] { copy(); });
+    copyAction->setShortcut(QKeySequence::Copy);
+    copyAction->setEnabled(m_anchor != m_position);
+    menu.addSeparator();
+    QAction* allAction =
+        menu.addAction(QCoreApplication::translate("QWidgetTextControl", "Select All"), this,
+                       [this] { selectAll(); });
+    allAction->setShortcut(QKeySequence::SelectAll);
+    allAction->setEnabled(!m_text.isEmpty());
+    menu.exec(event->globalPos());
+}
+
+void TextView::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        ApplyFont();
+    }
+}
+
+void TextView::ApplyFont() {
+    m_font = font();
+    m_font.setKerning(false);
+    const QFontMetricsF metrics(m_font);
+    m_ascent = metrics.ascent();
+    m_lineHeight = std::max(1, qCeil(metrics.lineSpacing()));
+    m_tabWidth = std::max<qreal>(1, QTextOption().tabStopDistance());
+    for (size_t c = 0; c < m_asciiAdvances.size(); ++c) {
+        m_asciiAdvances[c] = metrics.horizontalAdvance(QChar(static_cast<char16_t>(c)));
+    }
+    m_advances.clear();
+    m_geometry.clear();
+    m_widest = 0;
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void TextView::MoveSelectionEnd(QPoint point) {
+    // Dragging past an edge scrolls that way.
+    if (point.y() < 0) {
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    } else if (point.y() > viewport()->height()) {
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    }
+    if (point.x() < 0) {
+        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    } else if (point.x() > viewport()->width()) {
+        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    }
+    m_position = positionAt(point);
+    viewport()->update();
+}
+
+// Selected text goes to the X11 primary selection, where there is one.
+void TextView::OfferSelection() const {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (m_anchor != m_position && clipboard->supportsSelection()) {
+        clipboard->setText(selectedText(), QClipboard::Selection);
+    }
+}

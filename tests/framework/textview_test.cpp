@@ -1,0 +1,174 @@
+// The read-only text view: text and lines, selection and copying, hit tests that agree with
+// what is drawn, and scrolling, long lines included.
+#include "textview.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// A long line past many checkpoints, with tabs, Hangul and a character outside the BMP.
+QString MixedText() {
+    QString line;
+    for (int i = 0; i < 400; ++i) {
+        line += QStringLiteral("ab\t안녕 x%1 😀,").arg(i);
+    }
+    return QStringLiteral("HTTP/1.1 200 OK\nshort\n") + line + QStringLiteral("\n\tend");
+}
+
+class TextViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        view.resize(400, 200);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+
+    // Scrolls so that the position is in sight, then returns the middle of its cell.
+    QPoint InsideCell(int position) {
+        const int line = static_cast<int>(view.toPlainText().left(position).count(u'\n'));
+        view.verticalScrollBar()->setValue(line);
+        QScrollBar* horizontal = view.horizontalScrollBar();
+        horizontal->setValue(0);
+        const qreal x = view.pointOf(position).x();
+        horizontal->setValue(std::max(0, static_cast<int>(x) - 50));
+        const QPointF corner = view.pointOf(position);
+        const int next = position + (view.toPlainText()[position].isHighSurrogate() ? 2 : 1);
+        const qreal middle = (corner.x() + view.pointOf(next).x()) / 2;
+        return QPoint(static_cast<int>(middle),
+                      static_cast<int>(corner.y()) + view.fontMetrics().height() / 2);
+    }
+
+    // Positions that start a character: not the second half of a surrogate pair.
+    std::vector<int> CharacterStarts(const QString& text, int step) {
+        std::vector<int> starts;
+        for (int i = 0; i < text.size(); i += step) {
+            while (i < text.size() && text[i].isLowSurrogate()) {
+                ++i;
+            }
+            starts.push_back(i);
+        }
+        return starts;
+    }
+
+    TextView view;
+};
+
+TEST_F(TextViewTest, KeepsTheTextAndCountsItsLines) {
+    struct Case {
+        QString text;
+        int lines;
+    };
+    const Case cases[] = {{"", 1}, {"a", 1}, {"a\nb", 2}, {"a\n", 2}, {"\n\n", 3}};
+    for (const Case& c : cases) {
+        view.setPlainText(c.text);
+        EXPECT_EQ(view.toPlainText(), c.text);
+        EXPECT_EQ(view.lineCount(), c.lines) << c.text.toStdString();
+    }
+    EXPECT_TRUE(view.isReadOnly());
+}
+
+TEST_F(TextViewTest, SelectAllAndCopyGiveTheTextExactly) {
+    const QString text = MixedText();
+    view.setPlainText(text);
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), text);
+    EXPECT_EQ(view.selectedText(), text);
+}
+
+TEST_F(TextViewTest, HitTestsFindTheCharacterUnderEveryPoint) {
+    const QString text = MixedText();
+    view.setPlainText(text);
+    for (int position : CharacterStarts(text, 37)) {
+        if (position >= text.size() || text[position] == u'\n') {
+            continue;
+        }
+        EXPECT_EQ(view.positionAt(InsideCell(position)), position) << "position " << position;
+    }
+}
+
+TEST_F(TextViewTest, DraggingSelectsTheTextBetween) {
+    const QString text = MixedText();
+    view.setPlainText(text);
+    const int from = static_cast<int>(text.indexOf(QStringLiteral("x12 ")));
+    const int to = static_cast<int>(text.indexOf(QStringLiteral("x13 ")));
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, InsideCell(from));
+    const QPoint end = InsideCell(to);
+    QTest::mouseMove(view.viewport(), end);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, end);
+    EXPECT_EQ(view.selectedText(), text.mid(from, to - from));
+
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {},
+                       InsideCell(static_cast<int>(text.indexOf("OK"))));
+    EXPECT_EQ(view.selectedText(), "OK");
+}
+
+TEST_F(TextViewTest, ScrollRangesCoverTheText) {
+    QStringList lines;
+    for (int i = 0; i < 1000; ++i) {
+        lines << QString::number(i);
+    }
+    view.setPlainText(lines.join(u'\n'));
+    QScrollBar* vertical = view.verticalScrollBar();
+    EXPECT_EQ(vertical->maximum(), 1000 - vertical->pageStep());
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_PageDown);
+    EXPECT_EQ(vertical->value(), vertical->pageStep());
+    QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(vertical->value(), vertical->maximum());
+    EXPECT_EQ(view.positionAt(QPoint(5, view.viewport()->height() - 10)),
+              lines.join(u'\n').lastIndexOf(u'\n') + 1);
+    QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(vertical->value(), 0);
+
+    // One long line: the far end is reachable and lands inside the view.
+    const QString longLine = QString(200000, u'x') + QStringLiteral("END");
+    view.setPlainText(longLine);
+    QTest::qWait(0);
+    view.viewport()->repaint();
+    QScrollBar* horizontal = view.horizontalScrollBar();
+    EXPECT_GT(horizontal->maximum(), 0);
+    QTest::keyClick(&view, Qt::Key_End);
+    EXPECT_EQ(horizontal->value(), horizontal->maximum());
+    const QPointF endPoint = view.pointOf(static_cast<int>(longLine.size()));
+    EXPECT_GT(endPoint.x(), 0);
+    EXPECT_LE(endPoint.x(), view.viewport()->width());
+}
+
+// The far end of a long line is drawn where the hit tests say it is.
+TEST_F(TextViewTest, DrawsTheFarEndOfALongLine) {
+    const QString longLine = QString(100000, u' ') + QStringLiteral("MMMMMMMM");
+    view.setPlainText(longLine);
+    view.viewport()->repaint();
+    view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum());
+    const QImage image = view.viewport()->grab().toImage();
+    const QPointF start = view.pointOf(100000);
+    const QPointF end = view.pointOf(100008);
+    const QRgb background = view.palette().color(QPalette::Base).rgb();
+    int inside = 0;
+    int outside = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) == background) {
+                continue;
+            }
+            const bool inCell = x >= start.x() - 1 && x <= end.x() + 1 && y >= start.y() &&
+                                y < start.y() + view.fontMetrics().height();
+            ++(inCell ? inside : outside);
+        }
+    }
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(outside, 0);
+}
+
+} // namespace
