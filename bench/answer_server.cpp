@@ -1,0 +1,48 @@
+// The benchmark server on its own, for driving the real program: serves CONNECTIONS
+// connections with an answer of BYTES bytes, then ends (after SECONDS at the latest).
+//
+//   answer_server BYTES CONNECTIONS SECONDS PORTFILE CLOSEDFILE
+//
+// The port goes into PORTFILE once listening; CLOSEDFILE gets a line per connection closed.
+#include "answerserver.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+int main(int argc, char** argv) {
+    if (argc != 6) {
+        std::fprintf(stderr, "usage: %s BYTES CONNECTIONS SECONDS PORTFILE CLOSEDFILE\n", argv[0]);
+        return 2;
+    }
+    const auto bytes = std::strtoul(argv[1], nullptr, 10);
+    const int connections = std::atoi(argv[2]);
+    const auto seconds = std::chrono::seconds(std::atoi(argv[3]));
+    const std::string closedFile = argv[5];
+
+    AnswerServer server(HttpAnswer(bytes));
+    if (!server.Ok()) {
+        std::fprintf(stderr, "no loopback listener\n");
+        return 1;
+    }
+    std::atomic<int> closed{0};
+    server.OnClosed([&](int served) {
+        std::ofstream(closedFile, std::ios::app) << "closed " << served << '\n';
+        closed.fetch_add(1);
+    });
+    server.Start();
+    // Written whole, then renamed, so a reader never sees half a number.
+    const std::string portFile = argv[4];
+    std::ofstream(portFile + ".new") << server.Port() << '\n';
+    std::rename((portFile + ".new").c_str(), portFile.c_str());
+
+    const auto end = std::chrono::steady_clock::now() + seconds;
+    while (closed.load() < connections && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return closed.load() >= connections ? 0 : 1;
+}

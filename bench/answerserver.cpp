@@ -1,0 +1,149 @@
+#include "answerserver.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Head(size_t bodyBytes) {
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(bodyBytes) +
+           "\r\nConnection: close\r\n\r\n";
+}
+
+void SetTimeout(int socket, int option, int ms) {
+    timeval limit{ms / 1000, (ms % 1000) * 1000};
+    ::setsockopt(socket, SOL_SOCKET, option, &limit, sizeof limit);
+}
+
+int MsLeft(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+} // namespace
+
+std::string HttpAnswer(size_t totalBytes) {
+    // The head's length depends on the digits of the body's length, so settle it first.
+    size_t body = totalBytes;
+    for (int round = 0; round < 4 && Head(body).size() + body != totalBytes; ++round) {
+        body = totalBytes > Head(body).size() ? totalBytes - Head(body).size() : 0;
+    }
+    std::string answer = Head(body);
+    static const std::string kLine = "<p>안녕하세요, 0123456789 abcdefghijklmnopqrstuvwxyz</p>\r\n";
+    while (answer.size() < totalBytes) {
+        answer += kLine;
+    }
+    answer.resize(totalBytes);
+    return answer;
+}
+
+bool SendWhole(int socket, const std::string& bytes) {
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t put = ::send(socket, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (put < 0 && errno == EINTR) {
+            continue;
+        }
+        if (put <= 0) {
+            return false;
+        }
+        sent += static_cast<size_t>(put);
+    }
+    return true;
+}
+
+AnswerServer::AnswerServer(std::string answer) : answer_(std::move(answer)) {
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof local;
+    if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&local), length) != 0 ||
+        ::listen(listener, 16) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+        ::pipe2(wake_, O_CLOEXEC) != 0) {
+        if (listener >= 0) {
+            ::close(listener);
+        }
+        return;
+    }
+    listener_ = listener;
+    port_ = ntohs(local.sin_port);
+}
+
+AnswerServer::~AnswerServer() {
+    if (thread_.joinable()) {
+        char stop = 1;
+        (void)!::write(wake_[1], &stop, 1);
+        thread_.join();
+    }
+    for (int fd : {listener_, wake_[0], wake_[1]}) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+}
+
+void AnswerServer::Start() {
+    if (Ok() && !thread_.joinable()) {
+        thread_ = std::thread([this] { Serve(); });
+    }
+}
+
+void AnswerServer::Serve() {
+    const auto end = Clock::now() + std::chrono::milliseconds(kLifetimeMs);
+    for (int count = 0; count < kMostConnections; ++count) {
+        pollfd watch[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        int ready = ::poll(watch, 2, MsLeft(end));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0 || watch[1].revents != 0) {
+            return;
+        }
+        int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) {
+            continue;
+        }
+        bool answered = Answer(connection);
+        ::close(connection);
+        if (answered) {
+            served_.fetch_add(1);
+        }
+        if (closed_) {
+            closed_(served_.load());
+        }
+    }
+}
+
+bool AnswerServer::Answer(int connection) const {
+    SetTimeout(connection, SO_RCVTIMEO, kRequestMs);
+    SetTimeout(connection, SO_SNDTIMEO, kSendMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kRequestMs);
+    std::string head;
+    char chunk[4096];
+    while (head.find("\r\n\r\n") == std::string::npos) {
+        if (head.size() > kMostRequestBytes || MsLeft(deadline) == 0) {
+            return false;
+        }
+        ssize_t got = ::recv(connection, chunk, sizeof chunk, 0);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        head.append(chunk, static_cast<size_t>(got));
+    }
+    return SendWhole(connection, answer_);
+}

@@ -1,0 +1,52 @@
+// The benchmarks' loopback HTTP server: one fixed answer for every connection it accepts.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <thread>
+
+// A whole answer of exactly totalBytes (status line, Content-Length, Connection: close and a
+// text body with Hangul in it), as long as totalBytes leaves room for the head.
+std::string HttpAnswer(size_t totalBytes);
+
+// Sends every byte on a blocking socket (never raising SIGPIPE); false on an error.
+bool SendWhole(int socket, const std::string& bytes);
+
+// Listens on 127.0.0.1, port 0, and serves connections one after the other on its own thread:
+// accept, read the request head up to the empty line, send the answer, close. It stops by
+// itself after kMostConnections or kLifetimeMs, and at destruction.
+class AnswerServer {
+public:
+    explicit AnswerServer(std::string answer);
+    ~AnswerServer();
+    AnswerServer(const AnswerServer&) = delete;
+    AnswerServer& operator=(const AnswerServer&) = delete;
+
+    bool Ok() const { return listener_ >= 0; }
+    unsigned short Port() const { return port_; }
+    // Called on the server's thread after each connection's descriptor is closed.
+    void OnClosed(std::function<void(int served)> closed) { closed_ = std::move(closed); }
+    void Start();
+    // Connections answered in full so far.
+    int Served() const { return served_.load(); }
+
+    static constexpr int kMostConnections = 20000;
+    static constexpr int kLifetimeMs = 600000;
+    static constexpr int kRequestMs = 5000;
+    static constexpr int kSendMs = 10000;
+    static constexpr size_t kMostRequestBytes = 65536;
+
+private:
+    void Serve();
+    bool Answer(int connection) const;
+
+    std::string answer_;
+    int listener_ = -1;
+    int wake_[2] = {-1, -1};
+    unsigned short port_ = 0;
+    std::function<void(int)> closed_;
+    std::thread thread_;
+    std::atomic<int> served_{0};
+};

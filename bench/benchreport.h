@@ -1,0 +1,22 @@
+// Timings kept per sample, their order statistics, and the summary rows scripts/bench.sh
+// gathers into its table.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class BenchReport {
+public:
+    // p in [0, 1], nearest rank; 0 for no samples.
+    static double Percentile(std::vector<double> samples, double p);
+    static double Median(const std::vector<double>& samples) { return Percentile(samples, 0.5); }
+
+    // One tab-separated line starting with "summary": the figure, Quorvin's value, the
+    // reference and its value, their ratio, the target and PASS or MISS.
+    static void Row(const std::string& figure, const std::string& value,
+                    const std::string& reference, const std::string& referenceValue,
+                    double ratio, const std::string& target, bool met);
+
+    // The number with that many decimals.
+    static std::string Fixed(double value, int decimals);
+};
