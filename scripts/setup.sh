@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-wayland qt6-qpa-plugins
     libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev
     clang libclang-rt-14-dev
-    xvfb xauth xdotool x11-utils weston
+    xvfb xauth xdotool x11-utils weston libxcb1-dev
     fonts-nanum
     iproute2 python3
     desktop-file-utils appstream dpkg-dev file
