@@ -241,6 +241,13 @@ bool BindOrTrace(int socket, uint32_t address, unsigned short port, const char* 
     return false;
 }
 
+// NLMSG_OK with its sign made explicit: the macro compares the unsigned message length with the
+// signed length left, which clang flags.
+bool NetlinkFits(const nlmsghdr* entry, int left) {
+    return left >= static_cast<int>(sizeof(nlmsghdr)) && entry->nlmsg_len >= sizeof(nlmsghdr) &&
+           entry->nlmsg_len <= static_cast<unsigned>(left);
+}
+
 // Asks rtnetlink for a dump (RTM_GETLINK, RTM_GETADDR) of one family and hands every message of
 // the answer to each. Result: true when the answer ended in NLMSG_DONE.
 template <typename Each>
@@ -290,10 +297,10 @@ bool NetlinkDump(int socket, uint16_t type, unsigned char family, uint32_t seque
         if (sender.nl_pid != 0) {
             continue; // only the kernel answers a dump
         }
-        // Signed on purpose: the walking macros stop when the length left goes below zero.
+        // Signed on purpose: the walk stops when the length left goes below zero.
         int left = static_cast<int>(received);
-        for (auto* entry = reinterpret_cast<const nlmsghdr*>(buffer.data()); NLMSG_OK(entry, left);
-             entry = NLMSG_NEXT(entry, left)) {
+        for (auto* entry = reinterpret_cast<const nlmsghdr*>(buffer.data());
+             NetlinkFits(entry, left); entry = NLMSG_NEXT(entry, left)) {
             if (entry->nlmsg_seq != sequence) {
                 continue;
             }

@@ -1,0 +1,86 @@
+// What both fuzz targets share: a strict UTF-8 reading and a way to stop on a broken rule.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+// Length of the valid UTF-8 sequence at text[at], or 0. Decodes the code point first and then
+// judges it, so it shares nothing with the renderer's table of byte ranges.
+inline size_t Utf8SequenceLength(std::string_view text, size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    size_t length = 0;
+    char32_t point = 0;
+    if (lead < 0x80) {
+        return 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        point = lead & 0x1Fu;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        point = lead & 0x0Fu;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        point = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (text.size() - at < length) {
+        return 0;
+    }
+    for (size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80) {
+            return 0;
+        }
+        point = (point << 6) | (next & 0x3Fu);
+    }
+    constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (point < kShortest[length] || (point >= 0xD800 && point <= 0xDFFF) || point > 0x10FFFF) {
+        return 0;
+    }
+    return length;
+}
+
+inline bool IsValidUtf8(std::string_view text) {
+    for (size_t at = 0; at < text.size();) {
+        const size_t length = Utf8SequenceLength(text, at);
+        if (length == 0) {
+            return false;
+        }
+        at += length;
+    }
+    return true;
+}
+
+// A byte as \xHH, upper-case digits.
+inline std::string HexEscape(unsigned char byte) {
+    char text[5];
+    std::snprintf(text, sizeof text, "\\x%02X", byte);
+    return text;
+}
+
+// Bytes as C escapes, so that a report shows exactly what differed.
+inline std::string Printable(std::string_view bytes) {
+    std::string out;
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\\') {
+            out += "\\\\";
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            out += c;
+        } else {
+            out += HexEscape(byte);
+        }
+    }
+    return out;
+}
+
+// Prints what was expected and what came, then aborts so that libFuzzer keeps the input.
+[[noreturn]] inline void Fail(const char* what, std::string_view expected, std::string_view got) {
+    std::fprintf(stderr, "%s\n  expected: \"%s\"\n  got:      \"%s\"\n", what,
+                 Printable(expected).c_str(), Printable(got).c_str());
+    std::abort();
+}

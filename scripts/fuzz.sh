@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the fuzz preset (clang, libFuzzer, ASan + UBSan) and runs each fuzz target over its
+# committed corpus for a short, fixed number of runs.
+#   scripts/fuzz.sh                            the short run
+#   scripts/fuzz.sh --long                     ten minutes per target
+#   scripts/fuzz.sh -max_total_time=3600 ...   any libFuzzer flags; the last one given wins
+# New inputs go to build/fuzz/corpus/<target>/, failing ones to build/fuzz/artifacts/; the
+# committed corpus in fuzz/corpus/ is only read.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+
+# Executions per target: the window target goes through Qt's text layout and is far slower.
+declare -A runs=([fuzz_answertext]=100000 [fuzz_request]=4000)
+
+extra=()
+long=false
+for arg in "$@"; do
+    if [ "$arg" = "--long" ]; then
+        long=true
+    else
+        extra+=("$arg")
+    fi
+done
+
+werror=OFF
+if [ "${CI:-}" = "true" ]; then
+    werror=ON
+fi
+
+cmake --preset fuzz -DQUORVIN_WERROR="$werror"
+cmake --build --preset fuzz
+
+export QT_QPA_PLATFORM=offscreen
+# fontconfig's caches outlive the run; none of it is ours.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+
+out=build/fuzz
+mkdir -p "$out/artifacts"
+for target in fuzz_answertext fuzz_request; do
+    echo "=== $target ==="
+    if $long; then
+        bound=(-max_total_time=600)
+    else
+        bound=("-runs=${runs[$target]}")
+    fi
+    mkdir -p "$out/corpus/$target"
+    "$out/fuzz/$target" "${bound[@]}" -print_final_stats=1 \
+        -artifact_prefix="$out/artifacts/$target-" "${extra[@]}" \
+        "$out/corpus/$target" "fuzz/corpus/$target"
+done
