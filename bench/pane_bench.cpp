@@ -1,23 +1,31 @@
-// How long a full answer takes from the response buffer to the painted pane, for three shapes of
-// 1 MiB answers, on the offscreen platform.
+// From the answer in the response buffer to the pane painted, for three shapes of 1 MiB answers,
+// beside a plain QPlainTextEdit given the same text, on the offscreen platform.
+#include "answertext.h"
+#include "benchreport.h"
 #include "quorvindlg.h"
 #include "resource.h"
 #include "resources.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QWidget>
 
-#include <benchmark/benchmark.h>
-
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr int kAnswerBytes = CQuorvinDlg::kResponseBufferSize - 1;
+constexpr int kRuns = 7;
+// The plain edit takes seconds for a long line.
+constexpr int kReferenceRuns = 3;
+constexpr double kTargetMs = 150;
 const std::string kHead = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n";
 
 // The head, then the piece again and again up to the full size of an answer.
@@ -40,63 +48,104 @@ std::string Binary() {
     return answer;
 }
 
-CQuorvinDlg& Window() {
-    static CQuorvinDlg* dialog = [] {
-        AfxSetResourceScript(&QuorvinResources());
-        auto* created = new CQuorvinDlg;
-        if (!created->Create()) {
-            std::abort();
-        }
-        created->Widget()->show();
-        QApplication::processEvents();
-        return created;
-    }();
-    return *dialog;
+// Paints the top, then scrolls to the far corner and paints that end too.
+void PaintBothEnds(QAbstractScrollArea* pane) {
+    QApplication::processEvents();
+    pane->viewport()->repaint();
+    pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum());
+    pane->horizontalScrollBar()->setValue(pane->horizontalScrollBar()->maximum());
+    pane->viewport()->repaint();
 }
 
-void ShowAndPaint(benchmark::State& state, const std::string& answer) {
-    CQuorvinDlg& dialog = Window();
-    auto* pane = qobject_cast<QAbstractScrollArea*>(dialog.GetDlgItem(IDC_EDIT_RESPONSE));
-    for (auto _ : state) {
-        state.PauseTiming();
-        dialog.SetDlgItemText(IDC_EDIT_RESPONSE, "");
-        QApplication::processEvents();
-        std::memcpy(dialog.m_pszResponse.get(), answer.data(), answer.size() + 1);
-        dialog.m_nResponseLength = static_cast<int>(answer.size());
-        state.ResumeTiming();
+// Median milliseconds of the timed step; prepare runs untimed before each run. One run first,
+// untimed, so that fonts and glyph caches are warm for every sample.
+double MedianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& step) {
+    std::vector<double> samples;
+    for (int run = 0; run <= runs; ++run) {
+        prepare();
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - start;
+        if (run > 0) {
+            samples.push_back(took.count());
+        }
+    }
+    return BenchReport::Median(samples);
+}
 
-        dialog.ShowResponse();
-        QApplication::processEvents();
-        pane->viewport()->repaint();
-        // Scrolling to the far corner paints the other end of the text too.
-        pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum());
-        pane->horizontalScrollBar()->setValue(pane->horizontalScrollBar()->maximum());
-        pane->viewport()->repaint();
+// Binary answers bring characters of scripts no installed font shapes; Qt warns once per font.
+void DropFontWarnings(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (!text.contains(QStringLiteral("OpenType support missing"))) {
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
     }
 }
 
-void ShortLinesPane(benchmark::State& state) {
-    ShowAndPaint(state, Repeated("<li>안녕하세요 0123456789 abcdefghij</li>\r\n"));
-}
-void OneLongLinePane(benchmark::State& state) {
-    // A minified page or a JSON document: the whole body on one line.
-    ShowAndPaint(state, Repeated("{\"id\":12345,\"name\":\"안녕\",\"tags\":[\"a\",\"b\"]},"));
-}
-void BinaryPane(benchmark::State& state) {
-    ShowAndPaint(state, Binary());
-}
+struct Shape {
+    const char* name;
+    std::string answer;
+};
 
 } // namespace
 
-BENCHMARK(ShortLinesPane)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(OneLongLinePane)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BinaryPane)->Unit(benchmark::kMillisecond)->Iterations(5);
-
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    qInstallMessageHandler(DropFontWarnings);
     QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    AfxSetResourceScript(&QuorvinResources());
+    CQuorvinDlg dialog;
+    if (!dialog.Create()) {
+        std::fprintf(stderr, "the main window could not be created\n");
+        return 1;
+    }
+    dialog.Widget()->show();
+    auto* pane = qobject_cast<QAbstractScrollArea*>(dialog.GetDlgItem(IDC_EDIT_RESPONSE));
+
+    // The reference: the widget the pane would be without its own view, same size and font.
+    QPlainTextEdit plain;
+    plain.setReadOnly(true);
+    plain.setLineWrapMode(QPlainTextEdit::NoWrap);
+    plain.setFont(pane->font());
+    plain.resize(pane->size());
+    plain.show();
+    QApplication::processEvents();
+
+    const Shape shapes[] = {
+        {"short lines", Repeated("<li>안녕하세요 0123456789 abcdefghij</li>\r\n")},
+        // A minified page or a JSON document: the whole body on one line.
+        {"one long line", Repeated("{\"id\":12345,\"name\":\"안녕\",\"tags\":[\"a\",\"b\"]},")},
+        {"binary", Binary()},
+    };
+    for (const Shape& shape : shapes) {
+        const double ours = MedianMs(
+            kRuns,
+            [&] {
+                dialog.SetDlgItemText(IDC_EDIT_RESPONSE, "");
+                QApplication::processEvents();
+                std::memcpy(dialog.m_pszResponse.get(), shape.answer.data(),
+                            shape.answer.size() + 1);
+                dialog.m_nResponseLength = static_cast<int>(shape.answer.size());
+            },
+            [&] {
+                dialog.ShowResponse();
+                PaintBothEnds(pane);
+            });
+        const double theirs = MedianMs(
+            kReferenceRuns,
+            [&] {
+                plain.clear();
+                QApplication::processEvents();
+            },
+            [&] {
+                plain.setPlainText(QString::fromStdString(RenderAnswerText(shape.answer)));
+                PaintBothEnds(&plain);
+            });
+        std::printf("  %-14s pane %8.1f ms   plain QPlainTextEdit %8.1f ms\n", shape.name, ours,
+                    theirs);
+        BenchReport::Row(std::string("Answer shown, ") + shape.name,
+                         BenchReport::Fixed(ours, 1) + " ms", "plain QPlainTextEdit",
+                         BenchReport::Fixed(theirs, 1) + " ms", ours / theirs,
+                         "<= " + BenchReport::Fixed(kTargetMs, 0) + " ms", ours <= kTargetMs);
+    }
     return 0;
 }
