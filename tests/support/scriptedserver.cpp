@@ -56,18 +56,26 @@ public:
 
     bool Open() const { return fd_ >= 0 && !broken_ && !closing_; }
     std::string TakeRead() { return std::move(read_); }
+    bool ClientClosed() const { return clientClosed_; }
 
-    void ReadRequest() {
+    void ReadRequest(size_t piece = kChunk, int pauseMs = 0) {
         Clock::time_point deadline = After(kReadRequestMs);
+        auto next = [&] {
+            bool more = ReadOnce(deadline, piece);
+            if (more && pauseMs > 0) {
+                Pause(pauseMs);
+            }
+            return more;
+        };
         size_t end;
         while ((end = read_.find("\r\n\r\n", consumed_)) == std::string::npos) {
-            if (!ReadOnce(deadline)) {
+            if (!next()) {
                 return;
             }
         }
         size_t total = end + 4 + ContentLength(read_.substr(consumed_, end + 2 - consumed_));
         while (read_.size() < total) {
-            if (!ReadOnce(deadline)) {
+            if (!next()) {
                 return;
             }
         }
@@ -93,7 +101,7 @@ public:
                     broken_ = true;
                 }
             } else {
-                broken_ = true;
+                NoteError();
             }
         }
     }
@@ -101,6 +109,12 @@ public:
     void Pause(int ms) { server_.Wait(-1, 0, ms); }
 
     void StopReading() { reading_ = false; }
+
+    void Shutdown(int how) {
+        if (fd_ >= 0 && ::shutdown(fd_, how) == 0 && how != SHUT_WR) {
+            readShut_ = true;
+        }
+    }
 
     // Sends the FIN; the descriptor stays open for Drain().
     void Close() {
@@ -130,29 +144,37 @@ public:
 
 private:
     // Appends what arrives before the deadline; false on time-out, end of stream, error or stop.
-    bool ReadOnce(Clock::time_point deadline) {
+    bool ReadOnce(Clock::time_point deadline, size_t piece = kChunk) {
         if (fd_ < 0 || broken_ || !reading_ || eof_) {
             return false;
         }
         for (;;) {
             char buffer[kChunk];
-            ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            ssize_t n = ::recv(fd_, buffer, std::min(piece, sizeof buffer), 0);
             if (n > 0) {
                 read_.append(buffer, static_cast<size_t>(n));
                 return true;
             }
             if (n == 0) {
                 eof_ = true;
+                // After our own SHUT_RD the end of stream says nothing of the client.
+                clientClosed_ = clientClosed_ || (!closing_ && !readShut_);
                 return false;
             }
             if (errno != EAGAIN && errno != EINTR) {
-                broken_ = true;
+                NoteError();
                 return false;
             }
             if (server_.Wait(fd_, POLLIN, MsLeft(deadline)) != 1) {
                 return false;
             }
         }
+    }
+
+    // A reset or a broken pipe means the client went away first.
+    void NoteError() {
+        broken_ = true;
+        clientClosed_ = clientClosed_ || (!closing_ && (errno == ECONNRESET || errno == EPIPE));
     }
 
     void CloseNow() {
@@ -170,6 +192,8 @@ private:
     bool eof_ = false;
     bool broken_ = false;
     bool closing_ = false;
+    bool readShut_ = false;
+    bool clientClosed_ = false;
 };
 
 ScriptedServer::ScriptedServer() {
@@ -213,13 +237,16 @@ ScriptedServer::~ScriptedServer() {
     }
 }
 
-ScriptedServer& ScriptedServer::Add(Kind kind, int ms, std::string bytes) {
-    script_.push_back(Step{kind, ms, std::move(bytes)});
+ScriptedServer& ScriptedServer::Add(Kind kind, int ms, std::string bytes, int size) {
+    script_.push_back(Step{kind, ms, std::move(bytes), size});
     return *this;
 }
 
 ScriptedServer& ScriptedServer::ReadRequest() {
     return Add(Kind::ReadRequest, 0);
+}
+ScriptedServer& ScriptedServer::ReadRequestSlowly(int pieceBytes, int pauseMs) {
+    return Add(Kind::ReadRequest, pauseMs, {}, pieceBytes);
 }
 ScriptedServer& ScriptedServer::ReadFor(int ms) {
     return Add(Kind::ReadFor, ms);
@@ -242,6 +269,9 @@ ScriptedServer& ScriptedServer::HoldOpen(int ms) {
 ScriptedServer& ScriptedServer::StopReading() {
     return Add(Kind::StopReading, 0);
 }
+ScriptedServer& ScriptedServer::Shutdown(int how) {
+    return Add(Kind::Shutdown, 0, {}, how);
+}
 
 ScriptedServer& ScriptedServer::SetReceiveBuffer(int bytes) {
     if (listener_ >= 0) {
@@ -258,20 +288,31 @@ void ScriptedServer::Start(int connections) {
         std::lock_guard<std::mutex> hold(lock_);
         requests_.assign(static_cast<size_t>(std::max(connections, 0)), std::string());
         finished_.assign(requests_.size(), false);
+        clientClosed_.assign(requests_.size(), false);
         serving_ = true;
     }
     thread_ = std::thread([this, connections] { Serve(connections); });
 }
 
-std::string ScriptedServer::Request(int index) {
-    std::unique_lock<std::mutex> hold(lock_);
+// False when there is no such connection; otherwise waits for its script to end.
+bool ScriptedServer::WaitServed(std::unique_lock<std::mutex>& hold, int index) {
     if (index < 0 || static_cast<size_t>(index) >= requests_.size()) {
-        return {};
+        return false;
     }
     size_t at = static_cast<size_t>(index);
     changed_.wait_for(hold, std::chrono::milliseconds(kRequestWaitMs),
                       [&] { return finished_[at] || !serving_; });
-    return requests_[at];
+    return true;
+}
+
+std::string ScriptedServer::Request(int index) {
+    std::unique_lock<std::mutex> hold(lock_);
+    return WaitServed(hold, index) ? requests_[static_cast<size_t>(index)] : std::string();
+}
+
+bool ScriptedServer::ClientClosedFirst(int index) {
+    std::unique_lock<std::mutex> hold(lock_);
+    return WaitServed(hold, index) && clientClosed_[static_cast<size_t>(index)];
 }
 
 bool ScriptedServer::WaitFinished() {
@@ -318,7 +359,11 @@ void ScriptedServer::Serve(int connections) {
             }
             switch (step.kind) {
             case Kind::ReadRequest:
-                connection.ReadRequest();
+                if (step.size > 0) {
+                    connection.ReadRequest(static_cast<size_t>(step.size), step.ms);
+                } else {
+                    connection.ReadRequest();
+                }
                 break;
             case Kind::ReadFor:
                 connection.ReadFor(step.ms);
@@ -342,10 +387,13 @@ void ScriptedServer::Serve(int connections) {
             case Kind::StopReading:
                 connection.StopReading();
                 break;
+            case Kind::Shutdown:
+                connection.Shutdown(step.size);
+                break;
             }
         }
         connection.Close();
-        Finish(index, connection.TakeRead());
+        Finish(index, connection.TakeRead(), connection.ClientClosed());
         connection.Drain();
         ++index;
     }
@@ -354,9 +402,10 @@ void ScriptedServer::Serve(int connections) {
     changed_.notify_all();
 }
 
-void ScriptedServer::Finish(int index, std::string bytes) {
+void ScriptedServer::Finish(int index, std::string bytes, bool clientClosed) {
     std::lock_guard<std::mutex> hold(lock_);
     requests_[static_cast<size_t>(index)] = std::move(bytes);
     finished_[static_cast<size_t>(index)] = true;
+    clientClosed_[static_cast<size_t>(index)] = clientClosed;
     changed_.notify_all();
 }

@@ -27,6 +27,9 @@ public:
     // Reads one HTTP request: through the empty line, then Content-Length body bytes if that
     // header is present. Gives up after kReadRequestMs or when the client closes.
     ScriptedServer& ReadRequest();
+    // ReadRequest as a slow reader does it: at most pieceBytes a read, a pause of pauseMs
+    // after each. The whole request must still arrive within kReadRequestMs.
+    ScriptedServer& ReadRequestSlowly(int pieceBytes, int pauseMs);
     // Reads whatever arrives for ms milliseconds (less if the client closes).
     ScriptedServer& ReadFor(int ms);
     ScriptedServer& Send(std::string bytes);
@@ -43,6 +46,8 @@ public:
     // Never reads again on this connection, so the client's send buffer fills; the final
     // close then skips the draining read. Combine with HoldOpen().
     ScriptedServer& StopReading();
+    // Half-closes with shutdown(2), SHUT_RD or SHUT_WR, and goes on with the script.
+    ScriptedServer& Shutdown(int how);
     // Sets SO_RCVBUF on the listener now, so accepted connections inherit a small window.
     ScriptedServer& SetReceiveBuffer(int bytes);
 
@@ -55,6 +60,9 @@ public:
     // its descriptor closed, as a check for descriptors left open needs; false on time-out.
     bool WaitFinished();
     int Accepted() const { return accepted_.load(); }
+    // Waits as Request() does; true when a step of the script met the client's end of the
+    // connection (end of stream, reset or broken pipe) before the server closed its own side.
+    bool ClientClosedFirst(int index = 0);
 
     static constexpr int kReadRequestMs = 10000;
     static constexpr int kAcceptMs = 20000;
@@ -62,17 +70,29 @@ public:
     static constexpr int kCloseDrainMs = 3000;
 
 private:
-    enum class Kind { ReadRequest, ReadFor, Send, Pause, Close, Reset, HoldOpen, StopReading };
+    enum class Kind {
+        ReadRequest,
+        ReadFor,
+        Send,
+        Pause,
+        Close,
+        Reset,
+        HoldOpen,
+        StopReading,
+        Shutdown
+    };
     struct Step {
         Kind kind;
         int ms;
         std::string bytes;
+        int size = 0; // a slow read's piece size, or shutdown's how
     };
     class Connection;
 
-    ScriptedServer& Add(Kind kind, int ms, std::string bytes = {});
+    ScriptedServer& Add(Kind kind, int ms, std::string bytes = {}, int size = 0);
     void Serve(int connections);
-    void Finish(int index, std::string bytes);
+    void Finish(int index, std::string bytes, bool clientClosed);
+    bool WaitServed(std::unique_lock<std::mutex>& hold, int index);
     int Wait(int fd, short events, int ms) const;
     bool Stopping() const { return stop_.load(); }
 
@@ -89,5 +109,6 @@ private:
     std::condition_variable changed_;
     std::vector<std::string> requests_;
     std::vector<bool> finished_;
+    std::vector<bool> clientClosed_;
     bool serving_ = false;
 };
