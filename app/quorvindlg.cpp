@@ -9,6 +9,7 @@
 #include "resources.h"
 #include "winapp.h"
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <string_view>
@@ -160,9 +161,18 @@ int CQuorvinDlg::ExchangeRequest() {
         return 0;
     }
     const int length = static_cast<int>(m_strRequest.size());
+    const auto sendStart = std::chrono::steady_clock::now();
     if (SockSendAll(socket, m_strRequest.data(), length, 0, kSendTimeoutMs) != length) {
         SockClose(socket);
         return 0;
+    }
+    // The answer's second of silence counts from when the server has the request: a large body
+    // may still be queued here while a slow server reads it. The wait stays within the send
+    // time-out; what follows is the same whether the queue emptied or not.
+    const auto sending = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - sendStart);
+    if (sending.count() < kSendTimeoutMs) {
+        SockWaitSent(socket, kSendTimeoutMs - static_cast<int>(sending.count()));
     }
 
     m_nResponseLength = 0;

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <linux/sockios.h>
 #include <net/if.h>
 #include <net/if_arp.h>
 #include <netdb.h>
@@ -27,6 +28,8 @@ constexpr int kConnectSliceMs = 200;
 // Port 65535 is refused like 0: a port text of -1 comes out as 65535 and must not connect.
 constexpr unsigned short kRefusedTopPort = 0xFFFF;
 constexpr int kSendRoundMs = 100;
+// No event tells when a send queue empties; it is looked at this often.
+constexpr int kSentCheckMs = 10;
 constexpr int kRecvAllLongestMs = 3600000;
 // Milliseconds from 1601-01-01 to 1970-01-01.
 constexpr uint64_t kEpoch1601Ms = 11644473600000ULL;
@@ -510,6 +513,27 @@ int SockSendAll(int socket, const char* data, int length, int flags, int timeout
         if (TimedOut(start, timeoutMs)) {
             return sent;
         }
+    }
+}
+
+int SockWaitSent(int socket, int timeoutMs) {
+    if (socket < 0 || timeoutMs < 0) {
+        errno = socket < 0 ? EBADF : EINVAL;
+        return -1;
+    }
+    const uint64_t start = MonotonicMs();
+    for (;;) {
+        int queued = 0;
+        if (::ioctl(socket, SIOCOUTQ, &queued) < 0) {
+            return -1;
+        }
+        if (queued == 0) {
+            return 1;
+        }
+        if (TimedOut(start, timeoutMs)) {
+            return 0;
+        }
+        ::poll(nullptr, 0, kSentCheckMs);
     }
 }
 

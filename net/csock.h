@@ -73,6 +73,12 @@ int SockSend(int socket, const char* data, int length, int flags);
 // when the time-out passed first; -1 on a send error (bytes sent before it are not reported).
 int SockSendAll(int socket, const char* data, int length, int flags, int timeoutMs);
 
+// Waits until the peer has acknowledged every byte sent on a TCP stream: SockSendAll returns
+// once the bytes are in the kernel's send buffer, which on loopback holds megabytes. Result: 1
+// when nothing is left to deliver (also after a reset, which drops the queue); 0 when timeoutMs
+// passed first; -1 on error (a socket that is not a connected stream, a negative time-out).
+int SockWaitSent(int socket, int timeoutMs);
+
 // One sendto to the 16-byte endpoint record. Result: the count sent, or -1 with errno.
 int SockSendTo(int socket, const char* data, int length, int flags, const sockaddr_in* destination);
 

@@ -161,6 +161,39 @@ TEST_F(SockSendAllTest, PeerThatStopsReadingGetsAShortCountAfterTheTimeOut) {
     EXPECT_LT(elapsed, 500 + 1000);
 }
 
+using SockWaitSentTest = Transfer;
+
+// More than the peer's small window can take: most of it waits in the send queue here.
+TEST_F(SockWaitSentTest, WaitsUntilASlowReaderHasTakenEverything) {
+    server_.SetReceiveBuffer(kSmallBuffer).Pause(300).ReadFor(ScriptedServer::kReadRequestMs);
+    int socket = Connect();
+    ASSERT_GE(socket, 0);
+    const std::string payload = Payload(1024 * 1024);
+    int length = static_cast<int>(payload.size());
+    ASSERT_EQ(SockSendAll(socket, payload.data(), length, 0, 10000), length);
+    EXPECT_EQ(SockWaitSent(socket, 10000), 1);
+    ::shutdown(socket, SHUT_WR);
+    EXPECT_TRUE(server_.Request(0) == payload) << "bytes lost or reordered";
+}
+
+TEST_F(SockWaitSentTest, PeerThatNeverReadsGivesZeroAfterTheTimeOut) {
+    server_.SetReceiveBuffer(kSmallBuffer).StopReading().HoldOpen(ScriptedServer::kReadRequestMs);
+    int socket = Connect();
+    ASSERT_GE(socket, 0);
+    const std::string payload = Payload(512 * 1024);
+    int length = static_cast<int>(payload.size());
+    ASSERT_EQ(SockSendAll(socket, payload.data(), length, 0, 10000), length);
+    EXPECT_EQ(SockWaitSent(socket, 200), 0);
+}
+
+TEST(SockWaitSent, RefusesWhatIsNotAConnectedStream) {
+    EXPECT_EQ(SockWaitSent(-1, 100), -1);
+    int listener = SockListen(0, 1);
+    ASSERT_GE(listener, 0);
+    EXPECT_EQ(SockWaitSent(listener, 100), -1);
+    SockClose(listener);
+}
+
 TEST_F(SockSendAllTest, SendErrorGivesMinusOneWithoutSigpipe) {
     int socket = ConnectResetPeer();
     ASSERT_GE(socket, 0);
