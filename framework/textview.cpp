@@ -10,7 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTextOption>
 #include <QtMath>
 
 #include <algorithm>
@@ -22,6 +21,11 @@ constexpr int kMargin = 4;
 // The longest piece drawn in one call; only the pieces in sight are shaped.
 constexpr int kRunLength = 64;
 constexpr int kHorizontalStep = 20;
+// Tab stops every 80 pixels, as in Qt's editable panes.
+constexpr qreal kTabStop = 80;
+// At most this much of one line is drawn past its first visible character: characters of
+// no width never move the pen, and a line of them would otherwise be drawn whole.
+constexpr int kMaxUnitsPerLine = 4096;
 
 bool IsPairAt(const QString& text, int index, int end) {
     return index + 1 < end && text[index].isHighSurrogate() && text[index + 1].isLowSurrogate();
@@ -47,8 +51,8 @@ void TextView::setPlainText(const QString& text) {
         m_lineStarts.push_back(static_cast<int>(at + 1));
     }
     m_anchor = m_position = 0;
-    m_geometry.clear();
-    m_widest = 0;
+    m_selecting = false;
+    ForgetMeasures();
     UpdateScrollBars();
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
@@ -85,6 +89,7 @@ int TextView::positionAt(QPoint point) const {
 }
 
 QPointF TextView::pointOf(int position) const {
+    position = std::clamp(position, 0, static_cast<int>(m_text.size()));
     const int line = LineOf(position);
     return {Left() + XOf(line, position),
             qreal(kMargin + (line - verticalScrollBar()->value()) * LineHeight())};
@@ -123,18 +128,18 @@ qreal TextView::AdvanceAt(int index) const {
 }
 
 qreal TextView::TabStop(qreal x) const {
-    return (std::floor(x / m_tabWidth) + 1) * m_tabWidth;
+    return (std::floor(x / kTabStop) + 1) * kTabStop;
 }
 
 TextView::Checkpoint TextView::CheckpointBefore(int line, int index) const {
-    const std::vector<Checkpoint>& points = Geometry(line).checkpoints;
+    const std::vector<Checkpoint>& points = Checkpoints(line);
     auto after = std::upper_bound(points.begin(), points.end(), index,
                                   [](int i, const Checkpoint& p) { return i < p.index; });
     return after != points.begin() ? *(after - 1) : Checkpoint{m_lineStarts[line], 0};
 }
 
 TextView::Checkpoint TextView::CheckpointLeftOf(int line, qreal x) const {
-    const std::vector<Checkpoint>& points = Geometry(line).checkpoints;
+    const std::vector<Checkpoint>& points = Checkpoints(line);
     auto after = std::upper_bound(points.begin(), points.end(), x,
                                   [](qreal v, const Checkpoint& p) { return v < p.x; });
     return after != points.begin() ? *(after - 1) : Checkpoint{m_lineStarts[line], 0};
@@ -176,25 +181,41 @@ int TextView::VisibleLines() const {
     return std::max(1, (viewport()->height() - 2 * kMargin) / LineHeight());
 }
 
-const TextView::LineGeometry& TextView::Geometry(int line) const {
-    auto found = m_geometry.find(line);
-    if (found != m_geometry.end()) {
-        return found->second;
+void TextView::ForgetMeasures() {
+    m_widths.assign(m_lineStarts.size(), -1);
+    m_checkpoints.clear();
+    m_widest = 0;
+}
+
+void TextView::Measure(int line) const {
+    if (m_widths[line] >= 0) {
+        return;
     }
-    LineGeometry geometry;
+    const int start = m_lineStarts[line];
     const int end = LineEnd(line);
-    int next = m_lineStarts[line] + kCheckpointSpacing;
+    std::vector<Checkpoint> points;
+    int next = start + kCheckpointSpacing;
     qreal x = 0;
-    for (int i = m_lineStarts[line]; i < end; ++i) {
-        if (i >= next) {
-            geometry.checkpoints.push_back({i, x});
+    for (int i = start; i < end; ++i) {
+        // Never between the halves of a surrogate pair.
+        if (i >= next && !(m_text[i].isLowSurrogate() && m_text[i - 1].isHighSurrogate())) {
+            points.push_back({i, x});
             next = i + kCheckpointSpacing;
         }
         x = m_text[i] == u'\t' ? TabStop(x) : x + AdvanceAt(i);
     }
-    geometry.width = x;
+    m_widths[line] = static_cast<float>(x);
     m_widest = std::max(m_widest, x);
-    return m_geometry.emplace(line, std::move(geometry)).first->second;
+    if (!points.empty()) {
+        m_checkpoints.emplace(line, std::move(points));
+    }
+}
+
+const std::vector<TextView::Checkpoint>& TextView::Checkpoints(int line) const {
+    static const std::vector<Checkpoint> none;
+    Measure(line);
+    auto found = m_checkpoints.find(line);
+    return found != m_checkpoints.end() ? found->second : none;
 }
 
 void TextView::UpdateScrollBars() {
@@ -205,6 +226,7 @@ void TextView::UpdateScrollBars() {
     vertical->setSingleStep(1);
 
     // Room for the selected line break after the widest line.
+    m_rangeWidest = m_widest;
     const int width = qCeil(m_widest + m_asciiAdvances[' ']) + 2 * kMargin;
     QScrollBar* horizontal = horizontalScrollBar();
     horizontal->setRange(0, std::max(0, width - viewport()->width()));
@@ -215,13 +237,14 @@ void TextView::UpdateScrollBars() {
 void TextView::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(viewport());
     painter.setFont(m_font);
+    painter.setLayoutDirection(Qt::LeftToRight);
     const int first = verticalScrollBar()->value();
     const int rows = viewport()->height() / LineHeight() + 2;
-    const qreal widest = m_widest;
+    // A line in sight may be wider than any measured so far (here, or by a hit test).
     for (int row = 0; row < rows && first + row < lineCount(); ++row) {
-        Geometry(first + row);
+        Measure(first + row);
     }
-    if (m_widest != widest) {
+    if (m_widest != m_rangeWidest) {
         UpdateScrollBars();
     }
     for (int row = 0; row < rows && first + row < lineCount(); ++row) {
@@ -271,7 +294,8 @@ void TextView::PaintLine(QPainter& painter, int line, qreal top) const {
                              m_text.mid(runStart, upTo - runStart));
         }
     };
-    while (i < end && left + x <= right) {
+    const int stop = std::min(end, i + kMaxUnitsPerLine);
+    while (i < stop && left + x <= right) {
         const bool selected = i >= selectionStart && i < selectionEnd;
         if (selected != runSelected || i - runStart >= kRunLength) {
             flush(i);
@@ -384,7 +408,7 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
             ++to;
         }
     } else if (at < end) {
-        to = at + 1;
+        to = at + (IsPairAt(m_text, at, end) ? 2 : 1);
     }
     select(from, to);
     m_selecting = false;
@@ -416,17 +440,17 @@ void TextView::changeEvent(QEvent* event) {
 
 void TextView::ApplyFont() {
     m_font = font();
+    // Measured advances add up to drawn widths only without kerning and ligatures.
     m_font.setKerning(false);
+    m_font.setStyleStrategy(QFont::PreferNoShaping);
     const QFontMetricsF metrics(m_font);
     m_ascent = metrics.ascent();
     m_lineHeight = std::max(1, qCeil(metrics.lineSpacing()));
-    m_tabWidth = std::max<qreal>(1, QTextOption().tabStopDistance());
     for (size_t c = 0; c < m_asciiAdvances.size(); ++c) {
         m_asciiAdvances[c] = metrics.horizontalAdvance(QChar(static_cast<char16_t>(c)));
     }
     m_advances.clear();
-    m_geometry.clear();
-    m_widest = 0;
+    ForgetMeasures();
     UpdateScrollBars();
     viewport()->update();
 }

@@ -60,10 +60,6 @@ private:
         int index;
         qreal x;
     };
-    struct LineGeometry {
-        qreal width = 0;
-        std::vector<Checkpoint> checkpoints;
-    };
     static constexpr int kCheckpointSpacing = 256;
 
     int LineOf(int position) const;
@@ -81,9 +77,11 @@ private:
     int VisibleLines() const;
 
     void ApplyFont();
+    void ForgetMeasures();
     // A line is measured the first time it is shown or hit, so that only characters in sight
     // are ever looked up in the fonts.
-    const LineGeometry& Geometry(int line) const;
+    void Measure(int line) const;
+    const std::vector<Checkpoint>& Checkpoints(int line) const;
     void UpdateScrollBars();
     void MoveSelectionEnd(QPoint point);
     void OfferSelection() const;
@@ -91,13 +89,16 @@ private:
 
     QString m_text;
     std::vector<int> m_lineStarts{0};
-    mutable std::unordered_map<int, LineGeometry> m_geometry;
+    // Per line: its width, negative until measured; checkpoints only for the long lines.
+    mutable std::vector<float> m_widths;
+    mutable std::unordered_map<int, std::vector<Checkpoint>> m_checkpoints;
     mutable qreal m_widest = 0;
+    // The width the horizontal scroll range was last made for.
+    qreal m_rangeWidest = 0;
 
     QFont m_font;
     qreal m_ascent = 0;
     int m_lineHeight = 1;
-    qreal m_tabWidth = 1;
     std::array<qreal, 128> m_asciiAdvances{};
     mutable QHash<char32_t, qreal> m_advances;
 

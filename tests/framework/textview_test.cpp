@@ -145,6 +145,37 @@ TEST_F(TextViewTest, ScrollRangesCoverTheText) {
     EXPECT_LE(endPoint.x(), view.viewport()->width());
 }
 
+TEST_F(TextViewTest, TabsAdvanceToTheNextStop) {
+    view.setPlainText("\tb\t\tc");
+    const qreal left = view.pointOf(0).x();
+    EXPECT_DOUBLE_EQ(view.pointOf(1).x() - left, 80);
+    EXPECT_DOUBLE_EQ(view.pointOf(4).x() - left, 240);
+}
+
+TEST_F(TextViewTest, DoubleClickNeverSplitsACharacter) {
+    const QString text = QStringLiteral("a 😀 b");
+    view.setPlainText(text);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, InsideCell(2));
+    EXPECT_EQ(view.selectedText(), QStringLiteral("😀"));
+}
+
+// A line first measured by a hit test during a drag still widens the scroll range once shown.
+TEST_F(TextViewTest, LineMeasuredBeforeItIsShownStillWidensTheRange) {
+    QStringList lines(100, QStringLiteral("ab"));
+    lines[40] = QString(3000, u'W') + QStringLiteral("END");
+    view.setPlainText(lines.join(u'\n'));
+    view.viewport()->repaint();
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+    const int row = 40 - view.verticalScrollBar()->value();
+    view.positionAt(QPoint(5, 4 + row * view.fontMetrics().lineSpacing() + 2));
+    view.verticalScrollBar()->setValue(40);
+    view.viewport()->repaint();
+    QTest::keyClick(&view, Qt::Key_End);
+    const QPointF end = view.pointOf(static_cast<int>(lines.join(u'\n').indexOf("END")) + 3);
+    EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
+    EXPECT_LE(end.x(), view.viewport()->width());
+}
+
 // The far end of a long line is drawn where the hit tests say it is.
 TEST_F(TextViewTest, DrawsTheFarEndOfALongLine) {
     const QString longLine = QString(100000, u' ') + QStringLiteral("MMMMMMMM");
