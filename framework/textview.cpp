@@ -1,5 +1,8 @@
 #include "textview.h"
 
+#include "textviewaccessible.h"
+
+#include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -10,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimerEvent>
 #include <QtMath>
 
 #include <algorithm>
@@ -21,6 +25,7 @@ constexpr int kMargin = 4;
 // The longest piece drawn in one call; only the pieces in sight are shaped.
 constexpr int kRunLength = 64;
 constexpr int kHorizontalStep = 20;
+constexpr int kDragScrollMs = 50;
 // Tab stops every 80 pixels, as in Qt's editable panes.
 constexpr qreal kTabStop = 80;
 // At most this much of one line is drawn past its first visible character: characters of
@@ -41,17 +46,24 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
     viewport()->setCursor(Qt::IBeamCursor);
+    TextViewAccessible::Install();
     ApplyFont();
 }
 
 void TextView::setPlainText(const QString& text) {
+    const QString previous = m_text; // shared, not copied
     m_text = text;
     m_lineStarts.assign(1, 0);
     for (qsizetype at = m_text.indexOf(u'\n'); at >= 0; at = m_text.indexOf(u'\n', at + 1)) {
         m_lineStarts.push_back(static_cast<int>(at + 1));
     }
+    if (QAccessible::isActive()) {
+        QAccessibleTextUpdateEvent update(this, 0, previous, m_text);
+        QAccessible::updateAccessibility(&update);
+    }
     m_anchor = m_position = 0;
     m_selecting = false;
+    m_dragScroll.stop();
     ForgetMeasures();
     UpdateScrollBars();
     verticalScrollBar()->setValue(0);
@@ -60,8 +72,7 @@ void TextView::setPlainText(const QString& text) {
 }
 
 QString TextView::selectedText() const {
-    const int from = std::min(m_anchor, m_position);
-    return m_text.mid(from, std::max(m_anchor, m_position) - from);
+    return m_text.mid(selectionStart(), selectionEnd() - selectionStart());
 }
 
 void TextView::select(int anchor, int position) {
@@ -257,13 +268,13 @@ void TextView::PaintLine(QPainter& painter, int line, qreal top) const {
     const int end = LineEnd(line);
     const qreal left = Left();
     const qreal right = viewport()->width();
-    const int selectionStart = std::min(m_anchor, m_position);
-    const int selectionEnd = std::max(m_anchor, m_position);
+    const int selectedFrom = selectionStart();
+    const int selectedTo = selectionEnd();
 
-    if (selectionStart < selectionEnd && selectionStart <= end && selectionEnd > start) {
-        const qreal from = XOf(line, std::max(selectionStart, start));
-        qreal to = XOf(line, std::min(selectionEnd, end));
-        if (selectionEnd > end) {
+    if (selectedFrom < selectedTo && selectedFrom <= end && selectedTo > start) {
+        const qreal from = XOf(line, std::max(selectedFrom, start));
+        qreal to = XOf(line, std::min(selectedTo, end));
+        if (selectedTo > end) {
             to += m_asciiAdvances[' '];
         }
         painter.fillRect(QRectF(left + from, top, to - from, LineHeight()),
@@ -285,7 +296,7 @@ void TextView::PaintLine(QPainter& painter, int line, qreal top) const {
 
     int runStart = i;
     qreal runX = x;
-    bool runSelected = i >= selectionStart && i < selectionEnd;
+    bool runSelected = i >= selectedFrom && i < selectedTo;
     auto flush = [&](int upTo) {
         if (upTo > runStart) {
             painter.setPen(
@@ -296,7 +307,7 @@ void TextView::PaintLine(QPainter& painter, int line, qreal top) const {
     };
     const int stop = std::min(end, i + kMaxUnitsPerLine);
     while (i < stop && left + x <= right) {
-        const bool selected = i >= selectionStart && i < selectionEnd;
+        const bool selected = i >= selectedFrom && i < selectedTo;
         if (selected != runSelected || i - runStart >= kRunLength) {
             flush(i);
             runStart = i;
@@ -379,8 +390,41 @@ void TextView::mouseMoveEvent(QMouseEvent* event) {
     }
 }
 
+void TextView::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != m_dragScroll.timerId()) {
+        QAbstractScrollArea::timerEvent(event);
+    } else if (m_selecting) {
+        MoveSelectionEnd(m_dragPoint);
+    } else {
+        m_dragScroll.stop();
+    }
+}
+
+void TextView::ensureVisible(int position) {
+    position = std::clamp(position, 0, static_cast<int>(m_text.size()));
+    QScrollBar* vertical = verticalScrollBar();
+    const int line = LineOf(position);
+    if (line < vertical->value()) {
+        vertical->setValue(line);
+    } else if (line >= vertical->value() + VisibleLines()) {
+        vertical->setValue(line - VisibleLines() + 1);
+    }
+    Measure(line);
+    if (m_widest != m_rangeWidest) {
+        UpdateScrollBars();
+    }
+    QScrollBar* horizontal = horizontalScrollBar();
+    const int x = qFloor(XOf(line, position));
+    if (x < horizontal->value()) {
+        horizontal->setValue(x);
+    } else if (x + 2 * kMargin > horizontal->value() + viewport()->width()) {
+        horizontal->setValue(x + 2 * kMargin - viewport()->width());
+    }
+}
+
 void TextView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && m_selecting) {
+        m_dragScroll.stop();
         m_selecting = false;
         OfferSelection();
     }
@@ -456,7 +500,14 @@ void TextView::ApplyFont() {
 }
 
 void TextView::MoveSelectionEnd(QPoint point) {
-    // Dragging past an edge scrolls that way.
+    // Dragging past an edge scrolls that way, and goes on while the pointer stays out there.
+    const bool outside = !viewport()->rect().contains(point);
+    m_dragPoint = point;
+    if (outside && !m_dragScroll.isActive()) {
+        m_dragScroll.start(kDragScrollMs, this);
+    } else if (!outside) {
+        m_dragScroll.stop();
+    }
     if (point.y() < 0) {
         verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
     } else if (point.y() > viewport()->height()) {

@@ -10,10 +10,12 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
 #include <QFont>
 #include <QHash>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <unordered_map>
 #include <vector>
@@ -37,10 +39,16 @@ public:
     void selectAll();
     void copy() const;
 
+    int selectionStart() const { return std::min(m_anchor, m_position); }
+    int selectionEnd() const { return std::max(m_anchor, m_position); }
+
     // Viewport coordinates: the position nearest to a point, and the top left of a position's
     // character cell.
     int positionAt(QPoint point) const;
     QPointF pointOf(int position) const;
+    int lineHeight() const { return m_lineHeight; }
+    // Scrolls as little as needed to bring the position into sight.
+    void ensureVisible(int position);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -53,6 +61,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     // x of the character at index, every kCheckpointSpacing characters of a long line.
@@ -105,4 +114,7 @@ private:
     int m_anchor = 0;
     int m_position = 0;
     bool m_selecting = false;
+    // While a drag holds the pointer outside the view, this keeps scrolling towards it.
+    QBasicTimer m_dragScroll;
+    QPoint m_dragPoint;
 };

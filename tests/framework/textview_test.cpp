@@ -2,6 +2,7 @@
 // what is drawn, and scrolling, long lines included.
 #include "textview.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -113,6 +114,30 @@ TEST_F(TextViewTest, DraggingSelectsTheTextBetween) {
     EXPECT_EQ(view.selectedText(), "OK");
 }
 
+// Holding the pointer below the view during a drag keeps scrolling and extending.
+TEST_F(TextViewTest, DragHeldOutsideKeepsScrolling) {
+    QStringList lines;
+    for (int i = 0; i < 500; ++i) {
+        lines << QString::number(i);
+    }
+    view.setPlainText(lines.join(u'\n'));
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    const QPoint below(5, view.viewport()->height() + 20);
+    QTest::mouseMove(view.viewport(), below);
+    QScrollBar* vertical = view.verticalScrollBar();
+    const int afterMove = vertical->value();
+    for (int i = 0; i < 40 && vertical->value() < afterMove + 3; ++i) {
+        QTest::qWait(50);
+    }
+    EXPECT_GE(vertical->value(), afterMove + 3);
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, below);
+    const int released = vertical->value();
+    QTest::qWait(200);
+    EXPECT_EQ(vertical->value(), released);
+    EXPECT_EQ(view.selectionStart(), 0);
+    EXPECT_GT(view.selectionEnd(), view.toPlainText().indexOf(QString::number(released)));
+}
+
 TEST_F(TextViewTest, ScrollRangesCoverTheText) {
     QStringList lines;
     for (int i = 0; i < 1000; ++i) {
@@ -174,6 +199,32 @@ TEST_F(TextViewTest, LineMeasuredBeforeItIsShownStillWidensTheRange) {
     const QPointF end = view.pointOf(static_cast<int>(lines.join(u'\n').indexOf("END")) + 3);
     EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
     EXPECT_LE(end.x(), view.viewport()->width());
+}
+
+// Screen readers get the text, the selection and where each character is.
+TEST_F(TextViewTest, ScreenReadersReadTheTextAndItsSelection) {
+    const QString text = MixedText();
+    view.setPlainText(text);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::EditableText);
+    EXPECT_TRUE(accessible->state().readOnly);
+    QAccessibleTextInterface* reader = accessible->textInterface();
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->characterCount(), text.size());
+    EXPECT_EQ(reader->text(0, reader->characterCount()), text);
+
+    const int ok = static_cast<int>(text.indexOf("OK"));
+    view.select(ok, ok + 2);
+    int from = -1;
+    int to = -1;
+    reader->selection(0, &from, &to);
+    EXPECT_EQ(reader->selectionCount(), 1);
+    EXPECT_EQ(text.mid(from, to - from), "OK");
+
+    const int far = static_cast<int>(text.indexOf("x300 "));
+    reader->scrollToSubstring(far, far + 4);
+    EXPECT_EQ(reader->offsetAtPoint(reader->characterRect(far).center()), far);
 }
 
 // The far end of a long line is drawn where the hit tests say it is.
