@@ -17,6 +17,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -34,6 +35,32 @@ constexpr int kMaxUnitsPerLine = 4096;
 
 bool IsPairAt(const QString& text, int index, int end) {
     return index + 1 < end && text[index].isHighSurrogate() && text[index + 1].isLowSurrogate();
+}
+
+// Characters that Qt must shape together with their neighbours to draw them right: marks,
+// conjoining Hangul jamo, joiners and right-to-left letters.
+bool NeedsShaping(char16_t unit) {
+    if (unit < 0x0300) {
+        return false;
+    }
+    if ((unit >= 0x1100 && unit <= 0x11FF) || (unit >= 0xA960 && unit <= 0xA97F) ||
+        (unit >= 0xD7B0 && unit <= 0xD7FF) || unit == 0x200C || unit == 0x200D) {
+        return true;
+    }
+    const QChar c(unit);
+    if (c.isMark()) {
+        return true;
+    }
+    switch (c.direction()) {
+    case QChar::DirR:
+    case QChar::DirAL:
+    case QChar::DirRLE:
+    case QChar::DirRLO:
+    case QChar::DirRLI:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool IsWordCharacter(QChar c) {
@@ -157,6 +184,10 @@ TextView::Checkpoint TextView::CheckpointLeftOf(int line, qreal x) const {
 }
 
 qreal TextView::XOf(int line, int index) const {
+    Measure(line);
+    if (const QTextLayout* layout = Shaped(line)) {
+        return layout->lineAt(0).cursorToX(index - m_lineStarts[line]);
+    }
     Checkpoint from = CheckpointBefore(line, index);
     qreal x = from.x;
     for (int i = from.index; i < index; ++i) {
@@ -166,6 +197,10 @@ qreal TextView::XOf(int line, int index) const {
 }
 
 int TextView::IndexAtX(int line, qreal x) const {
+    Measure(line);
+    if (const QTextLayout* layout = Shaped(line)) {
+        return m_lineStarts[line] + layout->lineAt(0).xToCursor(x);
+    }
     const int end = LineEnd(line);
     Checkpoint from = CheckpointLeftOf(line, x);
     qreal left = from.x;
@@ -194,7 +229,9 @@ int TextView::VisibleLines() const {
 
 void TextView::ForgetMeasures() {
     m_widths.assign(m_lineStarts.size(), -1);
+    m_shapedLines.assign(m_lineStarts.size(), false);
     m_checkpoints.clear();
+    m_layouts.clear();
     m_widest = 0;
 }
 
@@ -207,19 +244,55 @@ void TextView::Measure(int line) const {
     std::vector<Checkpoint> points;
     int next = start + kCheckpointSpacing;
     qreal x = 0;
+    bool shaping = false;
     for (int i = start; i < end; ++i) {
         // Never between the halves of a surrogate pair.
         if (i >= next && !(m_text[i].isLowSurrogate() && m_text[i - 1].isHighSurrogate())) {
             points.push_back({i, x});
             next = i + kCheckpointSpacing;
         }
+        shaping = shaping || NeedsShaping(m_text[i].unicode());
         x = m_text[i] == u'\t' ? TabStop(x) : x + AdvanceAt(i);
+    }
+    if (shaping && end - start <= kShapedLineLimit) {
+        m_shapedLines[line] = true;
+        x = Shaped(line)->lineAt(0).naturalTextWidth();
+        points.clear();
     }
     m_widths[line] = static_cast<float>(x);
     m_widest = std::max(m_widest, x);
     if (!points.empty()) {
         m_checkpoints.emplace(line, std::move(points));
     }
+}
+
+const QTextLayout* TextView::Shaped(int line) const {
+    if (!m_shapedLines[line]) {
+        return nullptr;
+    }
+    auto found = m_layouts.find(line);
+    if (found != m_layouts.end()) {
+        return found->second.get();
+    }
+    if (m_layouts.size() >= kShapedLayoutsKept) {
+        m_layouts.clear();
+    }
+    const int start = m_lineStarts[line];
+    // Laid out whole, the line may keep the font's kerning and ligatures, and must be shaped.
+    auto layout = std::make_unique<QTextLayout>(m_text.mid(start, LineEnd(line) - start), font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTabStopDistance(kTabStop);
+    option.setTextDirection(Qt::LeftToRight);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine textLine = layout->createLine();
+    textLine.setLineWidth(std::numeric_limits<int>::max() / 256);
+    // The same baseline as the lines measured character by character.
+    textLine.setPosition(QPointF(0, m_ascent - textLine.ascent()));
+    layout->endLayout();
+    return m_layouts.emplace(line, std::move(layout)).first->second.get();
 }
 
 const std::vector<TextView::Checkpoint>& TextView::Checkpoints(int line) const {
@@ -263,7 +336,33 @@ void TextView::paintEvent(QPaintEvent* /*event*/) {
     }
 }
 
+void TextView::PaintShapedLine(QPainter& painter, const QTextLayout& layout, int line,
+                               qreal top) const {
+    const int start = m_lineStarts[line];
+    const int end = LineEnd(line);
+    QList<QTextLayout::FormatRange> selections;
+    if (selectionStart() < selectionEnd() && selectionStart() <= end && selectionEnd() > start) {
+        QTextLayout::FormatRange range;
+        range.start = std::max(selectionStart(), start) - start;
+        range.length = std::min(selectionEnd(), end) - start - range.start;
+        range.format.setBackground(palette().brush(QPalette::Highlight));
+        range.format.setForeground(palette().brush(QPalette::HighlightedText));
+        selections.append(range);
+        if (selectionEnd() > end) {
+            const qreal x = Left() + layout.lineAt(0).naturalTextWidth();
+            painter.fillRect(QRectF(x, top, m_asciiAdvances[' '], LineHeight()),
+                             palette().brush(QPalette::Highlight));
+        }
+    }
+    painter.setPen(palette().color(QPalette::Text));
+    layout.draw(&painter, QPointF(Left(), top), selections);
+}
+
 void TextView::PaintLine(QPainter& painter, int line, qreal top) const {
+    if (const QTextLayout* layout = Shaped(line)) {
+        PaintShapedLine(painter, *layout, line, top);
+        return;
+    }
     const int start = m_lineStarts[line];
     const int end = LineEnd(line);
     const qreal left = Left();

@@ -14,9 +14,11 @@
 #include <QFont>
 #include <QHash>
 #include <QString>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -70,6 +72,10 @@ private:
         qreal x;
     };
     static constexpr int kCheckpointSpacing = 256;
+    // Lines whose characters join, combine or run right to left are laid out by Qt as a whole
+    // when no longer than this; longer ones are measured character by character like the rest.
+    static constexpr int kShapedLineLimit = 8192;
+    static constexpr size_t kShapedLayoutsKept = 256;
 
     int LineOf(int position) const;
     int LineEnd(int line) const;
@@ -90,6 +96,9 @@ private:
     // A line is measured the first time it is shown or hit, so that only characters in sight
     // are ever looked up in the fonts.
     void Measure(int line) const;
+    // The line's own layout when it is laid out whole, else null.
+    const QTextLayout* Shaped(int line) const;
+    void PaintShapedLine(QPainter& painter, const QTextLayout& layout, int line, qreal top) const;
     const std::vector<Checkpoint>& Checkpoints(int line) const;
     void UpdateScrollBars();
     void MoveSelectionEnd(QPoint point);
@@ -101,6 +110,8 @@ private:
     // Per line: its width, negative until measured; checkpoints only for the long lines.
     mutable std::vector<float> m_widths;
     mutable std::unordered_map<int, std::vector<Checkpoint>> m_checkpoints;
+    mutable std::vector<bool> m_shapedLines;
+    mutable std::unordered_map<int, std::unique_ptr<QTextLayout>> m_layouts;
     mutable qreal m_widest = 0;
     // The width the horizontal scroll range was last made for.
     qreal m_rangeWidest = 0;

@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
@@ -199,6 +200,28 @@ TEST_F(TextViewTest, LineMeasuredBeforeItIsShownStillWidensTheRange) {
     const QPointF end = view.pointOf(static_cast<int>(lines.join(u'\n').indexOf("END")) + 3);
     EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
     EXPECT_LE(end.x(), view.viewport()->width());
+}
+
+// Text that Qt must shape as a whole, decomposed Hangul and Arabic, is measured as drawn.
+TEST_F(TextViewTest, ShapedTextIsMeasuredAsDrawn) {
+    const QString decomposed = QString::fromUtf16(u"\u1112\u1161\u11AB\u1100\u1173\u11AF");
+    const QString precomposed = QStringLiteral("한글");
+    for (const QString& word : {decomposed, QStringLiteral("مرحبا")}) {
+        // Left-to-right text around it, so that position 0 is the left edge.
+        const QString line = QStringLiteral("ok ") + word + QStringLiteral(" ok");
+        view.setPlainText(line);
+        const qreal drawn = QFontMetricsF(view.font()).horizontalAdvance(line);
+        const int end = static_cast<int>(line.size());
+        const qreal measured = view.pointOf(end).x() - view.pointOf(0).x();
+        EXPECT_NEAR(measured, drawn, 1.5) << word.toStdString();
+        // Clicking just right of the whole text lands at its end.
+        const QPoint pastEnd(static_cast<int>(view.pointOf(end).x()) + 3, 8);
+        EXPECT_EQ(view.positionAt(pastEnd), end);
+    }
+    view.setPlainText(decomposed);
+    const qreal decomposedWidth = view.pointOf(6).x() - view.pointOf(0).x();
+    view.setPlainText(precomposed);
+    EXPECT_NEAR(decomposedWidth, view.pointOf(2).x() - view.pointOf(0).x(), 1.5);
 }
 
 // Screen readers get the text, the selection and where each character is.
