@@ -39,19 +39,20 @@ bool IsPairAt(const QString& text, int index, int end) {
 
 // Characters that Qt must shape together with their neighbours to draw them right: marks,
 // conjoining Hangul jamo, joiners and right-to-left letters.
-bool NeedsShaping(char16_t unit) {
-    if (unit < 0x0300) {
+bool NeedsShaping(char32_t codePoint) {
+    if (codePoint < 0x0300) {
         return false;
     }
-    if ((unit >= 0x1100 && unit <= 0x11FF) || (unit >= 0xA960 && unit <= 0xA97F) ||
-        (unit >= 0xD7B0 && unit <= 0xD7FF) || unit == 0x200C || unit == 0x200D) {
+    if ((codePoint >= 0x1100 && codePoint <= 0x11FF) ||
+        (codePoint >= 0xA960 && codePoint <= 0xA97F) ||
+        (codePoint >= 0xD7B0 && codePoint <= 0xD7FF) || codePoint == 0x200C ||
+        codePoint == 0x200D || (codePoint >= 0x1F1E6 && codePoint <= 0x1F1FF)) {
         return true;
     }
-    const QChar c(unit);
-    if (c.isMark()) {
+    if (QChar::isMark(codePoint)) {
         return true;
     }
-    switch (c.direction()) {
+    switch (QChar::direction(codePoint)) {
     case QChar::DirR:
     case QChar::DirAL:
     case QChar::DirRLE:
@@ -232,6 +233,7 @@ void TextView::ForgetMeasures() {
     m_shapedLines.assign(m_lineStarts.size(), false);
     m_checkpoints.clear();
     m_layouts.clear();
+    m_layoutCharacters = 0;
     m_widest = 0;
 }
 
@@ -251,7 +253,13 @@ void TextView::Measure(int line) const {
             points.push_back({i, x});
             next = i + kCheckpointSpacing;
         }
-        shaping = shaping || NeedsShaping(m_text[i].unicode());
+        if (!shaping && m_text[i].unicode() >= 0x0300) {
+            const char32_t codePoint =
+                IsPairAt(m_text, i, end)
+                    ? QChar::surrogateToUcs4(m_text[i].unicode(), m_text[i + 1].unicode())
+                    : m_text[i].unicode();
+            shaping = NeedsShaping(codePoint);
+        }
         x = m_text[i] == u'\t' ? TabStop(x) : x + AdvanceAt(i);
     }
     if (shaping && end - start <= kShapedLineLimit) {
@@ -274,12 +282,19 @@ const QTextLayout* TextView::Shaped(int line) const {
     if (found != m_layouts.end()) {
         return found->second.get();
     }
-    if (m_layouts.size() >= kShapedLayoutsKept) {
-        m_layouts.clear();
-    }
     const int start = m_lineStarts[line];
+    const int length = LineEnd(line) - start;
+    // Each layout holds some 40 bytes a character; the cache is bounded by characters.
+    if (m_layoutCharacters + length > kShapedCharactersKept) {
+        m_layouts.clear();
+        m_layoutCharacters = 0;
+    }
+    m_layoutCharacters += length;
+    // A line separator would end Qt's line early; a space of the same length keeps the indexes.
+    QString text = m_text.mid(start, length);
+    text.replace(QChar::LineSeparator, u' ');
     // Laid out whole, the line may keep the font's kerning and ligatures, and must be shaped.
-    auto layout = std::make_unique<QTextLayout>(m_text.mid(start, LineEnd(line) - start), font());
+    auto layout = std::make_unique<QTextLayout>(text, font());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTabStopDistance(kTabStop);

@@ -75,7 +75,7 @@ private:
     // Lines whose characters join, combine or run right to left are laid out by Qt as a whole
     // when no longer than this; longer ones are measured character by character like the rest.
     static constexpr int kShapedLineLimit = 8192;
-    static constexpr size_t kShapedLayoutsKept = 256;
+    static constexpr int kShapedCharactersKept = 256 * 1024;
 
     int LineOf(int position) const;
     int LineEnd(int line) const;
@@ -112,6 +112,7 @@ private:
     mutable std::unordered_map<int, std::vector<Checkpoint>> m_checkpoints;
     mutable std::vector<bool> m_shapedLines;
     mutable std::unordered_map<int, std::unique_ptr<QTextLayout>> m_layouts;
+    mutable int m_layoutCharacters = 0;
     mutable qreal m_widest = 0;
     // The width the horizontal scroll range was last made for.
     qreal m_rangeWidest = 0;

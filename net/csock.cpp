@@ -533,7 +533,16 @@ int SockWaitSent(int socket, int timeoutMs) {
         if (TimedOut(start, timeoutMs)) {
             return 0;
         }
-        ::poll(nullptr, 0, kSentCheckMs);
+        // A peer that has answered, closed or reset will take no more: stop waiting. A reset
+        // leaves the count of unacknowledged bytes where it was.
+        pollfd watch{socket, POLLIN | POLLRDHUP, 0};
+        const int ready = ::poll(&watch, 1, kSentCheckMs);
+        if (ready > 0) {
+            return 1;
+        }
+        if (ready < 0 && errno != EINTR) {
+            return -1;
+        }
     }
 }
 

@@ -75,8 +75,9 @@ int SockSendAll(int socket, const char* data, int length, int flags, int timeout
 
 // Waits until the peer has acknowledged every byte sent on a TCP stream: SockSendAll returns
 // once the bytes are in the kernel's send buffer, which on loopback holds megabytes. Result: 1
-// when nothing is left to deliver (also after a reset, which drops the queue); 0 when timeoutMs
-// passed first; -1 on error (a socket that is not a connected stream, a negative time-out).
+// when nothing is left to deliver, or when the peer has sent something, closed or reset, so
+// that waiting longer would not help; 0 when timeoutMs passed first; -1 on error (a listening
+// socket, a negative time-out).
 int SockWaitSent(int socket, int timeoutMs);
 
 // One sendto to the 16-byte endpoint record. Result: the count sent, or -1 with errno.

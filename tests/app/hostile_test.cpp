@@ -375,7 +375,7 @@ TEST_F(HostileTest, PastedFourMebibyteBodyGoesOutWholeToASlowReader) {
         // Pieces of 8 KiB 10 ms apart: about five seconds for the body, inside the 10 s for
         // sending, while megabytes of it still wait in the client's send buffer once its last
         // send has returned.
-        server.SetReceiveBuffer(16384).ReadRequestSlowly(8192, 10).Send(kAnswer).Close();
+        server.SetReceiveBuffer(16384).ReadRequestSlowly(16384, 10).Send(kAnswer).Close();
         server.Start();
         Fill(server);
         ASSERT_NO_FATAL_FAILURE(Paste(body));

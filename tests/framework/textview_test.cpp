@@ -218,6 +218,12 @@ TEST_F(TextViewTest, ShapedTextIsMeasuredAsDrawn) {
         const QPoint pastEnd(static_cast<int>(view.pointOf(end).x()) + 3, 8);
         EXPECT_EQ(view.positionAt(pastEnd), end);
     }
+    // A line separator inside such a line neither ends it nor hides what follows.
+    const QString separated = QString::fromUtf16(u"e\u0301t\u2028") + QString(200, u'm');
+    view.setPlainText(separated);
+    EXPECT_GT(view.pointOf(static_cast<int>(separated.size())).x() - view.pointOf(0).x(),
+              QFontMetricsF(view.font()).horizontalAdvance(QString(150, u'm')));
+
     view.setPlainText(decomposed);
     const qreal decomposedWidth = view.pointOf(6).x() - view.pointOf(0).x();
     view.setPlainText(precomposed);

@@ -186,6 +186,31 @@ TEST_F(SockWaitSentTest, PeerThatNeverReadsGivesZeroAfterTheTimeOut) {
     EXPECT_EQ(SockWaitSent(socket, 200), 0);
 }
 
+// A server that answers, or resets, without reading the rest leaves bytes unacknowledged for
+// good; the wait ends at once instead of running out its time-out.
+TEST_F(SockWaitSentTest, PeerThatAnswersOrResetsWithoutReadingEndsTheWait) {
+    for (bool reset : {false, true}) {
+        ScriptedServer server;
+        ASSERT_TRUE(server.Ok()) << server.Why();
+        // It never reads, so most of the payload stays queued here.
+        server.SetReceiveBuffer(kSmallBuffer).StopReading();
+        if (reset) {
+            server.Pause(300).Reset();
+        } else {
+            server.Send("HTTP/1.1 413 Payload Too Large\r\n\r\n")
+                .HoldOpen(ScriptedServer::kReadRequestMs);
+        }
+        server.Start();
+        int socket = SockConnect("127.0.0.1", server.Port(), kConnectMs);
+        ASSERT_GE(socket, 0);
+        const std::string payload = Payload(512 * 1024);
+        int length = static_cast<int>(payload.size());
+        EXPECT_EQ(SockSendAll(socket, payload.data(), length, 0, 10000), length);
+        EXPECT_EQ(SockWaitSent(socket, 60000), 1) << (reset ? "reset" : "answer");
+        SockClose(socket);
+    }
+}
+
 TEST(SockWaitSent, RefusesWhatIsNotAConnectedStream) {
     EXPECT_EQ(SockWaitSent(-1, 100), -1);
     int listener = SockListen(0, 1);
