@@ -122,7 +122,7 @@ void TextView::copy() const {
 }
 
 int TextView::positionAt(QPoint point) const {
-    const int row = static_cast<int>(std::floor(qreal(point.y() - kMargin) / LineHeight()));
+    const int row = static_cast<int>(std::floor(qreal(point.y() - kMargin) / lineHeight()));
     const int line = std::clamp(verticalScrollBar()->value() + row, 0, lineCount() - 1);
     return IndexAtX(line, point.x() - Left());
 }
@@ -131,7 +131,7 @@ QPointF TextView::pointOf(int position) const {
     position = std::clamp(position, 0, static_cast<int>(m_text.size()));
     const int line = LineOf(position);
     return {Left() + XOf(line, position),
-            qreal(kMargin + (line - verticalScrollBar()->value()) * LineHeight())};
+            qreal(kMargin + (line - verticalScrollBar()->value()) * lineHeight())};
 }
 
 int TextView::LineOf(int position) const {
@@ -220,12 +220,8 @@ qreal TextView::Left() const {
     return kMargin - horizontalScrollBar()->value();
 }
 
-int TextView::LineHeight() const {
-    return m_lineHeight;
-}
-
 int TextView::VisibleLines() const {
-    return std::max(1, (viewport()->height() - 2 * kMargin) / LineHeight());
+    return std::max(1, (viewport()->height() - 2 * kMargin) / lineHeight());
 }
 
 void TextView::ForgetMeasures() {
@@ -243,34 +239,45 @@ void TextView::Measure(int line) const {
     }
     const int start = m_lineStarts[line];
     const int end = LineEnd(line);
-    std::vector<Checkpoint> points;
-    int next = start + kCheckpointSpacing;
     qreal x = 0;
-    bool shaping = false;
-    for (int i = start; i < end; ++i) {
-        // Never between the halves of a surrogate pair.
-        if (i >= next && !(m_text[i].isLowSurrogate() && m_text[i - 1].isHighSurrogate())) {
-            points.push_back({i, x});
-            next = i + kCheckpointSpacing;
-        }
-        if (!shaping && m_text[i].unicode() >= 0x0300) {
-            const char32_t codePoint =
-                IsPairAt(m_text, i, end)
-                    ? QChar::surrogateToUcs4(m_text[i].unicode(), m_text[i + 1].unicode())
-                    : m_text[i].unicode();
-            shaping = NeedsShaping(codePoint);
-        }
-        x = m_text[i] == u'\t' ? TabStop(x) : x + AdvanceAt(i);
-    }
-    if (shaping && end - start <= kShapedLineLimit) {
+    if (end - start <= kShapedLineLimit && LineNeedsShaping(start, end)) {
         m_shapedLines[line] = true;
         x = Shaped(line)->lineAt(0).naturalTextWidth();
-        points.clear();
+    } else {
+        std::vector<Checkpoint> points;
+        int next = start + kCheckpointSpacing;
+        for (int i = start; i < end; ++i) {
+            // Never between the halves of a surrogate pair.
+            if (i >= next && !(m_text[i].isLowSurrogate() && m_text[i - 1].isHighSurrogate())) {
+                points.push_back({i, x});
+                next = i + kCheckpointSpacing;
+            }
+            x = m_text[i] == u'\t' ? TabStop(x) : x + AdvanceAt(i);
+        }
+        if (!points.empty()) {
+            m_checkpoints.emplace(line, std::move(points));
+        }
     }
     m_widths[line] = static_cast<float>(x);
     m_widest = std::max(m_widest, x);
-    if (!points.empty()) {
-        m_checkpoints.emplace(line, std::move(points));
+}
+
+bool TextView::LineNeedsShaping(int start, int end) const {
+    for (int i = start; i < end; ++i) {
+        const char16_t unit = m_text[i].unicode();
+        if (unit >= 0x0300 &&
+            NeedsShaping(IsPairAt(m_text, i, end)
+                             ? QChar::surrogateToUcs4(unit, m_text[i + 1].unicode())
+                             : unit)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TextView::WidenRangeToMeasures() {
+    if (m_widest != m_rangeWidest) {
+        UpdateScrollBars();
     }
 }
 
@@ -338,16 +345,14 @@ void TextView::paintEvent(QPaintEvent* /*event*/) {
     painter.setFont(m_font);
     painter.setLayoutDirection(Qt::LeftToRight);
     const int first = verticalScrollBar()->value();
-    const int rows = viewport()->height() / LineHeight() + 2;
+    const int rows = viewport()->height() / lineHeight() + 2;
     // A line in sight may be wider than any measured so far (here, or by a hit test).
     for (int row = 0; row < rows && first + row < lineCount(); ++row) {
         Measure(first + row);
     }
-    if (m_widest != m_rangeWidest) {
-        UpdateScrollBars();
-    }
+    WidenRangeToMeasures();
     for (int row = 0; row < rows && first + row < lineCount(); ++row) {
-        PaintLine(painter, first + row, kMargin + row * LineHeight());
+        PaintLine(painter, first + row, kMargin + row * lineHeight());
     }
 }
 
@@ -365,7 +370,7 @@ void TextView::PaintShapedLine(QPainter& painter, const QTextLayout& layout, int
         selections.append(range);
         if (selectionEnd() > end) {
             const qreal x = Left() + layout.lineAt(0).naturalTextWidth();
-            painter.fillRect(QRectF(x, top, m_asciiAdvances[' '], LineHeight()),
+            painter.fillRect(QRectF(x, top, m_asciiAdvances[' '], lineHeight()),
                              palette().brush(QPalette::Highlight));
         }
     }
@@ -391,7 +396,7 @@ void TextView::PaintLine(QPainter& painter, int line, qreal top) const {
         if (selectedTo > end) {
             to += m_asciiAdvances[' '];
         }
-        painter.fillRect(QRectF(left + from, top, to - from, LineHeight()),
+        painter.fillRect(QRectF(left + from, top, to - from, lineHeight()),
                          palette().brush(QPalette::Highlight));
     }
 
@@ -524,9 +529,7 @@ void TextView::ensureVisible(int position) {
         vertical->setValue(line - VisibleLines() + 1);
     }
     Measure(line);
-    if (m_widest != m_rangeWidest) {
-        UpdateScrollBars();
-    }
+    WidenRangeToMeasures();
     QScrollBar* horizontal = horizontalScrollBar();
     const int x = qFloor(XOf(line, position));
     if (x < horizontal->value()) {

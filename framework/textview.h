@@ -31,7 +31,6 @@ public:
     // Lines are separated by '\n'.
     void setPlainText(const QString& text);
     const QString& toPlainText() const { return m_text; }
-    void clear() { setPlainText({}); }
     bool isReadOnly() const { return true; }
 
     int lineCount() const { return static_cast<int>(m_lineStarts.size()); }
@@ -88,7 +87,6 @@ private:
     qreal XOf(int line, int index) const;
     int IndexAtX(int line, qreal x) const;
     qreal Left() const;
-    int LineHeight() const;
     int VisibleLines() const;
 
     void ApplyFont();
@@ -96,6 +94,9 @@ private:
     // A line is measured the first time it is shown or hit, so that only characters in sight
     // are ever looked up in the fonts.
     void Measure(int line) const;
+    bool LineNeedsShaping(int start, int end) const;
+    // Lines measured since the scroll range was made may be wider than it.
+    void WidenRangeToMeasures();
     // The line's own layout when it is laid out whole, else null.
     const QTextLayout* Shaped(int line) const;
     void PaintShapedLine(QPainter& painter, const QTextLayout& layout, int line, qreal top) const;

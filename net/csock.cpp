@@ -535,13 +535,9 @@ int SockWaitSent(int socket, int timeoutMs) {
         }
         // A peer that has answered, closed or reset will take no more: stop waiting. A reset
         // leaves the count of unacknowledged bytes where it was.
-        pollfd watch{socket, POLLIN | POLLRDHUP, 0};
-        const int ready = ::poll(&watch, 1, kSentCheckMs);
-        if (ready > 0) {
-            return 1;
-        }
-        if (ready < 0 && errno != EINTR) {
-            return -1;
+        const int ready = WaitFor(socket, POLLIN | POLLRDHUP, kSentCheckMs);
+        if (ready != 0) {
+            return ready;
         }
     }
 }

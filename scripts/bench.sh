@@ -16,13 +16,7 @@ quorvin=$root/build/bench/app/quorvin
 startup_runs=${QUORVIN_BENCH_STARTUP_RUNS:-9}
 answer_bytes=1048575
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source scripts/session.sh
 summary=$work/summary
 : >"$summary"
 # Qt wants a private runtime directory; one of our own keeps its warning out of the figures.
@@ -56,11 +50,7 @@ step "One GET: Quorvin beside a blocking socket and libcurl (exchange_bench)" \
     "$bin/exchange_bench"
 
 # The window figures need an X server of their own.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb
 export QT_QPA_PLATFORM=xcb
 
 step "Start-up: quorvin beside a minimal QWidget (window_probe)" \

@@ -6,6 +6,7 @@
 #include "quorvindlg.h"
 #include "resource.h"
 #include "scriptedserver.h"
+#include "windowfixture.h"
 #include "withresources.h"
 
 #include <QClipboard>
@@ -139,22 +140,11 @@ long ResidentKiB() {
     return -1;
 }
 
-class HostileTest : public WithQuorvinResources, public ::testing::Test {
+class HostileTest : public ShownWindowTest {
 protected:
-    void SetUp() override {
-        AfxSetMessageBoxHook([this](const MessageBoxRequest& request) {
-            messages.push_back(request.text);
-            return 1;
-        });
-        ASSERT_TRUE(dialog.Create());
-        // Shown and active, so the body pane really holds the focus a paste goes to.
-        dialog.Widget()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.Widget()));
-    }
-
     void TearDown() override {
         QGuiApplication::clipboard()->clear();
-        AfxSetMessageBoxHook({});
+        ShownWindowTest::TearDown();
     }
 
     QWidget* Control(int id) {
@@ -201,9 +191,6 @@ protected:
     std::vector<std::string> Expected(const std::string& message) {
         return message.empty() ? std::vector<std::string>{} : std::vector<std::string>{message};
     }
-
-    CQuorvinDlg dialog;
-    std::vector<std::string> messages;
 };
 
 struct HostileCase {

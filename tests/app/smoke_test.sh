@@ -4,13 +4,7 @@
 set -euo pipefail
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$here/../../scripts/session.sh"
 
 # Without a display the program says so in one line and fails.
 set +e
@@ -21,11 +15,7 @@ set -e
 [ "$(wc -l <"$work/err")" -eq 1 ] || { echo "no display: expected one line:"; cat "$work/err"; exit 1; }
 grep -q "no display" "$work/err" || { echo "no display: unexpected message"; cat "$work/err"; exit 1; }
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb
 
 timeout 90 python3 "$here/smoke_server.py" "$work/port" "$work/request" &
 pids+=($!)

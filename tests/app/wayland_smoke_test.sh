@@ -3,14 +3,7 @@
 # opens its top-level window titled "Quorvin" and keeps running until it is told to stop.
 set -euo pipefail
 program=$1
-work=$(mktemp -d)
-chmod 700 "$work"
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../../scripts/session.sh"
 
 export XDG_RUNTIME_DIR="$work"
 weston --backend=headless-backend.so --socket=wayland-quorvin --idle-time=0 \

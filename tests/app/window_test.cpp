@@ -5,6 +5,7 @@
 #include "resource.h"
 #include "resources.h"
 #include "textview.h"
+#include "windowfixture.h"
 #include "withresources.h"
 
 #include <QApplication>
@@ -27,19 +28,8 @@
 
 namespace {
 
-class WindowTest : public WithQuorvinResources, public ::testing::Test {
+class WindowTest : public ShownWindowTest {
 protected:
-    void SetUp() override {
-        AfxSetMessageBoxHook([this](const MessageBoxRequest& request) {
-            messages.push_back(request.text);
-            return 1;
-        });
-        ASSERT_TRUE(dialog.Create());
-        dialog.Widget()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.Widget()));
-    }
-    void TearDown() override { AfxSetMessageBoxHook({}); }
-
     template <typename Widget> Widget* Control(int id) {
         auto* widget = qobject_cast<Widget*>(dialog.GetDlgItem(id));
         EXPECT_NE(widget, nullptr) << "control " << id;
@@ -56,9 +46,6 @@ protected:
         }
         return texts;
     }
-
-    CQuorvinDlg dialog;
-    std::vector<std::string> messages;
 };
 
 TEST_F(WindowTest, BuiltFromItsTemplate) {
