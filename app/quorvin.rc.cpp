@@ -18,7 +18,8 @@ constexpr ControlTemplate kAboutControls[] = {
     {ControlKind::DefPushButton, IDOK, "확인", 113, 41, 50, 14, TabStop},
 };
 
-// Rows in tab order: address, port, parameter, GET, POST, body pane, response pane.
+// Rows in tab order: address, port, parameter, GET, POST, body pane, response pane. The status
+// line right of POST is reached by a click, not by Tab.
 constexpr ControlTemplate kMainControls[] = {
     {ControlKind::Edit, IDC_EDIT_ADDRESS, nullptr, 55, 7, 100, 14, kField},
     {ControlKind::Edit, IDC_EDIT_PORT, nullptr, 185, 7, 40, 14, kField},
@@ -27,9 +28,14 @@ constexpr ControlTemplate kMainControls[] = {
     {ControlKind::PushButton, IDC_BUTTON_POST, "POST", 277, 7, 33, 14, TabStop},
     {ControlKind::Edit, IDC_EDIT_BODY, nullptr, 7, 39, 543, 245, kPane},
     {ControlKind::Edit, IDC_EDIT_RESPONSE, nullptr, 7, 286, 543, 223, kPane | ReadOnly},
+    {ControlKind::Edit, IDC_EDIT_STATUS, nullptr, 346, 7, 204, 14, Border | AutoHScroll | ReadOnly},
     {ControlKind::Static, IDC_STATIC, "Address:", 26, 10, 28, 8, 0},
     {ControlKind::Static, IDC_STATIC, "Parameter:", 18, 24, 35, 8, 0},
     {ControlKind::Static, IDC_STATIC, "Port:", 167, 10, 16, 8, 0},
+};
+
+constexpr ControlTemplate kRequestViewControls[] = {
+    {ControlKind::Edit, IDC_EDIT_REQUEST, nullptr, 7, 7, 386, 236, kPane | ReadOnly},
 };
 
 constexpr DialogTemplate kDialogs[] = {
@@ -38,10 +44,13 @@ constexpr DialogTemplate kDialogs[] = {
     {IDD_QUORVIN_DIALOG, "Quorvin", "MS Shell Dlg", 9, 557, 516,
      Popup | Visible | Caption | SysMenu | MinimizeBox | MaximizeBox | ModalFrame | AppWindow,
      kMainControls},
+    {IDD_REQUESTVIEW, "보낸 요청", "MS Shell Dlg", 9, 400, 250,
+     Popup | Caption | SysMenu | ModalFrame, kRequestViewControls},
 };
 
 constexpr StringResource kStrings[] = {
     {IDS_ABOUTBOX, "Quorvin 정보(&A)..."},
+    {IDS_REQUESTVIEW, "보낸 요청 보기(&V)..."},
     {IDP_SOCKETS_INIT_FAILED, "Windows 소켓을 초기화하지 못했습니다."},
 };
 

@@ -1,18 +1,35 @@
 #include "quorvindlg.h"
 
 #include "answertext.h"
-#include "csock.h"
+#include "exchangestatus.h"
 #include "menu.h"
 #include "messagebox.h"
 #include "paintdc.h"
 #include "resource.h"
 #include "resources.h"
+#include "statusline.h"
 #include "winapp.h"
 
-#include <chrono>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
 #include <climits>
 #include <cstdlib>
 #include <string_view>
+
+namespace {
+
+// The status line follows a running request this often.
+constexpr int kProgressIntervalMs = 100;
+// So long the window waits for an exchange before it hands the thread back to events.
+constexpr int kQuietStartMs = 20;
+constexpr int kFieldIds[] = {IDC_EDIT_ADDRESS, IDC_EDIT_PORT, IDC_EDIT_PARAMETER, IDC_EDIT_BODY};
+
+} // namespace
 
 CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX) {}
 
@@ -25,6 +42,26 @@ const MessageMap* CAboutDlg::ThisMessageMap() {
 
 void CAboutDlg::DoDataExchange(CDataExchange* dx) {
     CDialog::DoDataExchange(dx);
+}
+
+CRequestViewDlg::CRequestViewDlg(const std::string& request, CWnd* parent)
+    : CDialog(IDD_REQUESTVIEW, parent), m_request(request) {}
+
+CRequestViewDlg::~CRequestViewDlg() = default;
+
+const MessageMap* CRequestViewDlg::ThisMessageMap() {
+    static const MessageMap map{&CDialog::ThisMessageMap, {}};
+    return &map;
+}
+
+bool CRequestViewDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    Widget()->setWindowTitle(
+        QStringLiteral("보낸 요청 - %1")
+            .arg(QString::fromStdString(GroupedNumber(static_cast<long long>(m_request.size())) +
+                                        "바이트")));
+    SetDlgItemText(IDC_EDIT_REQUEST, RenderAnswerText(m_request));
+    return true;
 }
 
 CQuorvinDlg::CQuorvinDlg(CWnd* parent) : CDialog(IDD_QUORVIN_DIALOG, parent) {
@@ -59,6 +96,13 @@ bool CQuorvinDlg::OnInitDialog() {
             systemMenu->AppendMenu(MF_SEPARATOR);
             systemMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutLabel);
         }
+        std::string requestLabel = AfxLoadString(IDS_REQUESTVIEW);
+        if (!requestLabel.empty()) {
+            systemMenu->AppendMenu(MF_STRING, IDM_REQUESTVIEW, requestLabel);
+        }
+    }
+    if (auto* status = qobject_cast<QLineEdit*>(GetDlgItem(IDC_EDIT_STATUS))) {
+        m_status = new StatusLine(status);
     }
 
     SetIcon(m_hIcon, true);
@@ -76,6 +120,13 @@ void CQuorvinDlg::OnSysCommand(int id, std::intptr_t param) {
     if ((id & SC_MASK) == IDM_ABOUTBOX) {
         CAboutDlg about;
         about.DoModal();
+    } else if ((id & SC_MASK) == IDM_REQUESTVIEW) {
+        CRequestViewDlg view(m_strRequest, this);
+        view.DoModal();
+    } else if ((id & SC_MASK) == SC_CLOSE && m_running) {
+        // The window goes at once; the program ends when the exchange has wound down.
+        StopRequest();
+        CDialog::OnCancel();
     } else {
         CDialog::OnSysCommand(id, param);
     }
@@ -102,16 +153,67 @@ QIcon CQuorvinDlg::OnQueryDragIcon() {
 }
 
 void CQuorvinDlg::OnBnClickedGet() {
+    if (m_running) {
+        StopRequest();
+        return;
+    }
     SendRequest(1);
 }
 
 void CQuorvinDlg::OnBnClickedPost() {
+    if (m_running) {
+        StopRequest();
+        return;
+    }
     SendRequest(0);
+}
+
+void CQuorvinDlg::OnCancel() {
+    if (m_running) {
+        StopRequest();
+        return;
+    }
+    CDialog::OnCancel();
+}
+
+void CQuorvinDlg::StopRequest() {
+    m_stop.store(1);
+}
+
+void CQuorvinDlg::SetStatus(const std::string& text) {
+    if (m_status != nullptr) {
+        m_status->Set(QString::fromStdString(text));
+    }
+}
+
+std::string CQuorvinDlg::StatusText() const {
+    return m_status != nullptr ? m_status->Text().toStdString() : std::string();
+}
+
+void CQuorvinDlg::SetRunning(bool running) {
+    for (int id : kFieldIds) {
+        QWidget* field = GetDlgItem(id);
+        if (auto* line = qobject_cast<QLineEdit*>(field)) {
+            line->setReadOnly(running);
+        } else if (auto* pane = qobject_cast<QPlainTextEdit*>(field)) {
+            pane->setReadOnly(running);
+        }
+    }
+    const int other = m_runningButton == IDC_BUTTON_GET ? IDC_BUTTON_POST : IDC_BUTTON_GET;
+    if (auto* button = qobject_cast<QPushButton*>(GetDlgItem(m_runningButton))) {
+        button->setText(running                             ? QStringLiteral("중지")
+                        : m_runningButton == IDC_BUTTON_GET ? QStringLiteral("GET")
+                                                            : QStringLiteral("POST"));
+    }
+    if (QWidget* button = GetDlgItem(other)) {
+        button->setEnabled(!running);
+    }
 }
 
 int CQuorvinDlg::SendRequest(int isGet) {
     SetDlgItemText(IDC_EDIT_RESPONSE, "");
     if (BuildRequest(isGet) == 0) {
+        SetStatus(InputErrorStatusText());
         MessageBox("데이터 오류", {}, MB_OK | MB_ICONWARNING);
         return 0;
     }
@@ -139,6 +241,7 @@ int CQuorvinDlg::BuildRequest(int isGet) {
     if (m_strAddress.empty() || m_nPort == 0) {
         return 0;
     }
+    m_runningButton = isGet != 0 ? IDC_BUTTON_GET : IDC_BUTTON_POST;
     if (isGet != 0) {
         m_strRequest = "GET " + m_strParameter +
                        " HTTP/1.1\r\nAccept: */*\r\nHost: " + m_strAddress +
@@ -153,42 +256,65 @@ int CQuorvinDlg::BuildRequest(int isGet) {
 }
 
 int CQuorvinDlg::ExchangeRequest() {
-    if (!m_pszResponse) {
+    if (!m_pszResponse || m_running) {
         return 0;
     }
-    int socket = SockConnect(m_strAddress.c_str(), m_nPort, kConnectTimeoutMs, nullptr);
-    if (socket == -1) {
-        return 0;
-    }
-    const int length = static_cast<int>(m_strRequest.size());
-    const auto sendStart = std::chrono::steady_clock::now();
-    if (SockSendAll(socket, m_strRequest.data(), length, 0, kSendTimeoutMs) != length) {
-        SockClose(socket);
-        return 0;
-    }
-    // The answer's second of silence counts from when the server has the request: a large body
-    // may still be queued here while a slow server reads it. The wait stays within the send
-    // time-out; what follows is the same whether the queue emptied or not.
-    const auto sending = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - sendStart);
-    if (sending.count() < kSendTimeoutMs) {
-        SockWaitSent(socket, kSendTimeoutMs - static_cast<int>(sending.count()));
-    }
-
     m_nResponseLength = 0;
     m_pszResponse[0] = '\0';
-    // A full buffer ends the reading: what fits is shown.
-    while (m_nResponseLength < kResponseBufferSize - 1) {
-        int received = SockRecv(socket, m_pszResponse.get() + m_nResponseLength,
-                                kResponseBufferSize - 1 - m_nResponseLength, 0, kReceiveWaitMs);
-        if (received <= 0) {
-            break;
+    ExchangeJob job;
+    job.host = m_strAddress;
+    job.port = m_nPort;
+    job.request = m_strRequest;
+    job.buffer = m_pszResponse.get();
+    job.capacity = kResponseBufferSize - 1;
+    job.limits.connectTimeoutMs = kConnectTimeoutMs;
+    job.limits.sendTimeoutMs = kSendTimeoutMs;
+    job.limits.firstByteWaitMs = kFirstByteWaitMs;
+    job.limits.silenceMs = kReceiveWaitMs;
+
+    m_stop.store(0);
+    ExchangeProgress progress;
+    Exchange exchange(job, &m_report, &progress, &m_stop);
+    // A quick answer is in before anyone could see the window wait; a slow one goes on on a
+    // worker while the window handles its events.
+    if (!exchange.Advance(kQuietStartMs)) {
+        ExchangeThread worker(exchange);
+        if (worker.Start("exchange") == 0) {
+            exchange.Advance(-1);
+        } else {
+            QEventLoop loop;
+            if (!worker.WaitOrWake(0, [&loop] {
+                    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+                })) {
+                RunWindowUntilDone(progress, loop);
+            }
+            worker.WaitForEnd(0x7FFF);
         }
-        m_nResponseLength += received;
-        m_pszResponse[m_nResponseLength] = '\0';
     }
-    SockClose(socket);
-    return 1;
+    const int result = exchange.Result();
+    m_nResponseLength = m_report.received;
+    m_pszResponse[m_nResponseLength] = '\0';
+    SetStatus(ExchangeStatusText(m_report, kResponseBufferSize - 1));
+    return result;
+}
+
+void CQuorvinDlg::RunWindowUntilDone(const ExchangeProgress& progress, QEventLoop& loop) {
+    m_running = true;
+    SetRunning(true);
+    QElapsedTimer clock;
+    clock.start();
+    QTimer ticker;
+    auto showProgress = [&] {
+        SetStatus(ExchangeProgressText(static_cast<ExchangeStep>(progress.step.load()),
+                                       progress.received.load(),
+                                       static_cast<int>(clock.elapsed()) + kQuietStartMs));
+    };
+    QObject::connect(&ticker, &QTimer::timeout, showProgress);
+    ticker.start(kProgressIntervalMs);
+    showProgress();
+    loop.exec();
+    m_running = false;
+    SetRunning(false);
 }
 
 int CQuorvinDlg::ShowResponse() {

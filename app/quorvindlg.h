@@ -2,8 +2,12 @@
 #pragma once
 
 #include "dialog.h"
+#include "exchange.h"
 
 #include <QIcon>
+
+class QEventLoop;
+class StatusLine;
 
 #include <memory>
 #include <string>
@@ -20,6 +24,21 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
 };
 
+// The exact bytes of the last request composed, rendered like an answer.
+class CRequestViewDlg : public CDialog {
+public:
+    CRequestViewDlg(const std::string& request, CWnd* parent);
+    ~CRequestViewDlg() override;
+
+    const MessageMap* GetMessageMap() const override { return ThisMessageMap(); }
+    static const MessageMap* ThisMessageMap();
+
+    bool OnInitDialog() override;
+
+private:
+    const std::string& m_request;
+};
+
 class CQuorvinDlg : public CDialog {
 public:
     // Room for the answer, the last byte kept for the terminating zero.
@@ -27,6 +46,8 @@ public:
     static constexpr int kConnectTimeoutMs = 5000;
     static constexpr int kSendTimeoutMs = 10000;
     static constexpr int kReceiveWaitMs = 1000;
+    // The answer's first byte may take this long once the server has the request.
+    static constexpr int kFirstByteWaitMs = 10000;
 
     explicit CQuorvinDlg(CWnd* parent = nullptr);
     ~CQuorvinDlg() override;
@@ -41,7 +62,9 @@ public:
     // 1 when a request was composed into m_strRequest, 0 when the inputs are unusable.
     int BuildRequest(int isGet);
     // 1 when the request went out whole and the answer (maybe empty) is in the buffer, 0 when
-    // no connection was made or the request did not go out whole.
+    // no connection was made or the request did not go out whole. An answer sent before the
+    // request went out whole, and a stop, also give 1 with what arrived. The window stays
+    // alive meanwhile: the exchange runs on a worker thread while events are handled here.
     int ExchangeRequest();
     // Puts the answer into the response pane; returns 1.
     int ShowResponse();
@@ -51,6 +74,14 @@ public:
     QIcon OnQueryDragIcon();
     void OnBnClickedGet();
     void OnBnClickedPost();
+
+    // 1 while an exchange runs; Stop ends it at once, keeping what arrived.
+    int IsRequestRunning() const { return m_running ? 1 : 0; }
+    void StopRequest();
+    // The last exchange's report, complete once ExchangeRequest has returned.
+    const ExchangeReport& LastReport() const { return m_report; }
+    // The status line's text, as it shows once events have been handled.
+    std::string StatusText() const;
 
     // The minimised window's icon position: centred in the client area.
     static QPoint IconOrigin(const QRect& client, int iconWidth, int iconHeight);
@@ -66,6 +97,22 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
+    // Esc stops a running request; otherwise it ends the program.
+    void OnCancel() override;
+
+private:
+    void SetStatus(const std::string& text);
+    // While a request runs, the button that started it reads 중지, the other one and the fields
+    // take no input.
+    void SetRunning(bool running);
+    // Handles the window's events until the worker wakes the loop.
+    void RunWindowUntilDone(const ExchangeProgress& progress, QEventLoop& loop);
+
+    StatusLine* m_status = nullptr; // owned by its field
+    bool m_running = false;
+    std::atomic<int> m_stop{0};
+    ExchangeReport m_report;
+    int m_runningButton = 0;
 };
 
 // The port rule of the port field: atoi's reading (the int range saturated), low 16 bits kept.

@@ -421,6 +421,29 @@ int SockWaitWritable(int socket, int waitMs) {
     return AwaitConnection(socket, waitMs) == Attempt::kConnected ? 1 : 0;
 }
 
+int SockConnectResult(int socket, int waitMs, int* error) {
+    short revents = 0;
+    int ready = WaitFor(socket, POLLOUT, waitMs, &revents);
+    if (ready == 0) {
+        return 0;
+    }
+    int pending = 0;
+    socklen_t length = sizeof pending;
+    if (ready < 0 || ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &pending, &length) != 0) {
+        pending = errno;
+    } else if (pending == 0 && (revents & (POLLERR | POLLHUP)) != 0) {
+        // The error was read before; the hang-up stays.
+        pending = ECONNREFUSED;
+    }
+    if (pending != 0) {
+        if (error != nullptr) {
+            *error = pending;
+        }
+        return -1;
+    }
+    return 1;
+}
+
 int SockConnectEx(const char* host, unsigned short port, int timeoutMs, sockaddr_in* endpoint,
                   const std::atomic<int>* abortFlag) {
     int pending = 0;
@@ -556,6 +579,15 @@ int SockSendTo(int socket, const char* data, int length, int flags,
 int SockRecv(int socket, char* buffer, int size, int flags, int waitMs) {
     bool closed;
     return WaitAndReceive(socket, buffer, size, flags, waitMs, false, &closed);
+}
+
+int SockRecvEx(int socket, char* buffer, int size, int flags, int waitMs, int* closed) {
+    bool ended = false;
+    int received = WaitAndReceive(socket, buffer, size, flags, waitMs, false, &ended);
+    if (closed != nullptr) {
+        *closed = ended ? 1 : 0;
+    }
+    return received;
 }
 
 int SockRecvAllTimeoutMs(int timeoutMs) {

@@ -44,6 +44,10 @@ int SockStartConnect(const char* host, unsigned short port, int* pending,
 // failed wait, or a failed connection (a pending error or a hang-up: refused, say).
 int SockWaitWritable(int socket, int waitMs);
 
+// Where a connection under way stands after waiting up to waitMs. 1: connected. 0: still under
+// way. -1: it failed, with the reason (ECONNREFUSED, ENETUNREACH, ...) in *error if given.
+int SockConnectResult(int socket, int waitMs, int* error);
+
 // Connects within timeoutMs. With an abort flag the wait runs in 200 ms slices (at least
 // one) and gives up after a slice that ends with the flag non-zero. Result: a connected,
 // non-blocking socket; -1 on failure, time-out or abort (no socket is left open).
@@ -87,6 +91,10 @@ int SockSendTo(int socket, const char* data, int length, int flags, const sockad
 // nothing arrived within the wait or the peer closed the stream; -1 on error (a negative
 // wait is refused with EINVAL).
 int SockRecv(int socket, char* buffer, int size, int flags, int waitMs);
+
+// SockRecv that tells the end of the stream apart from silence: *closed (if given) is 1 when
+// the peer closed it in order (the result is then 0), else 0.
+int SockRecvEx(int socket, char* buffer, int size, int flags, int waitMs, int* closed);
 
 // Receives until length bytes arrived, the peer closed the stream, or timeoutMs passed
 // (above one hour or negative: one hour); each wait may last the whole time-out. Result: the

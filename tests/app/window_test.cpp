@@ -135,15 +135,18 @@ TEST_F(WindowTest, ResponsePaneRefusesInput) {
     EXPECT_TRUE(dialog.Widget()->isVisible());
 }
 
-TEST_F(WindowTest, SystemMenuEndsWithTheAboutItem) {
+TEST_F(WindowTest, SystemMenuEndsWithTheAboutItemThenTheRequestView) {
     CMenu* menu = dialog.GetSystemMenu(false);
     ASSERT_NE(menu, nullptr);
     const int count = menu->GetMenuItemCount();
-    ASSERT_GE(count, 2);
-    EXPECT_EQ(menu->GetMenuItemID(count - 2), 0); // the separator
-    EXPECT_EQ(menu->GetMenuItemID(count - 1), IDM_ABOUTBOX);
-    EXPECT_EQ(menu->GetMenuString(count - 1), "Quorvin 정보(&A)...");
+    ASSERT_GE(count, 3);
+    EXPECT_EQ(menu->GetMenuItemID(count - 3), 0); // the separator
+    EXPECT_EQ(menu->GetMenuItemID(count - 2), IDM_ABOUTBOX);
+    EXPECT_EQ(menu->GetMenuString(count - 2), "Quorvin 정보(&A)...");
     EXPECT_TRUE(menu->IsItemEnabled(IDM_ABOUTBOX));
+    EXPECT_EQ(menu->GetMenuItemID(count - 1), IDM_REQUESTVIEW);
+    EXPECT_EQ(menu->GetMenuString(count - 1), "보낸 요청 보기(&V)...");
+    EXPECT_TRUE(menu->IsItemEnabled(IDM_REQUESTVIEW));
 }
 
 struct AboutCloseCase {
@@ -184,8 +187,8 @@ TEST_P(AboutBoxTest, OpensModallyFromTheMenuAndLeavesTheFieldsAlone) {
         GetParam().close(about);
         closed = true;
     });
-    CMenu* menu = dialog.GetSystemMenu(false);
-    QAction* aboutItem = menu->Menu()->actions().last();
+    QAction* aboutItem = MenuItem(IDM_ABOUTBOX);
+    ASSERT_NE(aboutItem, nullptr);
     aboutItem->trigger(); // returns once the about box has ended
 
     EXPECT_TRUE(closed);

@@ -2,11 +2,15 @@
 // (its text in messages) instead of shown.
 #pragma once
 
+#include "menu.h"
 #include "messagebox.h"
 #include "quorvindlg.h"
 #include "withresources.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QTest>
+#include <QVariant>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -28,6 +32,16 @@ protected:
     }
 
     void TearDown() override { AfxSetMessageBoxHook({}); }
+
+    // The window menu's item for the command, or null.
+    QAction* MenuItem(int command) {
+        for (QAction* action : dialog.GetSystemMenu(false)->Menu()->actions()) {
+            if (action->data().toInt() == command) {
+                return action;
+            }
+        }
+        return nullptr;
+    }
 
     CQuorvinDlg dialog;
     std::vector<std::string> messages;

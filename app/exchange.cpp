@@ -1,0 +1,361 @@
+#include "exchange.h"
+
+#include "csock.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Port 65535 is what a port text of -1 comes out as; the toolkit never connects to it.
+constexpr unsigned short kRefusedTopPort = 0xFFFF;
+
+int MsSince(Clock::time_point start) {
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+} // namespace
+
+// A look-up cannot be interrupted, so it runs on a thread of its own that may outlive the
+// exchange which asked for it; whoever finishes last frees this.
+struct Exchange::LookUp {
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    uint32_t address = 0;
+    std::string host;
+};
+
+Exchange::Exchange(const ExchangeJob& job, ExchangeReport* report, ExchangeProgress* progress,
+                   const std::atomic<int>* stop)
+    : m_job(job), m_report(*report), m_progress(progress), m_stop(stop) {
+    m_report = ExchangeReport{};
+    m_report.requestLength = static_cast<int>(job.request.size());
+    Enter(Stage::LookUp);
+}
+
+Exchange::~Exchange() {
+    SockClose(m_socket);
+}
+
+int Exchange::SinceMs(Clock::time_point start) const {
+    return MsSince(start);
+}
+
+bool Exchange::Advance(int waitMs) {
+    const auto start = Clock::now();
+    while (m_stage != Stage::Finished) {
+        int left = kExchangeSliceMs;
+        if (waitMs >= 0) {
+            left = std::clamp(waitMs - MsSince(start), 0, kExchangeSliceMs);
+        }
+        if (Stopped()) {
+            Stop();
+            break;
+        }
+        Slice(left);
+        if (waitMs >= 0 && MsSince(start) >= waitMs) {
+            break;
+        }
+    }
+    return m_stage == Stage::Finished;
+}
+
+ExchangeStep Exchange::StepOf(Stage stage) {
+    switch (stage) {
+    case Stage::LookUp:
+        return ExchangeStep::Lookup;
+    case Stage::Connect:
+        return ExchangeStep::Connect;
+    case Stage::Send:
+    case Stage::WaitSent:
+        return ExchangeStep::Send;
+    case Stage::Receive:
+        return ExchangeStep::Receive;
+    case Stage::Finished:
+        break;
+    }
+    return ExchangeStep::Done;
+}
+
+void Exchange::Enter(Stage stage) {
+    m_stage = stage;
+    m_stageStart = Clock::now();
+    if (m_progress != nullptr) {
+        m_progress->step.store(static_cast<int>(StepOf(stage)));
+    }
+}
+
+void Exchange::Finish(int result) {
+    m_result = result;
+    SockClose(m_socket);
+    m_socket = -1;
+    Enter(Stage::Finished);
+}
+
+void Exchange::Fail(ExchangeFailure failure, int errorCode) {
+    m_report.failedStep = StepOf(m_stage);
+    m_report.failure = failure;
+    m_report.errorCode = errorCode;
+    Finish(0);
+}
+
+// What arrived before a stop is kept, and no message is due.
+void Exchange::Stop() {
+    m_report.stopped = true;
+    m_report.end = ReadEnd::Stopped;
+    Finish(1);
+}
+
+void Exchange::Slice(int waitMs) {
+    switch (m_stage) {
+    case Stage::LookUp:
+        LookUpSlice(waitMs);
+        break;
+    case Stage::Connect:
+        ConnectSlice(waitMs);
+        break;
+    case Stage::Send:
+        SendSlice(waitMs);
+        break;
+    case Stage::WaitSent:
+        WaitSentSlice(waitMs);
+        break;
+    case Stage::Receive:
+        ReceiveSlice(waitMs);
+        break;
+    case Stage::Finished:
+        break;
+    }
+}
+
+void Exchange::LookUpSlice(int waitMs) {
+    uint32_t address = 0;
+    if (m_lookUp == nullptr && SockIsDottedNumeric(m_job.host.c_str()) != 0) {
+        // Dotted text never reaches the name service.
+        address = SockResolve(m_job.host.c_str());
+    } else {
+        if (m_lookUp == nullptr) {
+            m_lookUp = std::make_shared<LookUp>();
+            m_lookUp->host = m_job.host;
+            try {
+                std::thread([lookUp = m_lookUp] {
+                    uint32_t found = SockResolve(lookUp->host.c_str());
+                    std::lock_guard<std::mutex> hold(lookUp->lock);
+                    lookUp->address = found;
+                    lookUp->finished = true;
+                    lookUp->done.notify_all();
+                }).detach();
+            } catch (const std::system_error&) {
+                m_lookUp->address = SockResolve(m_job.host.c_str());
+                m_lookUp->finished = true;
+            }
+        }
+        std::unique_lock<std::mutex> hold(m_lookUp->lock);
+        if (!m_lookUp->done.wait_for(hold, std::chrono::milliseconds(waitMs),
+                                     [this] { return m_lookUp->finished; })) {
+            return;
+        }
+        address = m_lookUp->address;
+    }
+    m_report.times.lookupMs = SinceMs(m_stageStart);
+    if (address == INADDR_NONE || address == 0) {
+        Fail(ExchangeFailure::NoAddress);
+        return;
+    }
+    Enter(Stage::Connect);
+    StartConnect(address);
+}
+
+void Exchange::StartConnect(uint32_t address) {
+    if (m_job.port == kRefusedTopPort) {
+        Fail(ExchangeFailure::ConnectError, EINVAL);
+        return;
+    }
+    char text[INET_ADDRSTRLEN] = {};
+    in_addr value{};
+    value.s_addr = address;
+    ::inet_ntop(AF_INET, &value, text, sizeof text);
+    m_report.endpoint = std::string(text) + ":" + std::to_string(m_job.port);
+    int pending = 0;
+    m_socket = SockStartConnect(text, m_job.port, &pending);
+    if (m_socket < 0) {
+        Fail(ExchangeFailure::ConnectError, errno);
+    } else if (pending == 0) {
+        m_report.times.connectMs = SinceMs(m_stageStart);
+        Enter(Stage::Send);
+        m_sendStart = m_stageStart;
+    }
+}
+
+void Exchange::ConnectSlice(int waitMs) {
+    const int left = m_job.limits.connectTimeoutMs - SinceMs(m_stageStart);
+    if (left <= 0) {
+        Fail(ExchangeFailure::ConnectTimeout);
+        return;
+    }
+    int error = 0;
+    int result = SockConnectResult(m_socket, std::min(left, waitMs), &error);
+    if (result < 0) {
+        Fail(error == ECONNREFUSED ? ExchangeFailure::Refused : ExchangeFailure::ConnectError,
+             error);
+    } else if (result == 1) {
+        m_report.times.connectMs = SinceMs(m_stageStart);
+        Enter(Stage::Send);
+        m_sendStart = m_stageStart;
+    }
+}
+
+void Exchange::SendSlice(int waitMs) {
+    const int length = static_cast<int>(m_job.request.size());
+    int& sent = m_report.sent;
+    while (sent < length) {
+        int result = SockSend(m_socket, m_job.request.data() + sent, length - sent, 0);
+        if (result > 0) {
+            sent += result;
+            continue;
+        }
+        if (result < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            const int error = errno;
+            // A server may answer and close before it has read the whole request (413, say):
+            // what it sent is still worth showing, so the answer is read as usual.
+            if (error == EPIPE || error == ECONNRESET) {
+                m_report.errorCode = error;
+                m_report.times.sendMs = SinceMs(m_sendStart);
+                Enter(Stage::Receive);
+                return;
+            }
+            Fail(ExchangeFailure::SendError, error);
+            return;
+        }
+        const int left = m_job.limits.sendTimeoutMs - SinceMs(m_sendStart);
+        if (left <= 0) {
+            Fail(ExchangeFailure::SendTimeout);
+            return;
+        }
+        // A failed wait shows as the next send's error.
+        SockWaitWritable(m_socket, std::min(left, waitMs));
+        return;
+    }
+    Enter(Stage::WaitSent);
+    WaitSentSlice(0);
+}
+
+// The answer's silence counts from when the server has the request: a large body may still
+// be queued here while a slow server reads it. The wait stays within the send time-out; what
+// follows is the same whether the queue emptied or not.
+void Exchange::WaitSentSlice(int waitMs) {
+    const int left = m_job.limits.sendTimeoutMs - SinceMs(m_sendStart);
+    if (left > 0 && SockWaitSent(m_socket, std::min(left, waitMs)) == 0 && left > waitMs) {
+        return;
+    }
+    m_report.times.sendMs = SinceMs(m_sendStart);
+    Enter(Stage::Receive);
+}
+
+void Exchange::ReceiveSlice(int waitMs) {
+    int& received = m_report.received;
+    if (received >= m_job.capacity) {
+        m_report.end = ReadEnd::BufferFull;
+    } else {
+        const bool begun = received > 0;
+        const int limit = begun ? m_job.limits.silenceMs : m_job.limits.firstByteWaitMs;
+        const int left = limit - SinceMs(begun ? m_lastByte : m_stageStart);
+        int closed = 0;
+        // A look at what is waiting comes before the time-out, so nothing that arrived is left.
+        int count = SockRecvEx(m_socket, m_job.buffer + received, m_job.capacity - received, 0,
+                               std::clamp(left, 0, waitMs), &closed);
+        if (count > 0) {
+            m_lastByte = Clock::now();
+            if (!begun) {
+                m_firstByte = m_lastByte;
+            }
+            received += count;
+            if (m_progress != nullptr) {
+                m_progress->received.store(received);
+            }
+            return;
+        }
+        if (closed != 0) {
+            m_report.end = ReadEnd::Closed;
+        } else if (count < 0) {
+            m_report.errorCode = errno;
+            m_report.end = ReadEnd::Reset;
+        } else if (left <= waitMs) {
+            m_report.end = begun ? ReadEnd::Silent : ReadEnd::NoAnswer;
+        } else {
+            return;
+        }
+    }
+    if (received > 0) {
+        auto ms = [](Clock::duration span) {
+            return static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(span).count());
+        };
+        m_report.times.firstByteMs = ms(m_firstByte - m_stageStart);
+        m_report.times.lastByteMs = ms(m_lastByte - m_firstByte);
+    }
+    if (m_report.sent < m_report.requestLength) {
+        // The send was cut short by the peer: only an answer makes that a success.
+        if (received > 0) {
+            m_report.earlyAnswer = true;
+            Finish(1);
+        } else {
+            m_report.end = ReadEnd::None;
+            m_stage = Stage::Send;
+            Fail(ExchangeFailure::SendError, m_report.errorCode);
+        }
+        return;
+    }
+    Finish(1);
+}
+
+int RunExchange(const ExchangeJob& job, ExchangeReport* report, ExchangeProgress* progress,
+                const std::atomic<int>* stop) {
+    Exchange exchange(job, report, progress, stop);
+    exchange.Advance(-1);
+    return exchange.Result();
+}
+
+ExchangeThread::ExchangeThread(Exchange& exchange) : m_exchange(exchange) {}
+
+ExchangeThread::~ExchangeThread() {
+    RequestStop();
+    WaitForEnd(0x7FFF);
+}
+
+bool ExchangeThread::WaitOrWake(int waitMs, std::function<void()> wake) {
+    std::unique_lock<std::mutex> hold(m_doneLock);
+    if (m_doneSignal.wait_for(hold, std::chrono::milliseconds(waitMs), [this] { return m_done; })) {
+        return true;
+    }
+    m_wake = std::move(wake);
+    return false;
+}
+
+int ExchangeThread::OnThreadLoop() {
+    m_exchange.Advance(-1);
+    std::function<void()> wake;
+    {
+        std::lock_guard<std::mutex> hold(m_doneLock);
+        m_done = true;
+        wake = std::move(m_wake);
+    }
+    m_doneSignal.notify_all();
+    if (wake) {
+        wake();
+    }
+    return 0;
+}

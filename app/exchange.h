@@ -1,0 +1,172 @@
+// One request's exchange over a fresh TCP connection: look-up, connect, send, then the answer
+// read by the window's reading rule. Plain C++ over the socket toolkit, run on a worker thread
+// while the window stays alive; every wait is bounded, and a stop ends any step within one
+// slice.
+#pragma once
+
+#include "cthread.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+// The step an exchange is in, and the one that failed.
+enum class ExchangeStep : int { Lookup, Connect, Send, Receive, Done };
+
+// Why the exchange failed before an answer could be read.
+enum class ExchangeFailure : int {
+    None,
+    NoAddress,      // the name has no address, or the dotted text is malformed
+    Refused,        // the connection was refused
+    ConnectTimeout, // no answer to the connect within the time-out
+    ConnectError,   // any other connect failure (errorCode says which)
+    SendTimeout,    // the request did not go out whole within the time-out
+    SendError,      // a send error (errorCode), with nothing received
+};
+
+// Why the reading ended.
+enum class ReadEnd : int {
+    None,       // nothing was read (a failure before the answer, or a stop before it)
+    Closed,     // the server closed the connection
+    Silent,     // the answer began, then nothing came for the silence limit
+    NoAnswer,   // no first byte within the first-byte limit
+    BufferFull, // the buffer is full: the answer was cut there
+    Reset,      // the connection was reset, or another receive error
+    Stopped,    // the user stopped it
+};
+
+struct ExchangeLimits {
+    int connectTimeoutMs = 5000;
+    int sendTimeoutMs = 10000;
+    // From when the server has the request to the answer's first byte.
+    int firstByteWaitMs = 10000;
+    // Once the answer has begun, this much silence ends it.
+    int silenceMs = 1000;
+};
+
+struct ExchangeJob {
+    std::string host;
+    unsigned short port = 0;
+    std::string request;
+    char* buffer = nullptr;
+    int capacity = 0;
+    ExchangeLimits limits;
+};
+
+// Milliseconds each step took, -1 for a step not reached.
+struct ExchangeTimes {
+    int lookupMs = -1;
+    int connectMs = -1;
+    // Until the peer has acknowledged the request (or answered, closed or reset).
+    int sendMs = -1;
+    // From the request sent to the answer's first byte, and from there to its last byte.
+    int firstByteMs = -1;
+    int lastByteMs = -1;
+};
+
+struct ExchangeReport {
+    ExchangeFailure failure = ExchangeFailure::None;
+    ExchangeStep failedStep = ExchangeStep::Done;
+    int errorCode = 0; // errno of a connect, send or receive error
+    ReadEnd end = ReadEnd::None;
+    int received = 0;
+    int sent = 0; // request bytes the kernel took
+    int requestLength = 0;
+    // The send stopped at the peer's close or reset and the answer arrived anyway.
+    bool earlyAnswer = false;
+    bool stopped = false;
+    std::string endpoint; // the address and port connected, "127.0.0.1:8080"
+    ExchangeTimes times;
+};
+
+// What another thread may watch while the exchange runs.
+struct ExchangeProgress {
+    std::atomic<int> step{static_cast<int>(ExchangeStep::Lookup)};
+    std::atomic<int> received{0};
+};
+
+// Runs the job to its end on the calling thread; stop (if given) is polled at least every
+// kExchangeSliceMs. Result: 1 when the answer (maybe empty) is in the buffer, which includes a
+// stop and an answer sent before the request went out whole; 0 when no connection was made or
+// the request did not go out whole. The report says which, and how long each step took.
+int RunExchange(const ExchangeJob& job, ExchangeReport* report, ExchangeProgress* progress,
+                const std::atomic<int>* stop);
+
+constexpr int kExchangeSliceMs = 50;
+
+// The exchange as a sequence of bounded slices, so that one thread may begin it and another
+// carry it on: the window runs a quick exchange itself and hands a slow one to a worker.
+class Exchange {
+public:
+    // The job, the report, the progress and the stop flag must outlive the exchange.
+    Exchange(const ExchangeJob& job, ExchangeReport* report, ExchangeProgress* progress,
+             const std::atomic<int>* stop);
+    ~Exchange();
+    Exchange(const Exchange&) = delete;
+    Exchange& operator=(const Exchange&) = delete;
+
+    // Goes on for about waitMs (a negative wait: to the end). True when the exchange ended.
+    bool Advance(int waitMs);
+    // RunExchange's result, once Advance has returned true.
+    int Result() const { return m_result; }
+
+private:
+    enum class Stage { LookUp, Connect, Send, WaitSent, Receive, Finished };
+    struct LookUp;
+
+    // One step of the current stage that waits at most waitMs.
+    void Slice(int waitMs);
+    static ExchangeStep StepOf(Stage stage);
+    void Enter(Stage stage);
+    void Finish(int result);
+    void Fail(ExchangeFailure failure, int errorCode = 0);
+    void Stop();
+    bool Stopped() const { return m_stop != nullptr && m_stop->load() != 0; }
+    void LookUpSlice(int waitMs);
+    void StartConnect(uint32_t address);
+    void ConnectSlice(int waitMs);
+    void SendSlice(int waitMs);
+    void WaitSentSlice(int waitMs);
+    void ReceiveSlice(int waitMs);
+    int SinceMs(std::chrono::steady_clock::time_point start) const;
+
+    const ExchangeJob& m_job;
+    ExchangeReport& m_report;
+    ExchangeProgress* m_progress;
+    const std::atomic<int>* m_stop;
+    Stage m_stage = Stage::LookUp;
+    int m_result = 0;
+    int m_socket = -1;
+    std::shared_ptr<LookUp> m_lookUp;
+    // When the current stage began; for the answer, when the server had the request.
+    std::chrono::steady_clock::time_point m_stageStart;
+    std::chrono::steady_clock::time_point m_sendStart;
+    std::chrono::steady_clock::time_point m_firstByte;
+    std::chrono::steady_clock::time_point m_lastByte;
+};
+
+// Carries an exchange on to its end on a thread of its own. The owner starts it, then waits
+// with WaitOrWake; after WaitForEnd on the owner's thread the report is safe to read.
+class ExchangeThread : public CThread {
+public:
+    explicit ExchangeThread(Exchange& exchange);
+    ~ExchangeThread() override;
+
+    // True when the exchange finished within waitMs. Otherwise false, and wake will run once on
+    // the worker when it finishes.
+    bool WaitOrWake(int waitMs, std::function<void()> wake);
+
+protected:
+    int OnThreadLoop() override;
+
+private:
+    Exchange& m_exchange;
+    std::mutex m_doneLock; // the two below
+    std::condition_variable m_doneSignal;
+    bool m_done = false;
+    std::function<void()> m_wake;
+};

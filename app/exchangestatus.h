@@ -1,0 +1,19 @@
+// The status line's texts: what the last exchange did, or what the running one is doing.
+#pragma once
+
+#include "exchange.h"
+
+#include <string>
+
+// The finished exchange: the bytes received, why the reading stopped and how long each step
+// took; for a failure, which step failed and why.
+std::string ExchangeStatusText(const ExchangeReport& report, int bufferLimit);
+
+// The running exchange: its step, the bytes so far and the time since the click.
+std::string ExchangeProgressText(ExchangeStep step, int received, int elapsedMs);
+
+// The inputs could not make a request.
+std::string InputErrorStatusText();
+
+// 1048575 as "1,048,575".
+std::string GroupedNumber(long long value);
