@@ -1,0 +1,488 @@
+// What the window tells about an exchange and how it can be stopped: the status line, the
+// first-byte wait, early answers, the sent-request view, Stop, and a window that stays alive.
+#include "exchangestatus.h"
+#include "fdcount.h"
+#include "quorvindlg.h"
+#include "resource.h"
+#include "scriptedserver.h"
+#include "stalledlistener.h"
+#include "textview.h"
+#include "windowfixture.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <sys/socket.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+const std::string kReceiveError = "수신 에러";
+const std::string kAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+
+int ThreadCount() {
+    return static_cast<int>(
+        QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+class ExchangeTest : public ShownWindowTest {
+protected:
+    template <typename Widget> Widget* Control(int id) {
+        auto* widget = qobject_cast<Widget*>(dialog.GetDlgItem(id));
+        EXPECT_NE(widget, nullptr) << "control " << id;
+        return widget;
+    }
+
+    void Fill(unsigned short port, const QString& body = {}) {
+        Control<QLineEdit>(IDC_EDIT_ADDRESS)->setText("127.0.0.1");
+        Control<QLineEdit>(IDC_EDIT_PORT)->setText(QString::number(port));
+        Control<QLineEdit>(IDC_EDIT_PARAMETER)->setText("/");
+        Control<QPlainTextEdit>(IDC_EDIT_BODY)->setPlainText(body);
+    }
+
+    std::string Pane() { return Control<TextView>(IDC_EDIT_RESPONSE)->toPlainText().toStdString(); }
+
+    // Runs action once the request has handed itself to the worker and the window waits.
+    void WhileRunning(int afterMs, std::function<void()> action) {
+        QTimer::singleShot(afterMs, [this, action] {
+            running = dialog.IsRequestRunning() != 0;
+            action();
+        });
+    }
+
+    // The status field as the window shows it.
+    std::string Shown() {
+        QCoreApplication::processEvents();
+        return Control<QLineEdit>(IDC_EDIT_STATUS)->text().toStdString();
+    }
+
+    bool running = false;
+};
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+struct EndCase {
+    const char* name;
+    std::function<void(ScriptedServer&)> script;
+    std::string pane;
+    ReadEnd end;
+    std::string status; // a part of the status line
+};
+
+void PrintTo(const EndCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ReadEndTest : public ExchangeTest, public ::testing::WithParamInterface<EndCase> {};
+
+// Every reason the reading stops, as the report and the status line give it.
+TEST_P(ReadEndTest, StatusLineSaysWhyReadingStopped) {
+    const EndCase& c = GetParam();
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    c.script(server);
+    server.Start();
+    Fill(server.Port());
+    EXPECT_EQ(dialog.SendRequest(1), 1);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Pane(), c.pane);
+    EXPECT_EQ(dialog.LastReport().end, c.end);
+    EXPECT_EQ(dialog.LastReport().received, static_cast<int>(dialog.m_nResponseLength));
+    const std::string status = Shown();
+    EXPECT_TRUE(Has(status, c.status)) << status;
+    EXPECT_TRUE(Has(status, GroupedNumber(dialog.m_nResponseLength) + "바이트 수신")) << status;
+    EXPECT_TRUE(Has(status, "127.0.0.1:" + std::to_string(server.Port()))) << status;
+    for (const char* step : {"조회 ", "연결 ", "전송 "}) {
+        EXPECT_TRUE(Has(status, step)) << status;
+    }
+    EXPECT_EQ(Has(status, "첫 바이트 "), !c.pane.empty()) << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, ReadEndTest,
+    ::testing::Values(
+        EndCase{"Closed", [](ScriptedServer& s) { s.ReadRequest().Send(kAnswer).Close(); },
+                "HTTP/1.1 200 OK\nContent-Length: 2\n\nok", ReadEnd::Closed, "서버가 연결을 닫음"},
+        EndCase{
+            "FellSilent",
+            [](ScriptedServer& s) { s.ReadRequest().Send("HTTP/1.1 200 OK\r\n").HoldOpen(3000); },
+            "HTTP/1.1 200 OK\n", ReadEnd::Silent, "서버가 1초 동안 보내지 않음"},
+        EndCase{"Reset",
+                [](ScriptedServer& s) { s.ReadRequest().Send("HTTP/1.1 200").Pause(200).Reset(); },
+                "HTTP/1.1 200", ReadEnd::Reset, "연결이 재설정됨"},
+        EndCase{"ClosedWithoutAByte", [](ScriptedServer& s) { s.ReadRequest().Close(); }, "",
+                ReadEnd::Closed, "0바이트 수신"},
+        // The first byte may take longer than the silent second that ends an answer.
+        EndCase{"FirstByteAfterThreeSeconds",
+                [](ScriptedServer& s) { s.ReadRequest().Pause(3000).Send("late").Close(); }, "late",
+                ReadEnd::Closed, "서버가 연결을 닫음"},
+        EndCase{"NeverAnswers", [](ScriptedServer& s) { s.ReadRequest().HoldOpen(11000); }, "",
+                ReadEnd::NoAnswer, "10초 안에 응답 없음"}),
+    [](const ::testing::TestParamInfo<EndCase>& row) { return row.param.name; });
+
+TEST_F(ExchangeTest, FullBufferIsTheOnlySignOfACutAnswer) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().Send(std::string(2 * CQuorvinDlg::kResponseBufferSize, 'a')).ReadFor(3000);
+    server.Start();
+    Fill(server.Port());
+    EXPECT_EQ(dialog.SendRequest(1), 1);
+    EXPECT_EQ(dialog.LastReport().end, ReadEnd::BufferFull);
+    EXPECT_EQ(dialog.m_nResponseLength, CQuorvinDlg::kResponseBufferSize - 1);
+    const std::string status = Shown();
+    EXPECT_TRUE(Has(status, "버퍼가 가득 참 (1,048,575바이트 한도, 응답이 잘림)")) << status;
+}
+
+// Each failing step keeps its message box, and the status line explains it.
+TEST_F(ExchangeTest, StatusLineNamesTheStepThatFailed) {
+    unsigned short freePort = 0;
+    {
+        ScriptedServer closed; // its port is free again once it is gone
+        freePort = closed.Port();
+    }
+    StalledListener stalled;
+    ASSERT_TRUE(stalled.Ok()) << stalled.Why();
+    ScriptedServer deaf;
+    ASSERT_TRUE(deaf.Ok()) << deaf.Why();
+    deaf.SetReceiveBuffer(4096).StopReading().Pause(300).Reset();
+    deaf.Start();
+    struct Row {
+        const char* name;
+        std::string address;
+        unsigned short port;
+        QString body;
+        ExchangeStep step;
+        ExchangeFailure failure;
+        std::string status;
+    };
+    const QString big = QString(QString(127, 'b') + '\n').repeated(64 * 1024);
+    const Row rows[] = {
+        {"MalformedDotted",
+         "1.2.3.4.5",
+         80,
+         {},
+         ExchangeStep::Lookup,
+         ExchangeFailure::NoAddress,
+         "실패: 이름 조회 - 이 이름의 주소 없음"},
+        {"Refused",
+         "127.0.0.1",
+         freePort,
+         {},
+         ExchangeStep::Connect,
+         ExchangeFailure::Refused,
+         "실패: 연결 - 연결 거부됨"},
+        {"NoAnswerToTheConnect",
+         "127.0.0.1",
+         stalled.Port(),
+         {},
+         ExchangeStep::Connect,
+         ExchangeFailure::ConnectTimeout,
+         "실패: 연결 - 5초 안에 연결 응답 없음"},
+        {"SendError", "127.0.0.1", deaf.Port(), big, ExchangeStep::Send, ExchangeFailure::SendError,
+         "실패: 요청 전송 - 전송 오류: "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        messages.clear();
+        Control<QLineEdit>(IDC_EDIT_ADDRESS)->setText(QString::fromStdString(row.address));
+        Control<QLineEdit>(IDC_EDIT_PORT)->setText(QString::number(row.port));
+        Control<QPlainTextEdit>(IDC_EDIT_BODY)->setPlainText(row.body);
+        EXPECT_EQ(dialog.SendRequest(row.body.isEmpty() ? 1 : 0), 0);
+        EXPECT_EQ(messages, std::vector<std::string>{kReceiveError});
+        EXPECT_EQ(dialog.LastReport().failedStep, row.step);
+        EXPECT_EQ(dialog.LastReport().failure, row.failure);
+        const std::string status = Shown();
+        EXPECT_TRUE(Has(status, row.status)) << status;
+    }
+    // Unusable input has its own message and says so too.
+    messages.clear();
+    Control<QLineEdit>(IDC_EDIT_ADDRESS)->clear();
+    EXPECT_EQ(dialog.SendRequest(1), 0);
+    EXPECT_EQ(messages, std::vector<std::string>{"데이터 오류"});
+    EXPECT_TRUE(Has(Shown(), "실패: 입력")) << Shown();
+}
+
+// A server may answer a large POST before reading it and close or reset; the answer is kept.
+TEST_F(ExchangeTest, EarlyAnswerToALargePostIsShown) {
+    const std::string early = "HTTP/1.1 413 Payload Too Large\r\nConnection: close\r\n\r\n";
+    // More than the socket buffers hold, to a server that reads none of it.
+    const QString body = QString(QString(127, 'b') + '\n').repeated(64 * 1024);
+    struct Row {
+        const char* name;
+        std::function<void(ScriptedServer&)> script;
+    };
+    const Row rows[] = {
+        {"ThenCloses",
+         [&](ScriptedServer& s) {
+             s.SetReceiveBuffer(4096).StopReading().Send(early).Pause(200).Close();
+         }},
+        {"ThenResets",
+         [&](ScriptedServer& s) {
+             s.SetReceiveBuffer(4096).StopReading().Send(early).Pause(200).Reset();
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        messages.clear();
+        ScriptedServer server;
+        ASSERT_TRUE(server.Ok()) << server.Why();
+        row.script(server);
+        server.Start();
+        Fill(server.Port(), body);
+        EXPECT_EQ(dialog.SendRequest(0), 1);
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(Pane(), "HTTP/1.1 413 Payload Too Large\nConnection: close\n\n");
+        EXPECT_TRUE(dialog.LastReport().earlyAnswer);
+        const std::string status = Shown();
+        EXPECT_TRUE(Has(status, "요청은 일부만 전송됨 (")) << status;
+        EXPECT_TRUE(Has(status, "서버가 먼저 응답함")) << status;
+    }
+}
+
+struct StopCase {
+    const char* name;
+    std::function<void(CQuorvinDlg&)> stop;
+};
+
+void PrintTo(const StopCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class StopTest : public ExchangeTest, public ::testing::WithParamInterface<StopCase> {};
+
+// Esc, or the running button, stops at any step: no message, what arrived is shown.
+TEST_P(StopTest, StopsAtEveryStepAtOnce) {
+    StalledListener stalled;
+    ASSERT_TRUE(stalled.Ok()) << stalled.Why();
+    ScriptedServer deaf;
+    ASSERT_TRUE(deaf.Ok()) << deaf.Why();
+    deaf.SetReceiveBuffer(4096).StopReading().HoldOpen(15000);
+    deaf.Start();
+    ScriptedServer drip;
+    ASSERT_TRUE(drip.Ok()) << drip.Why();
+    drip.ReadRequest();
+    for (char byte : std::string("HTTP/1.1 200 OK\r\n")) {
+        drip.Send(std::string(1, byte)).Pause(100);
+    }
+    drip.Start();
+    struct Row {
+        const char* name;
+        unsigned short port;
+        QString body;
+        ExchangeStep step;
+    };
+    const Row rows[] = {
+        {"DuringConnect", stalled.Port(), {}, ExchangeStep::Connect},
+        {"DuringSend", deaf.Port(), QString(QString(127, 'b') + '\n').repeated(64 * 1024),
+         ExchangeStep::Send},
+        {"DuringADrip", drip.Port(), {}, ExchangeStep::Receive},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        messages.clear();
+        Fill(row.port, row.body);
+        const int button = row.body.isEmpty() ? IDC_BUTTON_GET : IDC_BUTTON_POST;
+        QString caption;
+        WhileRunning(700, [&] {
+            caption = Control<QPushButton>(button)->text();
+            GetParam().stop(dialog);
+        });
+        const auto start = Clock::now();
+        QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton);
+        const auto took = Clock::now() - start;
+        EXPECT_TRUE(running);
+        EXPECT_EQ(caption, "중지");
+        EXPECT_TRUE(messages.empty());
+        EXPECT_TRUE(dialog.LastReport().stopped);
+        EXPECT_EQ(dialog.LastReport().failure, ExchangeFailure::None);
+        EXPECT_LT(took, milliseconds(3000));
+        EXPECT_TRUE(Has(Shown(), "사용자가 중지함")) << Shown();
+        EXPECT_EQ(Control<QPushButton>(button)->text(), button == IDC_BUTTON_GET ? "GET" : "POST");
+        if (row.step == ExchangeStep::Receive) {
+            EXPECT_FALSE(Pane().empty());
+            EXPECT_EQ(Pane(), std::string("HTTP/1.1 200 OK\n").substr(0, Pane().size()));
+        } else {
+            EXPECT_TRUE(Pane().empty());
+        }
+    }
+    // Once nothing runs, Esc ends the program as before.
+    QTest::keyClick(dialog.Widget(), Qt::Key_Escape);
+    EXPECT_FALSE(dialog.Widget()->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, StopTest,
+    ::testing::Values(StopCase{"Escape",
+                               [](CQuorvinDlg& window) {
+                                   QTest::keyClick(window.Widget(), Qt::Key_Escape);
+                               }},
+                      StopCase{"RunningButton",
+                               [](CQuorvinDlg& window) {
+                                   for (int id : {IDC_BUTTON_GET, IDC_BUTTON_POST}) {
+                                       auto* button =
+                                           qobject_cast<QPushButton*>(window.GetDlgItem(id));
+                                       if (button->text() == "중지") {
+                                           QTest::mouseClick(button, Qt::LeftButton);
+                                       }
+                                   }
+                               }}),
+    [](const ::testing::TestParamInfo<StopCase>& row) { return row.param.name; });
+
+// While a request runs the other button starts nothing, the fields take no typing, and the
+// window paints.
+TEST_F(ExchangeTest, RunningRequestKeepsTheWindowAliveAndTheInputsStill) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().Pause(1500).Send(kAnswer).Close();
+    server.Start();
+    Fill(server.Port());
+    bool otherEnabled = true;
+    std::string address;
+    int paints = -1;
+    std::string progress;
+    WhileRunning(600, [&] {
+        auto* post = Control<QPushButton>(IDC_BUTTON_POST);
+        otherEnabled = post->isEnabled();
+        QTest::mouseClick(post, Qt::LeftButton);
+        auto* field = Control<QLineEdit>(IDC_EDIT_ADDRESS);
+        field->setFocus();
+        QTest::keyClicks(field, "x");
+        address = field->text().toStdString();
+        // An expose is answered while the exchange waits for its answer.
+        struct Counter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* event) override {
+                paints += event->type() == QEvent::Paint ? 1 : 0;
+                return false;
+            }
+        } counter;
+        dialog.Widget()->installEventFilter(&counter);
+        dialog.Widget()->repaint();
+        dialog.Widget()->removeEventFilter(&counter);
+        paints = counter.paints;
+        QCoreApplication::processEvents();
+        progress = Control<QLineEdit>(IDC_EDIT_STATUS)->text().toStdString();
+    });
+    QTest::mouseClick(Control<QPushButton>(IDC_BUTTON_GET), Qt::LeftButton);
+    EXPECT_TRUE(running);
+    EXPECT_FALSE(otherEnabled);
+    EXPECT_EQ(address, "127.0.0.1");
+    EXPECT_GE(paints, 1);
+    EXPECT_TRUE(Has(progress, "진행 중: 수신")) << progress;
+    EXPECT_EQ(server.Accepted(), 1);
+    EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
+    EXPECT_TRUE(Control<QPushButton>(IDC_BUTTON_POST)->isEnabled());
+    EXPECT_FALSE(Control<QLineEdit>(IDC_EDIT_ADDRESS)->isReadOnly());
+}
+
+// The close box during a request ends it and the window, with nothing left open or running.
+TEST_F(ExchangeTest, CloseBoxDuringARequestLeavesNoDescriptorAndNoThread) {
+    const int descriptors = OpenDescriptorCount();
+    const int threads = ThreadCount();
+    {
+        ScriptedServer server;
+        ASSERT_TRUE(server.Ok()) << server.Why();
+        server.ReadRequest().Send("HTTP/1.1 200 OK\r\n").HoldOpen(900).Send("x").HoldOpen(5000);
+        server.Start();
+        Fill(server.Port());
+        WhileRunning(500, [&] { dialog.Widget()->close(); });
+        const auto start = Clock::now();
+        QTest::mouseClick(Control<QPushButton>(IDC_BUTTON_GET), Qt::LeftButton);
+        EXPECT_LT(Clock::now() - start, milliseconds(3000));
+        EXPECT_TRUE(running);
+        EXPECT_FALSE(dialog.Widget()->isVisible());
+        EXPECT_TRUE(dialog.LastReport().stopped);
+        EXPECT_TRUE(messages.empty());
+    }
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
+    EXPECT_EQ(ThreadCount(), threads);
+}
+
+struct ViewCase {
+    const char* name;
+    int isGet;
+    QString body;
+};
+
+void PrintTo(const ViewCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class RequestViewTest : public ExchangeTest, public ::testing::WithParamInterface<ViewCase> {};
+
+// The window menu's view shows the last request's exact bytes, rendered like an answer.
+TEST_P(RequestViewTest, ShowsTheBytesSent) {
+    const ViewCase& c = GetParam();
+    Control<QLineEdit>(IDC_EDIT_ADDRESS)->setText("example.test");
+    Control<QLineEdit>(IDC_EDIT_PARAMETER)->setText("/q?a=1");
+    Control<QPlainTextEdit>(IDC_EDIT_BODY)->setPlainText(c.body);
+    ASSERT_EQ(dialog.BuildRequest(c.isGet), 1);
+    const std::string sent = dialog.m_strRequest;
+
+    QString caption;
+    std::string shown;
+    std::string copied;
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* view = QApplication::activeModalWidget();
+        if (view == nullptr || view == dialog.Widget()) {
+            return;
+        }
+        caption = view->windowTitle();
+        auto* pane = view->findChild<TextView*>();
+        if (pane != nullptr) {
+            shown = pane->toPlainText().toStdString();
+            pane->setFocus();
+            QTest::keyClick(pane, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
+            copied = QGuiApplication::clipboard()->text().toStdString();
+        }
+        QTest::keyClick(view, Qt::Key_Escape);
+        closed = true;
+    });
+    QAction* item = MenuItem(IDM_REQUESTVIEW);
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(caption.toStdString(), "보낸 요청 - " + GroupedNumber(sent.size()) + "바이트");
+    std::string expected;
+    for (size_t at = 0; at < sent.size(); ++at) {
+        if (sent.compare(at, 2, "\r\n") == 0) {
+            expected += '\n';
+            ++at;
+        } else {
+            expected += sent[at];
+        }
+    }
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(copied, shown);
+    EXPECT_TRUE(dialog.Widget()->isVisible());
+    EXPECT_TRUE(messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, RequestViewTest,
+                         ::testing::Values(ViewCase{"Get", 1, {}}, ViewCase{"Post", 0, "a=1\nb=2"},
+                                           ViewCase{"KoreanBody", 0, "가나다\n라마"}),
+                         [](const ::testing::TestParamInfo<ViewCase>& row) {
+                             return row.param.name;
+                         });
+
+} // namespace
