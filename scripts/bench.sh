@@ -48,6 +48,7 @@ if [ -x "$bin/pane_bench" ]; then
 fi
 step "One GET: Quorvin beside a blocking socket and libcurl (exchange_bench)" \
     "$bin/exchange_bench"
+step "Repainting while a server drips its answer (repaint_bench)" "$bin/repaint_bench"
 
 # The window figures need an X server of their own.
 start_xvfb

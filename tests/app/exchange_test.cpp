@@ -78,6 +78,25 @@ bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// The status line is read-only, named for screen readers, and copies whole.
+TEST_F(ExchangeTest, StatusLineIsSelectableAndCopiesWhole) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().Send(kAnswer).Close();
+    server.Start();
+    Fill(server.Port());
+    ASSERT_EQ(dialog.SendRequest(1), 1);
+    const std::string status = Shown();
+    auto* field = Control<QLineEdit>(IDC_EDIT_STATUS);
+    EXPECT_TRUE(field->isReadOnly());
+    EXPECT_EQ(field->accessibleName().toStdString(), "상태");
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), status);
+    EXPECT_EQ(field->text().toStdString(), status);
+}
+
 struct EndCase {
     const char* name;
     std::function<void(ScriptedServer&)> script;

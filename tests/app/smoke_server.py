@@ -1,4 +1,5 @@
-"""One-shot loopback HTTP server for the smoke test: records one request, answers, exits."""
+"""Loopback HTTP server for the smoke test: records one request and answers it, then takes a
+second connection and holds it open without a word, for the window to stop."""
 import socket
 import sys
 
@@ -24,3 +25,19 @@ connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nsmoke")
 connection.close()
 with open(request_file, "wb") as f:
     f.write(request)
+
+# The second request gets no answer; the marker says it is under way.
+held_file = request_file + ".held"
+try:
+    connection, _ = listener.accept()
+except socket.timeout:
+    sys.exit(0)
+with open(held_file, "w") as f:
+    f.write("held")
+connection.settimeout(20)
+try:
+    while connection.recv(4096):
+        pass
+except socket.timeout:
+    pass
+connection.close()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real program on Xvfb, sends one GET by keyboard alone (the window's tab order)
-# to a loopback server, checks the bytes that arrived, then closes the window with Esc.
+# to a loopback server, checks the bytes that arrived, stops a second GET that gets no answer
+# with Esc, then closes the window with Esc.
 set -euo pipefail
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -47,9 +48,21 @@ if [ "$actual" != "$expected" ]; then
     exit 1
 fi
 
-# Let the answer land in the pane, then close the window; the program must end by itself.
+# Let the answer land in the pane. GET keeps the focus: Return sends again, to a server that
+# holds the connection without answering; Esc stops that request and leaves the window open.
 sleep 1.5
 kill -0 "$app" 2>/dev/null || { echo "program ended early"; cat "$work/app.log"; exit 1; }
+xdotool key Return
+for _ in $(seq 100); do [ -s "$work/request.held" ] && break; sleep 0.1; done
+[ -s "$work/request.held" ] || { echo "second request never arrived"; cat "$work/app.log"; exit 1; }
+sleep 0.5
+xdotool key Escape
+sleep 1
+kill -0 "$app" 2>/dev/null || { echo "Esc during a request ended the program"; exit 1; }
+xdotool search --onlyvisible --name '^Quorvin$' >/dev/null ||
+    { echo "window gone after stopping a request"; exit 1; }
+
+# Nothing runs now: Esc closes the window and the program must end by itself.
 xdotool key Escape
 for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$app" 2>/dev/null; then
