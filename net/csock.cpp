@@ -22,6 +22,8 @@
 #include <set>
 #include <vector>
 
+using namespace csockdetail;
+
 namespace {
 
 constexpr int kConnectSliceMs = 200;
@@ -34,7 +36,6 @@ constexpr int kRecvAllLongestMs = 3600000;
 // Milliseconds from 1601-01-01 to 1970-01-01.
 constexpr uint64_t kEpoch1601Ms = 11644473600000ULL;
 constexpr int kListenBacklog = 20;
-constexpr int kAddressText = 16;
 // 224.0.0.0/4, in host order.
 constexpr uint32_t kMulticastMask = 0xF0000000u;
 constexpr uint32_t kMulticastPrefix = 0xE0000000u;
@@ -42,78 +43,6 @@ constexpr uint32_t kMulticastPrefix = 0xE0000000u;
 constexpr size_t kNetlinkBuffer = 32768;
 constexpr int kNetlinkReplyMs = 5000;
 constexpr int kNetlinkMostReads = 10000;
-
-// Closes the socket on every path that does not hand it to the caller, keeping errno.
-class SocketGuard {
-public:
-    explicit SocketGuard(int socket) : socket_(socket) {}
-    ~SocketGuard() {
-        int saved = errno;
-        SockClose(socket_);
-        errno = saved;
-    }
-    SocketGuard(const SocketGuard&) = delete;
-    SocketGuard& operator=(const SocketGuard&) = delete;
-
-    int Get() const { return socket_; }
-    int Release() {
-        int socket = socket_;
-        socket_ = -1;
-        return socket;
-    }
-
-private:
-    int socket_;
-};
-
-uint64_t MonotonicMs() {
-    auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
-
-// The time-out widened with its sign and compared unsigned: a negative one never expires.
-bool TimedOut(uint64_t startMs, int timeoutMs) {
-    return MonotonicMs() - startMs >= static_cast<uint64_t>(static_cast<int64_t>(timeoutMs));
-}
-
-// Waits for the events on one socket. 1: ready, or an error or hang-up, which poll reports
-// whatever was asked (*revents, if given, says which); 0: the wait passed; -1: failure, a bad
-// socket or a negative wait (EINVAL). A signal does not cut the wait short: it goes on with
-// the time left.
-int WaitFor(int socket, short events, int waitMs, short* revents = nullptr) {
-    if (socket < 0) {
-        errno = EBADF;
-        return -1;
-    }
-    if (waitMs < 0) {
-        errno = EINVAL;
-        return -1;
-    }
-    uint64_t deadline = MonotonicMs() + static_cast<uint64_t>(waitMs);
-    for (;;) {
-        uint64_t now = MonotonicMs();
-        int left = now >= deadline ? 0 : static_cast<int>(deadline - now);
-        pollfd watch{socket, events, 0};
-        int ready = ::poll(&watch, 1, left);
-        if (ready > 0) {
-            if (revents != nullptr) {
-                *revents = watch.revents;
-            }
-            if (watch.revents & POLLNVAL) {
-                errno = EBADF;
-                return -1;
-            }
-            return 1;
-        }
-        if (ready == 0) {
-            return 0;
-        }
-        if (errno != EINTR) {
-            return -1;
-        }
-    }
-}
 
 // The wait and the single receive behind SockRecv, SockRecvAll and SockRecvFrom. Result as
 // SockRecv; *closed tells an orderly end of the stream apart from silence.
@@ -186,33 +115,6 @@ int LookUp(const char* host, uint32_t* table, int capacity) {
     }
     ::freeaddrinfo(found);
     return count;
-}
-
-// A zeroed endpoint record with the family, the port and the address (network order).
-sockaddr_in Endpoint(uint32_t address, unsigned short port) {
-    sockaddr_in endpoint{};
-    endpoint.sin_family = AF_INET;
-    endpoint.sin_port = htons(port);
-    endpoint.sin_addr.s_addr = address;
-    return endpoint;
-}
-
-// Dotted text of an address in network order; text holds kAddressText bytes.
-void FormatAddress(uint32_t address, char* text) {
-    in_addr value{};
-    value.s_addr = address;
-    if (::inet_ntop(AF_INET, &value, text, kAddressText) == nullptr) {
-        text[0] = '\0';
-    }
-}
-
-// Reads (set 0) or writes (set non-zero) a 32-bit option. Result: 0, or -1.
-int IntOption(int set, int socket, int level, int name, int* value) {
-    if (set != 0) {
-        return ::setsockopt(socket, level, name, value, sizeof *value);
-    }
-    socklen_t length = sizeof *value;
-    return ::getsockopt(socket, level, name, value, &length);
 }
 
 int SetBufferSize(int socket, int name, int size) {
