@@ -27,6 +27,10 @@ int SockIsDottedNumeric(const char* text);
 // 0 for a name with no address.
 uint32_t SockResolve(const char* host);
 
+// Looks the name up (dotted text too, no shortcut) and stores up to capacity IPv4 addresses
+// in the resolver's order. Result: the count stored, or -1 when the look-up fails.
+int SockResolveAll(const char* host, uint32_t* table, int capacity);
+
 // Zeroes *endpoint and fills family, port and SockResolve(host); returns that address,
 // unchecked.
 uint32_t SockMakeAddress(const char* host, unsigned short port, sockaddr_in* endpoint);
@@ -138,10 +142,6 @@ int SockSetRecvBufferSize(int socket, int size);
 
 // SO_RCVBUF in bytes, or -1.
 int SockGetRecvBufferSize(int socket);
-
-// Looks the name up (dotted text too, no shortcut) and stores up to capacity IPv4 addresses
-// in the resolver's order. Result: the count stored, or -1 when the look-up fails.
-int SockResolveAll(const char* host, uint32_t* table, int capacity);
 
 // The distinct IPv4 addresses of the Ethernet-type interfaces that are up and running, in
 // the kernel's order, at most capacity of them; loop-back, tunnels and interfaces that are

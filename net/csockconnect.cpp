@@ -1,0 +1,180 @@
+// Address resolution and connection with bounded waits.
+#include "csock.h"
+#include "csockdetail.h"
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+using namespace csockdetail;
+
+namespace {
+
+constexpr int kConnectSliceMs = 200;
+// Port 65535 is refused like 0: a port text of -1 comes out as 65535 and must not connect.
+constexpr unsigned short kRefusedTopPort = 0xFFFF;
+
+enum class Attempt { kConnected, kUnderWay, kFailed };
+
+// Where a connection under way stands after waiting up to waitMs for it. Reading SO_ERROR
+// clears it, but a failed attempt keeps its hang-up, so a failure is never taken for success.
+Attempt AwaitConnection(int socket, int waitMs) {
+    short revents = 0;
+    int ready = WaitFor(socket, POLLOUT, waitMs, &revents);
+    if (ready == 0) {
+        return Attempt::kUnderWay;
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (ready < 0 || ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 ||
+        error != 0 || (revents & (POLLERR | POLLHUP)) != 0) {
+        return Attempt::kFailed;
+    }
+    return Attempt::kConnected;
+}
+
+// Looks a name up as IPv4 stream addresses, one entry per address, in the resolver's order.
+// Result: the count stored (at most capacity), or -1 when the look-up fails.
+int LookUp(const char* host, uint32_t* table, int capacity) {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* found = nullptr;
+    if (host == nullptr || ::getaddrinfo(host, nullptr, &hints, &found) != 0) {
+        return -1;
+    }
+    int count = 0;
+    for (addrinfo* entry = found; entry != nullptr && count < capacity; entry = entry->ai_next) {
+        if (entry->ai_family == AF_INET && entry->ai_addrlen >= sizeof(sockaddr_in)) {
+            table[count++] = reinterpret_cast<sockaddr_in*>(entry->ai_addr)->sin_addr.s_addr;
+        }
+    }
+    ::freeaddrinfo(found);
+    return count;
+}
+
+} // namespace
+
+int SockIsDottedNumeric(const char* text) {
+    for (const char* at = text; at != nullptr && *at != '\0'; ++at) {
+        if ((*at < '0' || *at > '9') && *at != '.') {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+uint32_t SockResolve(const char* host) {
+    if (host == nullptr) {
+        return INADDR_NONE;
+    }
+    if (SockIsDottedNumeric(host)) {
+        return ::inet_addr(host);
+    }
+    uint32_t address = 0;
+    return LookUp(host, &address, 1) == 1 ? address : 0;
+}
+
+uint32_t SockMakeAddress(const char* host, unsigned short port, sockaddr_in* endpoint) {
+    *endpoint = Endpoint(SockResolve(host), port);
+    return endpoint->sin_addr.s_addr;
+}
+
+int SockSetNonBlocking(int socket) {
+    int on = 1;
+    return ::ioctl(socket, FIONBIO, &on) == 0 ? 1 : 0;
+}
+
+int SockStartConnect(const char* host, unsigned short port, int* pending, sockaddr_in* endpoint) {
+    if (port == 0 || port == kRefusedTopPort) {
+        return -1;
+    }
+    SocketGuard guard(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));
+    if (guard.Get() < 0 || !SockSetNonBlocking(guard.Get())) {
+        return -1;
+    }
+    sockaddr_in local;
+    sockaddr_in* target = endpoint != nullptr ? endpoint : &local;
+    uint32_t address = SockMakeAddress(host, port, target);
+    if (address == INADDR_NONE || address == 0) {
+        return -1;
+    }
+    int ignored = 0;
+    int* flag = pending != nullptr ? pending : &ignored;
+    *flag = 1;
+    if (::connect(guard.Get(), reinterpret_cast<sockaddr*>(target), sizeof *target) == 0) {
+        *flag = 0;
+        return guard.Release();
+    }
+    // Interrupted, the connection still goes on in the background, as EINPROGRESS says.
+    if (errno == EINPROGRESS || errno == EINTR) {
+        return guard.Release();
+    }
+    return -1;
+}
+
+int SockWaitWritable(int socket, int waitMs) {
+    return AwaitConnection(socket, waitMs) == Attempt::kConnected ? 1 : 0;
+}
+
+int SockConnectEx(const char* host, unsigned short port, int timeoutMs, sockaddr_in* endpoint,
+                  const std::atomic<int>* abortFlag) {
+    int pending = 0;
+    SocketGuard guard(SockStartConnect(host, port, &pending, endpoint));
+    if (guard.Get() < 0) {
+        return -1;
+    }
+    if (pending == 0) {
+        return guard.Release();
+    }
+    if (abortFlag != nullptr) {
+        int slices = timeoutMs / kConnectSliceMs;
+        if (slices <= 0) {
+            slices = 1;
+        }
+        // The flag is read only after a slice, so even a flag set beforehand allows one.
+        for (int slice = 0; slice < slices; ++slice) {
+            Attempt attempt = AwaitConnection(guard.Get(), kConnectSliceMs);
+            if (attempt == Attempt::kConnected) {
+                return guard.Release();
+            }
+            if (attempt == Attempt::kFailed || abortFlag->load() != 0) {
+                break;
+            }
+        }
+    } else if (AwaitConnection(guard.Get(), timeoutMs) == Attempt::kConnected) {
+        return guard.Release();
+    }
+    return -1;
+}
+
+int SockConnect(const char* host, unsigned short port, int timeoutMs,
+                const std::atomic<int>* abortFlag) {
+    return SockConnectEx(host, port, timeoutMs, nullptr, abortFlag);
+}
+
+int SockCanConnect(const char* host, unsigned short port, int timeoutMs) {
+    int socket = SockConnect(host, port, timeoutMs);
+    if (socket == -1) {
+        return 0;
+    }
+    SockClose(socket);
+    return 1;
+}
+
+void SockClose(int socket) {
+    if (socket >= 0) {
+        ::close(socket);
+    }
+}
+
+int SockResolveAll(const char* host, uint32_t* table, int capacity) {
+    return LookUp(host, table, table != nullptr ? capacity : 0);
+}
