@@ -3,7 +3,6 @@
 #include "csockdetail.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -11,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
 using namespace csockdetail;
 
@@ -39,24 +39,20 @@ Attempt AwaitConnection(int socket, int waitMs) {
     return Attempt::kConnected;
 }
 
-// Looks a name up as IPv4 stream addresses, one entry per address, in the resolver's order.
-// Result: the count stored (at most capacity), or -1 when the look-up fails.
+// Looks a name up as IPv4 addresses, in the name service's order. Result: the count stored
+// (at most capacity), or -1 when the look-up fails.
 int LookUp(const char* host, uint32_t* table, int capacity) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* found = nullptr;
-    if (host == nullptr || ::getaddrinfo(host, nullptr, &hints, &found) != 0) {
+    std::vector<sockaddr_storage> found;
+    if (!NameServiceLookUp(host, AF_INET, &found)) {
         return -1;
     }
     int count = 0;
-    for (addrinfo* entry = found; entry != nullptr && count < capacity; entry = entry->ai_next) {
-        if (entry->ai_family == AF_INET && entry->ai_addrlen >= sizeof(sockaddr_in)) {
-            table[count++] = reinterpret_cast<sockaddr_in*>(entry->ai_addr)->sin_addr.s_addr;
+    for (const sockaddr_storage& entry : found) {
+        if (count >= capacity) {
+            break;
         }
+        table[count++] = reinterpret_cast<const sockaddr_in*>(&entry)->sin_addr.s_addr;
     }
-    ::freeaddrinfo(found);
     return count;
 }
 

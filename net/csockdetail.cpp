@@ -1,12 +1,23 @@
 #include "csockdetail.h"
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 
 #include <chrono>
+#include <cstring>
 
 namespace csockdetail {
+
+namespace {
+
+// Room for the look-up's strings and address lists; a name with very many addresses gets
+// up to kLookUpBufferMost.
+constexpr size_t kLookUpBuffer = 4096;
+constexpr size_t kLookUpBufferMost = 1 << 20;
+
+} // namespace
 
 uint64_t MonotonicMs() {
     auto now = std::chrono::steady_clock::now().time_since_epoch();
@@ -74,6 +85,44 @@ int IntOption(int set, int socket, int level, int name, int* value) {
     }
     socklen_t length = sizeof *value;
     return ::getsockopt(socket, level, name, value, &length);
+}
+
+bool NameServiceLookUp(const char* host, int family, std::vector<sockaddr_storage>* found) {
+    if (host == nullptr || (family != AF_INET && family != AF_INET6)) {
+        return false;
+    }
+    std::vector<char> buffer(kLookUpBuffer);
+    hostent entry{};
+    hostent* result = nullptr;
+    int error = 0;
+    for (;;) {
+        int failed =
+            ::gethostbyname2_r(host, family, &entry, buffer.data(), buffer.size(), &result, &error);
+        if (failed != ERANGE || buffer.size() >= kLookUpBufferMost) {
+            break;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+    if (result == nullptr || result->h_addrtype != family) {
+        return false;
+    }
+    size_t before = found->size();
+    for (char** address = result->h_addr_list; *address != nullptr; ++address) {
+        sockaddr_storage record{};
+        if (family == AF_INET && result->h_length == sizeof(in_addr)) {
+            auto* v4 = reinterpret_cast<sockaddr_in*>(&record);
+            v4->sin_family = AF_INET;
+            std::memcpy(&v4->sin_addr, *address, sizeof v4->sin_addr);
+        } else if (family == AF_INET6 && result->h_length == sizeof(in6_addr)) {
+            auto* v6 = reinterpret_cast<sockaddr_in6*>(&record);
+            v6->sin6_family = AF_INET6;
+            std::memcpy(&v6->sin6_addr, *address, sizeof v6->sin6_addr);
+        } else {
+            continue;
+        }
+        found->push_back(record);
+    }
+    return found->size() > before;
 }
 
 } // namespace csockdetail

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <vector>
 
 namespace csockdetail {
 
@@ -56,6 +57,12 @@ sockaddr_in Endpoint(uint32_t address, unsigned short port);
 
 // Dotted text of an address in network order; text holds kAddressText bytes.
 void FormatAddress(uint32_t address, char* text);
+
+// Looks the name up in the name service for one family (AF_INET or AF_INET6) and appends
+// each address as an endpoint record with port 0, in the service's own order: getaddrinfo
+// would sort them by the destination-address rules once any interface has an IPv6 address.
+// Result: false when the look-up fails or gives no address of that family.
+bool NameServiceLookUp(const char* host, int family, std::vector<sockaddr_storage>* found);
 
 } // namespace csockdetail
 

@@ -460,11 +460,7 @@ protected:
     }
     // A veth pair with both ends up and running.
     void AddRunningPair(const char* name, const char* peer) {
-        ASSERT_TRUE(network_.AddVethPair(name, peer)) << network_.Why();
-        ASSERT_TRUE(network_.SetLinkUp(name, true)) << network_.Why();
-        ASSERT_TRUE(network_.SetLinkUp(peer, true)) << network_.Why();
-        ASSERT_TRUE(network_.WaitRunning(name, kWaitMs)) << network_.Why();
-        ASSERT_TRUE(network_.WaitRunning(peer, kWaitMs)) << network_.Why();
+        ASSERT_TRUE(network_.AddRunningVethPair(name, peer, kWaitMs)) << network_.Why();
     }
     void AddAddress(const char* name, const char* address, int prefix, const char* label = "") {
         ASSERT_TRUE(network_.AddAddress(name, address, prefix, label)) << network_.Why();
