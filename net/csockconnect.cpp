@@ -16,29 +16,6 @@ using namespace csockdetail;
 
 namespace {
 
-constexpr int kConnectSliceMs = 200;
-// Port 65535 is refused like 0: a port text of -1 comes out as 65535 and must not connect.
-constexpr unsigned short kRefusedTopPort = 0xFFFF;
-
-enum class Attempt { kConnected, kUnderWay, kFailed };
-
-// Where a connection under way stands after waiting up to waitMs for it. Reading SO_ERROR
-// clears it, but a failed attempt keeps its hang-up, so a failure is never taken for success.
-Attempt AwaitConnection(int socket, int waitMs) {
-    short revents = 0;
-    int ready = WaitFor(socket, POLLOUT, waitMs, &revents);
-    if (ready == 0) {
-        return Attempt::kUnderWay;
-    }
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (ready < 0 || ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 ||
-        error != 0 || (revents & (POLLERR | POLLHUP)) != 0) {
-        return Attempt::kFailed;
-    }
-    return Attempt::kConnected;
-}
-
 // Looks a name up as IPv4 addresses, in the name service's order. Result: the count stored
 // (at most capacity), or -1 when the look-up fails.
 int LookUp(const char* host, uint32_t* table, int capacity) {
@@ -105,15 +82,13 @@ int SockStartConnect(const char* host, unsigned short port, int* pending, sockad
     int ignored = 0;
     int* flag = pending != nullptr ? pending : &ignored;
     *flag = 1;
-    if (::connect(guard.Get(), reinterpret_cast<sockaddr*>(target), sizeof *target) == 0) {
-        *flag = 0;
-        return guard.Release();
+    Attempt attempt =
+        BeginConnect(guard.Get(), reinterpret_cast<sockaddr*>(target), sizeof *target);
+    if (attempt == Attempt::kFailed) {
+        return -1;
     }
-    // Interrupted, the connection still goes on in the background, as EINPROGRESS says.
-    if (errno == EINPROGRESS || errno == EINTR) {
-        return guard.Release();
-    }
-    return -1;
+    *flag = attempt == Attempt::kConnected ? 0 : 1;
+    return guard.Release();
 }
 
 int SockWaitWritable(int socket, int waitMs) {
@@ -131,10 +106,7 @@ int SockConnectEx(const char* host, unsigned short port, int timeoutMs, sockaddr
         return guard.Release();
     }
     if (abortFlag != nullptr) {
-        int slices = timeoutMs / kConnectSliceMs;
-        if (slices <= 0) {
-            slices = 1;
-        }
+        int slices = ConnectSlices(timeoutMs);
         // The flag is read only after a slice, so even a flag set beforehand allows one.
         for (int slice = 0; slice < slices; ++slice) {
             Attempt attempt = AwaitConnection(guard.Get(), kConnectSliceMs);

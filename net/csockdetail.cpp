@@ -63,6 +63,37 @@ int WaitFor(int socket, short events, int waitMs, short* revents) {
     }
 }
 
+int ConnectSlices(int timeoutMs) {
+    int slices = timeoutMs / kConnectSliceMs;
+    return slices > 0 ? slices : 1;
+}
+
+Attempt BeginConnect(int socket, const sockaddr* address, socklen_t length) {
+    if (::connect(socket, address, length) == 0) {
+        return Attempt::kConnected;
+    }
+    return errno == EINPROGRESS || errno == EINTR ? Attempt::kUnderWay : Attempt::kFailed;
+}
+
+Attempt ConnectionState(int socket, int ready, short revents) {
+    if (ready == 0) {
+        return Attempt::kUnderWay;
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (ready < 0 || ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 ||
+        error != 0 || (revents & (POLLERR | POLLHUP)) != 0) {
+        return Attempt::kFailed;
+    }
+    return Attempt::kConnected;
+}
+
+Attempt AwaitConnection(int socket, int waitMs) {
+    short revents = 0;
+    int ready = WaitFor(socket, POLLOUT, waitMs, &revents);
+    return ConnectionState(socket, ready, revents);
+}
+
 sockaddr_in Endpoint(uint32_t address, unsigned short port) {
     sockaddr_in endpoint{};
     endpoint.sin_family = AF_INET;

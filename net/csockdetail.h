@@ -5,6 +5,7 @@
 #include "csock.h"
 
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -14,6 +15,9 @@ namespace csockdetail {
 
 // Bytes of a dotted IPv4 text with its terminator.
 constexpr int kAddressText = 16;
+constexpr int kConnectSliceMs = 200;
+// Port 65535 is refused like 0: a port text of -1 comes out as 65535 and must not connect.
+constexpr unsigned short kRefusedTopPort = 0xFFFF;
 
 // Closes the socket on every path that does not hand it to the caller, keeping errno.
 class SocketGuard {
@@ -48,6 +52,24 @@ bool TimedOut(uint64_t startMs, int timeoutMs);
 // socket or a negative wait (EINVAL). A signal does not cut the wait short: it goes on with
 // the time left.
 int WaitFor(int socket, short events, int waitMs, short* revents = nullptr);
+
+// With an abort flag a connection's wait runs in slices: this many for the time-out (at least
+// one).
+int ConnectSlices(int timeoutMs);
+
+enum class Attempt { kConnected, kUnderWay, kFailed };
+
+// Starts connecting the non-blocking socket. Interrupted, the connection still goes on in the
+// background, as EINPROGRESS says, so that too is kUnderWay.
+Attempt BeginConnect(int socket, const sockaddr* address, socklen_t length);
+
+// Where a connection under way stands once poll has said ready (ready 1, with its revents) or
+// not (ready 0) or failed (-1). Reading SO_ERROR clears it, but a failed attempt keeps its
+// hang-up, so a failure is never taken for success.
+Attempt ConnectionState(int socket, int ready, short revents);
+
+// ConnectionState after waiting up to waitMs for the socket to become writable.
+Attempt AwaitConnection(int socket, int waitMs);
 
 // Reads (set 0) or writes (set non-zero) a 32-bit option. Result: 0, or -1.
 int IntOption(int set, int socket, int level, int name, int* value);
