@@ -83,19 +83,11 @@ TEST(SockMakeAddress, FillsEveryByteOfTheRecord) {
 
 // Name look-ups run against a private hosts file inside a private network, where a name that
 // is not in the file cannot reach any name server. They run on the hosts file's own thread.
-class SockResolveNames : public ::testing::Test {
+class SockResolveNames : public PrivateNamesTest {
 protected:
-    void SetUp() override {
-        if (!network_.Ok()) {
-            GTEST_SKIP() << "needs a private network namespace: " << network_.Why();
-        }
-        if (!hosts_.Ok()) {
-            GTEST_SKIP() << "needs a private hosts file: " << hosts_.Why();
-        }
-    }
-    PrivateNetwork network_;
-    PrivateHosts hosts_{"127.0.0.1 quorvin-server\n"
-                        "127.0.0.1 999.1.1.1\n"};
+    SockResolveNames()
+        : PrivateNamesTest("127.0.0.1 quorvin-server\n"
+                           "127.0.0.1 999.1.1.1\n") {}
 };
 
 TEST_F(SockResolveNames, LooksNamesUp) {

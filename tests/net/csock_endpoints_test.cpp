@@ -410,18 +410,12 @@ TEST_F(Multicast, OpenFailuresAreTracedAndLeaveNothingOpen) {
 }
 
 // SockResolveAll against a private hosts file inside a private network.
-class SockResolveAllTest : public ::testing::Test {
+class SockResolveAllTest : public PrivateNamesTest {
 protected:
-    void SetUp() override {
-        if (!network_.Ok() || !hosts_.Ok()) {
-            GTEST_SKIP() << "needs private network and hosts namespaces: " << network_.Why()
-                         << hosts_.Why();
-        }
-    }
-    PrivateNetwork network_;
-    PrivateHosts hosts_{"127.0.0.11 quorvin-many\n"
-                        "127.0.0.12 quorvin-many\n"
-                        "127.0.0.13 quorvin-many\n"};
+    SockResolveAllTest()
+        : PrivateNamesTest("127.0.0.11 quorvin-many\n"
+                           "127.0.0.12 quorvin-many\n"
+                           "127.0.0.13 quorvin-many\n") {}
 };
 
 TEST_F(SockResolveAllTest, StoresEveryAddressUpToTheCapacity) {
