@@ -38,11 +38,6 @@ socklen_t UsableLength(const sockaddr_storage& record) {
     return 0;
 }
 
-struct Pending {
-    std::unique_ptr<SocketGuard> socket;
-    int index;
-};
-
 // Starts the attempt for one record. Result as BeginConnect; *socket holds the socket while
 // the attempt is under way or connected.
 Attempt StartAttempt(const sockaddr_storage& record, std::unique_ptr<SocketGuard>* socket) {
@@ -63,6 +58,85 @@ Attempt StartAttempt(const sockaddr_storage& record, std::unique_ptr<SocketGuard
     return attempt;
 }
 
+// The attempts of one connect: started in the table's order, watched together.
+class Race {
+public:
+    Race(const sockaddr_storage* table, int count) : table_(table), count_(count) {}
+
+    bool MoreToStart() const { return next_ < count_; }
+    bool UnderWay() const { return !pending_.empty(); }
+
+    // Starts the next attempt. Result: true when it connected at once (Winner() says which);
+    // *failed tells a failed start.
+    bool StartNext(bool* failed) {
+        int index = next_++;
+        std::unique_ptr<SocketGuard> socket;
+        Attempt attempt = StartAttempt(table_[index], &socket);
+        *failed = attempt == Attempt::kFailed;
+        if (attempt != Attempt::kFailed) {
+            pending_.push_back({std::move(socket), index});
+        }
+        if (attempt == Attempt::kConnected) {
+            winner_ = pending_.size() - 1;
+            return true;
+        }
+        return false;
+    }
+
+    // Waits up to waitMs for the attempts under way (a signal ends the wait early). Result:
+    // true when one connected, the earliest started of those that did; *failed tells that
+    // one or more failed (they are closed).
+    bool Wait(int waitMs, bool* failed) {
+        *failed = false;
+        std::vector<pollfd> watch;
+        for (const Pending& attempt : pending_) {
+            watch.push_back({attempt.socket->Get(), POLLOUT, 0});
+        }
+        if (::poll(watch.data(), watch.size(), waitMs) <= 0) {
+            return false;
+        }
+        for (size_t i = 0; i < watch.size(); ++i) {
+            if (watch[i].revents == 0) {
+                continue;
+            }
+            Attempt state = ConnectionState(watch[i].fd, 1, watch[i].revents);
+            if (state == Attempt::kConnected) {
+                winner_ = i;
+                return true;
+            }
+            if (state == Attempt::kFailed) {
+                pending_[i].socket.reset();
+                *failed = true;
+            }
+        }
+        pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                      [](const Pending& attempt) { return !attempt.socket; }),
+                       pending_.end());
+        return false;
+    }
+
+    // The connected socket, handed over, with its endpoint; the others close with the race.
+    int Winner(sockaddr_storage* connected) {
+        Pending& won = pending_[winner_];
+        if (connected != nullptr) {
+            *connected = table_[won.index];
+        }
+        return won.socket->Release();
+    }
+
+private:
+    struct Pending {
+        std::unique_ptr<SocketGuard> socket;
+        int index;
+    };
+
+    const sockaddr_storage* table_;
+    int count_;
+    int next_ = 0;
+    size_t winner_ = 0;
+    std::vector<Pending> pending_;
+};
+
 } // namespace
 
 int SockConnectEndpoints(const sockaddr_storage* table, int count, int timeoutMs,
@@ -78,36 +152,24 @@ int SockConnectEndpoints(const sockaddr_storage* table, int count, int timeoutMs
     const uint64_t deadline = start + budget;
     uint64_t sliceEnd = start + kConnectSliceMs;
     uint64_t nextStart = start;
-    int next = 0;
-    std::vector<Pending> pending;
-    auto win = [&](std::unique_ptr<SocketGuard>& socket, int index) {
-        if (connected != nullptr) {
-            *connected = table[index];
-        }
-        return socket->Release(); // the others close with pending
-    };
-    for (;;) {
+    Race race(table, count);
+    for (bool first = true;; first = false) {
         uint64_t now = MonotonicMs();
-        // The next attempt starts when its delay is over or nothing else is under way.
-        if (next < count && (now >= nextStart || pending.empty()) && now < deadline) {
-            std::unique_ptr<SocketGuard> socket;
-            int index = next++;
-            Attempt attempt = StartAttempt(table[index], &socket);
-            if (attempt == Attempt::kConnected) {
-                return win(socket, index);
+        bool late = now >= deadline;
+        // The next attempt starts when its delay is over, when the one before failed, or when
+        // nothing else is under way; once the time is up, only the very first starts.
+        if (race.MoreToStart() && (!late || first) && (now >= nextStart || !race.UnderWay())) {
+            bool failed = false;
+            if (race.StartNext(&failed)) {
+                return race.Winner(connected);
             }
-            if (attempt == Attempt::kUnderWay) {
-                pending.push_back({std::move(socket), index});
-                nextStart = now + kAttemptDelayMs;
-            } else {
-                nextStart = now;
-            }
+            nextStart = failed ? now : now + kAttemptDelayMs;
             continue;
         }
-        if (pending.empty() || now >= deadline) {
+        if (!race.UnderWay()) {
             return -1;
         }
-        if (abortFlag != nullptr && now >= sliceEnd) {
+        if (abortFlag != nullptr && now >= sliceEnd && !late) {
             // The flag is read only after a slice, so even a flag set beforehand allows one.
             if (abortFlag->load() != 0) {
                 return -1;
@@ -116,40 +178,25 @@ int SockConnectEndpoints(const sockaddr_storage* table, int count, int timeoutMs
             continue;
         }
         uint64_t until = deadline;
-        if (next < count) {
+        if (race.MoreToStart()) {
             until = std::min(until, nextStart);
         }
         if (abortFlag != nullptr) {
             until = std::min(until, sliceEnd);
         }
-        std::vector<pollfd> watch;
-        for (const Pending& attempt : pending) {
-            watch.push_back({attempt.socket->Get(), POLLOUT, 0});
-        }
+        // Past the time-out the attempts get one look without waiting.
         int waitMs = until > now ? static_cast<int>(until - now) : 0;
-        // A signal ends the wait early; the loop then waits again with the time left.
-        int ready = ::poll(watch.data(), watch.size(), waitMs);
-        if (ready <= 0) {
-            continue;
+        bool failed = false;
+        if (race.Wait(waitMs, &failed)) {
+            return race.Winner(connected);
         }
-        // Attempts started earlier come first, so the earliest of two that connected wins.
-        for (size_t i = 0; i < watch.size(); ++i) {
-            if (watch[i].revents == 0) {
-                continue;
-            }
-            Attempt state = ConnectionState(watch[i].fd, 1, watch[i].revents);
-            if (state == Attempt::kConnected) {
-                return win(pending[i].socket, pending[i].index);
-            }
-            if (state == Attempt::kFailed) {
-                pending[i].socket.reset();
-                // A refused attempt hands over to the next address at once.
-                nextStart = MonotonicMs();
-            }
+        if (failed) {
+            // A refused attempt hands over to the next address at once.
+            nextStart = MonotonicMs();
         }
-        pending.erase(std::remove_if(pending.begin(), pending.end(),
-                                     [](const Pending& attempt) { return !attempt.socket; }),
-                      pending.end());
+        if (late) {
+            return -1;
+        }
     }
 }
 
