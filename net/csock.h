@@ -25,6 +25,12 @@ struct SockAdapterAddress {
 // The most endpoints SockConnectHost takes from a look-up; a table of this size holds them.
 constexpr int kSockMostEndpoints = 32;
 
+// One local IPv6 address as SockLocalAdapterAddresses6 reports it: its text, with room for
+// the longest (46 characters with the terminator).
+struct SockAdapterAddress6 {
+    char address[46];
+};
+
 // ---- Address resolution and connection ----
 
 // 1: every character is a decimal digit or '.' (also for the empty text). 0: anything else.
@@ -214,6 +220,11 @@ int SockGetRecvBufferSize(int socket);
 // the kernel's order, at most capacity of them; loop-back, tunnels and interfaces that are
 // down give none. Result: the count filled, or -1 when the interface list is unavailable.
 int SockLocalAdapterAddresses(SockAdapterAddress* records, int capacity);
+
+// SockLocalAdapterAddresses for IPv6: the distinct global and unique-local addresses of the
+// same interfaces, as inet_ntop writes them; link-local, loop-back and other narrower scopes
+// give none. Result: the count filled, or -1 when the interface list is unavailable.
+int SockLocalAdapterAddresses6(SockAdapterAddress6* records, int capacity);
 
 // The socket's local endpoint: dotted text into text (16 bytes at least) and the port into
 // *port, each only if given. Result: 1, or 0 when getsockname fails.

@@ -1,12 +1,14 @@
-// The Ethernet-type adapters' IPv4 addresses, read from the kernel's tables over rtnetlink
+// The Ethernet-type adapters' IPv4 and IPv6 addresses, read from the kernel's tables over rtnetlink
 // (Linux only).
 #include "csock.h"
 #include "csockdetail.h"
 
+#include <arpa/inet.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <net/if_arp.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -115,30 +117,35 @@ bool ActiveEthernetLinks(int socket, std::set<int>* links) {
     });
 }
 
-// An IPv4 address message's own address (IFA_LOCAL; IFA_ADDRESS is the peer on a
-// point-to-point link), or 0.
-uint32_t LocalAddress(const nlmsghdr* entry) {
+// An address message's own address of size bytes (IFA_LOCAL; IFA_ADDRESS is the peer on a
+// point-to-point link, the address itself elsewhere). false when it has none but zeros.
+bool LocalAddress(const nlmsghdr* entry, size_t size, unsigned char* address) {
     const auto* header = static_cast<const ifaddrmsg*>(NLMSG_DATA(entry));
     int left = static_cast<int>(IFA_PAYLOAD(entry));
-    uint32_t local = 0;
-    uint32_t address = 0;
+    unsigned char local[sizeof(in6_addr)] = {};
+    unsigned char other[sizeof(in6_addr)] = {};
     for (const rtattr* attribute = IFA_RTA(header); RTA_OK(attribute, left);
          attribute = RTA_NEXT(attribute, left)) {
-        if (RTA_PAYLOAD(attribute) != sizeof(uint32_t)) {
+        if (RTA_PAYLOAD(attribute) != size) {
             continue;
         }
         if (attribute->rta_type == IFA_LOCAL) {
-            std::memcpy(&local, RTA_DATA(attribute), sizeof local);
+            std::memcpy(local, RTA_DATA(attribute), size);
         } else if (attribute->rta_type == IFA_ADDRESS) {
-            std::memcpy(&address, RTA_DATA(attribute), sizeof address);
+            std::memcpy(other, RTA_DATA(attribute), size);
         }
     }
-    return local != 0 ? local : address;
+    const unsigned char zero[sizeof(in6_addr)] = {};
+    const unsigned char* chosen = std::memcmp(local, zero, size) != 0 ? local : other;
+    std::memcpy(address, chosen, size);
+    return std::memcmp(chosen, zero, size) != 0;
 }
 
-} // namespace
-
-int SockLocalAdapterAddresses(SockAdapterAddress* records, int capacity) {
+// The distinct addresses of the family on the active Ethernet-type interfaces, in the
+// kernel's order, as text into records (each with an address member of room enough), at
+// most capacity; keep says which address messages count. Result: the count, or -1.
+template <typename Record, typename Keep>
+int AdapterAddresses(unsigned char family, Record* records, int capacity, Keep keep) {
     // Addresses are matched to their interface by number: a label (getifaddrs's name for an
     // IPv4 address) can be any text.
     SocketGuard guard(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
@@ -146,21 +153,25 @@ int SockLocalAdapterAddresses(SockAdapterAddress* records, int capacity) {
     if (guard.Get() < 0 || !ActiveEthernetLinks(guard.Get(), &active)) {
         return -1;
     }
+    const size_t size = family == AF_INET6 ? sizeof(in6_addr) : sizeof(in_addr);
     int count = 0;
-    bool listed = NetlinkDump(guard.Get(), RTM_GETADDR, AF_INET, 2, [&](const nlmsghdr* entry) {
+    bool listed = NetlinkDump(guard.Get(), RTM_GETADDR, family, 2, [&](const nlmsghdr* entry) {
         if (entry->nlmsg_type != RTM_NEWADDR || count >= capacity ||
             entry->nlmsg_len < NLMSG_LENGTH(sizeof(ifaddrmsg))) {
             return;
         }
         const auto* header = static_cast<const ifaddrmsg*>(NLMSG_DATA(entry));
-        uint32_t address = LocalAddress(entry);
-        if (header->ifa_family != AF_INET ||
-            active.count(static_cast<int>(header->ifa_index)) == 0 || address == 0) {
+        unsigned char address[sizeof(in6_addr)];
+        if (header->ifa_family != family ||
+            active.count(static_cast<int>(header->ifa_index)) == 0 ||
+            !LocalAddress(entry, size, address) || !keep(*header)) {
             return;
         }
-        char text[kAddressText];
-        FormatAddress(address, text);
-        bool skip = text[0] == '\0';
+        char text[sizeof records[0].address];
+        if (::inet_ntop(family, address, text, sizeof text) == nullptr) {
+            return;
+        }
+        bool skip = false;
         for (int earlier = 0; earlier < count && !skip; ++earlier) {
             skip = std::strcmp(records[earlier].address, text) == 0;
         }
@@ -169,4 +180,17 @@ int SockLocalAdapterAddresses(SockAdapterAddress* records, int capacity) {
         }
     });
     return listed ? count : -1;
+}
+
+} // namespace
+
+int SockLocalAdapterAddresses(SockAdapterAddress* records, int capacity) {
+    return AdapterAddresses(AF_INET, records, capacity, [](const ifaddrmsg&) { return true; });
+}
+
+int SockLocalAdapterAddresses6(SockAdapterAddress6* records, int capacity) {
+    // Global and unique-local addresses have universe scope; link-local ones link scope.
+    return AdapterAddresses(AF_INET6, records, capacity, [](const ifaddrmsg& header) {
+        return header.ifa_scope == RT_SCOPE_UNIVERSE;
+    });
 }
