@@ -6,6 +6,7 @@
 #include "nettest.h"
 #include "privatehosts.h"
 #include "privatenetwork.h"
+#include "stalledlistener.h"
 
 #include <arpa/inet.h>
 #include <net/if.h>
@@ -404,6 +405,39 @@ TEST_F(SockFamilyNetwork, DatagramsForEachFamily) {
     sockaddr_storage v4{};
     ASSERT_EQ(SockResolveEndpoints("127.0.0.1", PortOf(v6), &v4, 1), 1);
     EXPECT_EQ(SockSendToEndpoint(v6, "x", 1, 0, &v4), -1) << "an IPv6-only socket sent to IPv4";
+}
+
+// The connect waits like SockConnectEx: one wait without the flag, 200 ms slices with it.
+TEST(SockConnectHostStalled, RunsIntoTheTimeOutInSlicesLikeSockConnectEx) {
+    StalledListener listener;
+    ASSERT_TRUE(listener.Ok()) << listener.Why();
+    int before = OpenDescriptorCount();
+    struct Case {
+        int timeoutMs;
+        bool withFlag;
+        int flag;
+        int leastMs;
+        int mostMs;
+    };
+    const Case cases[] = {
+        {300, false, 0, 290, 2000}, // the time-out itself
+        {50, true, 0, 190, 800},    // under one slice: exactly one whole slice
+        {1000, true, 0, 990, 2000}, // five slices, not more
+        {5000, true, 1, 190, 800},  // a flag set beforehand still allows the first slice
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timeoutMs);
+        std::atomic<int> abort{c.flag};
+        sockaddr_storage reached{};
+        Stopwatch watch;
+        EXPECT_EQ(SockConnectHost("127.0.0.1", listener.Port(), c.timeoutMs, &reached,
+                                  c.withFlag ? &abort : nullptr),
+                  -1);
+        EXPECT_GE(watch.ElapsedMs(), c.leastMs);
+        EXPECT_LT(watch.ElapsedMs(), c.mostMs);
+        EXPECT_EQ(reached.ss_family, 0);
+        EXPECT_EQ(OpenDescriptorCount(), before);
+    }
 }
 
 } // namespace
