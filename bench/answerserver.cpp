@@ -62,12 +62,19 @@ bool SendWhole(int socket, const std::string& bytes) {
     return true;
 }
 
-AnswerServer::AnswerServer(std::string answer) : answer_(std::move(answer)) {
-    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in local{};
-    local.sin_family = AF_INET;
-    local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof local;
+AnswerServer::AnswerServer(std::string answer, bool ipv6) : answer_(std::move(answer)) {
+    int listener = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_storage local{};
+    socklen_t length = ipv6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    if (ipv6) {
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&local);
+        v6->sin6_family = AF_INET6;
+        v6->sin6_addr = in6addr_loopback;
+    } else {
+        auto* v4 = reinterpret_cast<sockaddr_in*>(&local);
+        v4->sin_family = AF_INET;
+        v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    }
     if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&local), length) != 0 ||
         ::listen(listener, 16) != 0 ||
         ::getsockname(listener, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
@@ -78,7 +85,8 @@ AnswerServer::AnswerServer(std::string answer) : answer_(std::move(answer)) {
         return;
     }
     listener_ = listener;
-    port_ = ntohs(local.sin_port);
+    // The port sits at the same place in both records.
+    port_ = ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
 }
 
 AnswerServer::~AnswerServer() {

@@ -14,12 +14,12 @@ std::string HttpAnswer(size_t totalBytes);
 // Sends every byte on a blocking socket (never raising SIGPIPE); false on an error.
 bool SendWhole(int socket, const std::string& bytes);
 
-// Listens on 127.0.0.1, port 0, and serves connections one after the other on its own thread:
-// accept, read the request head up to the empty line, send the answer, close. It stops by
-// itself after kMostConnections or kLifetimeMs, and at destruction.
+// Listens on 127.0.0.1 (::1 with ipv6), port 0, and serves connections one after the other on its
+// own thread: accept, read the request head up to the empty line, send the answer, close. It stops
+// by itself after kMostConnections or kLifetimeMs, and at destruction.
 class AnswerServer {
 public:
-    explicit AnswerServer(std::string answer);
+    explicit AnswerServer(std::string answer, bool ipv6 = false);
     ~AnswerServer();
     AnswerServer(const AnswerServer&) = delete;
     AnswerServer& operator=(const AnswerServer&) = delete;

@@ -1,11 +1,14 @@
 // One GET to a loopback server through the main window's ExchangeRequest, timed side by side
-// with a plain blocking-socket exchange (the floor) and libcurl, interleaved in one run.
+// with a plain blocking-socket exchange (the floor) and libcurl, interleaved in one run. Then
+// the same over ::1, where the window does not go yet: there the toolkit's family-neutral
+// connect, send and receive stand in for it ("toolkit", also measured over 127.0.0.1).
 //
-//   exchange_bench [--rounds-small N] [--rounds-large N] [--client floor|curl|quorvin]
+//   exchange_bench [--rounds-small N] [--rounds-large N] [--client floor|curl|quorvin|toolkit]
 //
 // --client runs that one alone (to trace its system calls); no ratios then.
 #include "answerserver.h"
 #include "benchreport.h"
+#include "csock.h"
 #include "quorvindlg.h"
 #include "resource.h"
 #include "resources.h"
@@ -35,6 +38,9 @@ constexpr size_t kLargeAnswer = CQuorvinDlg::kResponseBufferSize - 1;
 constexpr int kWarmUpRounds = 10;
 constexpr int kMostRounds = 5000;
 constexpr int kWaitMs = 10000;
+// The window's own bounds: 5 s to connect, 10 s to send, a second of silence ends the answer.
+constexpr int kConnectMs = 5000;
+constexpr int kSilenceMs = 1000;
 constexpr double kFloorTarget = 1.25;
 constexpr double kCurlTarget = 1.0;
 
@@ -48,15 +54,25 @@ struct Client {
 // The same exchange with nothing around it: blocking calls, one buffer, read until the close.
 class FloorClient {
 public:
-    FloorClient(unsigned short port, std::string request)
+    FloorClient(unsigned short port, std::string request, bool ipv6)
         : request_(std::move(request)), buffer_(std::make_unique<char[]>(kBuffer)) {
-        server_.sin_family = AF_INET;
-        server_.sin_port = htons(port);
-        server_.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (ipv6) {
+            auto* v6 = reinterpret_cast<sockaddr_in6*>(&server_);
+            v6->sin6_family = AF_INET6;
+            v6->sin6_port = htons(port);
+            v6->sin6_addr = in6addr_loopback;
+            length_ = sizeof(sockaddr_in6);
+        } else {
+            auto* v4 = reinterpret_cast<sockaddr_in*>(&server_);
+            v4->sin_family = AF_INET;
+            v4->sin_port = htons(port);
+            v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            length_ = sizeof(sockaddr_in);
+        }
     }
 
     long operator()() {
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int fd = ::socket(server_.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) {
             return -1;
         }
@@ -64,7 +80,7 @@ public:
         timeval limit{kWaitMs / 1000, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
         long count = -1;
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&server_), sizeof server_) == 0 &&
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&server_), length_) == 0 &&
             SendWhole(fd, request_)) {
             count = 0;
             ssize_t got;
@@ -83,7 +99,48 @@ public:
 private:
     static constexpr size_t kBuffer = CQuorvinDlg::kResponseBufferSize;
 
-    sockaddr_in server_{};
+    sockaddr_storage server_{};
+    socklen_t length_ = 0;
+    std::string request_;
+    std::unique_ptr<char[]> buffer_;
+};
+
+// The toolkit's part of the window's exchange, for an address the window cannot take yet:
+// SockConnectHost, SockSendAll, then SockRecv until the close or a second of silence.
+class ToolkitClient {
+public:
+    ToolkitClient(std::string host, unsigned short port, std::string request)
+        : host_(std::move(host)), port_(port), request_(std::move(request)),
+          buffer_(std::make_unique<char[]>(kBuffer)) {}
+
+    long operator()() {
+        int socket = SockConnectHost(host_.c_str(), port_, kConnectMs);
+        if (socket < 0) {
+            return -1;
+        }
+        const int length = static_cast<int>(request_.size());
+        long count = -1;
+        if (SockSendAll(socket, request_.data(), length, 0, kWaitMs) == length) {
+            count = 0;
+            int got;
+            while ((got = SockRecv(socket, buffer_.get() + count,
+                                   static_cast<int>(kBuffer - static_cast<size_t>(count)), 0,
+                                   kSilenceMs)) > 0) {
+                count += got;
+            }
+            if (got < 0) {
+                count = -1;
+            }
+        }
+        SockClose(socket);
+        return count;
+    }
+
+private:
+    static constexpr size_t kBuffer = CQuorvinDlg::kResponseBufferSize;
+
+    std::string host_;
+    unsigned short port_;
     std::string request_;
     std::unique_ptr<char[]> buffer_;
 };
@@ -91,9 +148,9 @@ private:
 // libcurl's GET of the same URL on a fresh connection each time, into a buffer of the same size.
 class CurlClient {
 public:
-    explicit CurlClient(unsigned short port)
+    CurlClient(const std::string& host, unsigned short port)
         : easy_(curl_easy_init()), buffer_(std::make_unique<char[]>(kBuffer)) {
-        url_ = "http://127.0.0.1:" + std::to_string(port) + "/";
+        url_ = "http://" + host + ":" + std::to_string(port) + "/";
         if (easy_ == nullptr) {
             return;
         }
@@ -177,8 +234,9 @@ std::string Micros(double value) {
     return BenchReport::Fixed(value, value < 100 ? 1 : 0) + " us";
 }
 
-void Report(const char* answer, const std::vector<Client>& clients) {
-    std::printf("\n%s answer, %zu exchanges each (median, p25-p75):\n", answer,
+// Prints every client's figures and a summary row of the measured one against each other.
+void Report(const std::string& answer, const char* measured, const std::vector<Client>& clients) {
+    std::printf("\n%s, %zu exchanges each (median, p25-p75):\n", answer.c_str(),
                 clients.front().micros.size());
     for (const Client& client : clients) {
         std::printf("  %-8s %10.1f us   %8.1f - %-8.1f us\n", client.name,
@@ -188,7 +246,7 @@ void Report(const char* answer, const std::vector<Client>& clients) {
     }
     const Client* quorvin = nullptr;
     for (const Client& client : clients) {
-        if (std::strcmp(client.name, "quorvin") == 0) {
+        if (std::strcmp(client.name, measured) == 0) {
             quorvin = &client;
         }
     }
@@ -197,14 +255,14 @@ void Report(const char* answer, const std::vector<Client>& clients) {
     }
     const double ours = BenchReport::Median(quorvin->micros);
     for (const Client& client : clients) {
-        if (&client == quorvin) {
+        if (&client == quorvin || std::strcmp(client.name, "toolkit") == 0) {
             continue;
         }
         const bool floor = std::strcmp(client.name, "floor") == 0;
         const double theirs = BenchReport::Median(client.micros);
         const double ratio = ours / theirs;
         const double target = floor ? kFloorTarget : kCurlTarget;
-        BenchReport::Row(std::string("GET, ") + answer + " answer", Micros(ours),
+        BenchReport::Row("GET, " + answer, Micros(ours),
                          floor ? "blocking socket (floor)" : "libcurl, fresh connection",
                          Micros(theirs), ratio, "<= " + BenchReport::Fixed(target, 2) + "x",
                          ratio <= target);
@@ -252,39 +310,69 @@ int main(int argc, char** argv) {
         size_t bytes;
         int rounds;
     } answers[] = {{"100 B", kSmallAnswer, smallRounds}, {"1 MiB", kLargeAnswer, largeRounds}};
+    const struct {
+        bool ipv6;
+        const char* host;
+        const char* url;
+        const char* measured;
+        const char* label;
+    } families[] = {{false, "127.0.0.1", "127.0.0.1", "quorvin", ""},
+                    {true, "::1", "[::1]", "toolkit", " over ::1 (toolkit)"}};
     for (const auto& answer : answers) {
-        AnswerServer server(HttpAnswer(answer.bytes));
-        if (!server.Ok()) {
-            std::fprintf(stderr, "no loopback listener\n");
-            return 1;
-        }
-        server.Start();
-        dialog.SetDlgItemText(IDC_EDIT_PORT, std::to_string(server.Port()));
-        if (dialog.BuildRequest(1) == 0) {
-            std::fprintf(stderr, "the window composed no request\n");
-            return 1;
-        }
-        FloorClient floor(server.Port(), dialog.m_strRequest);
-        CurlClient curl(server.Port());
-        std::vector<Client> clients = {
-            {"floor", std::ref(floor), {}},
-            {"curl", std::ref(curl), {}},
-            {"quorvin",
-             [&dialog] { return dialog.ExchangeRequest() == 1 ? dialog.m_nResponseLength : -1L; },
-             {}},
-        };
-        if (!only.empty()) {
-            std::erase_if(clients, [&](const Client& c) { return only != c.name; });
-            if (clients.empty()) {
-                std::fprintf(stderr, "no client named %s\n", only.c_str());
-                return 2;
+        for (const auto& family : families) {
+            AnswerServer server(HttpAnswer(answer.bytes), family.ipv6);
+            if (!server.Ok()) {
+                std::fprintf(stderr, "no loopback listener on %s\n", family.host);
+                return 1;
             }
+            server.Start();
+            dialog.SetDlgItemText(IDC_EDIT_PORT, std::to_string(server.Port()));
+            if (dialog.BuildRequest(1) == 0) {
+                std::fprintf(stderr, "the window composed no request\n");
+                return 1;
+            }
+            std::string request = dialog.m_strRequest;
+            if (family.ipv6) {
+                const std::string typed = "Host: 127.0.0.1";
+                size_t at = request.find(typed);
+                if (at != std::string::npos) {
+                    request.replace(at, typed.size(), "Host: [::1]");
+                }
+            }
+            FloorClient floor(server.Port(), request, family.ipv6);
+            CurlClient curl(family.url, server.Port());
+            ToolkitClient toolkit(family.host, server.Port(), request);
+            std::vector<Client> clients = {
+                {"floor", std::ref(floor), {}},
+                {"curl", std::ref(curl), {}},
+                {"toolkit", std::ref(toolkit), {}},
+            };
+            if (!family.ipv6) {
+                clients.push_back({"quorvin",
+                                   [&dialog] {
+                                       return dialog.ExchangeRequest() == 1
+                                                  ? dialog.m_nResponseLength
+                                                  : -1L;
+                                   },
+                                   {}});
+            }
+            if (!only.empty()) {
+                std::erase_if(clients, [&](const Client& c) { return only != c.name; });
+                if (clients.empty()) {
+                    // The window's client has no ::1 run; an unknown name fails in the first.
+                    if (family.ipv6) {
+                        continue;
+                    }
+                    std::fprintf(stderr, "no client named %s\n", only.c_str());
+                    return 2;
+                }
+            }
+            if (!Measure(clients, answer.rounds, answer.bytes)) {
+                ok = false;
+                continue;
+            }
+            Report(std::string(answer.name) + " answer" + family.label, family.measured, clients);
         }
-        if (!Measure(clients, answer.rounds, answer.bytes)) {
-            ok = false;
-            continue;
-        }
-        Report(answer.name, clients);
     }
     curl_global_cleanup();
     return ok ? 0 : 1;

@@ -1,219 +1,25 @@
+// Server, datagram and multicast endpoints, socket buffer sizes and endpoint texts.
 #include "csock.h"
 #include "csockdetail.h"
 
 #include "trace.h"
 
 #include <arpa/inet.h>
-#include <linux/netlink.h>
-#include <linux/rtnetlink.h>
-#include <linux/sockios.h>
 #include <net/if.h>
-#include <net/if_arp.h>
-#include <netdb.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <set>
-#include <vector>
+
+using namespace csockdetail;
 
 namespace {
 
-constexpr int kConnectSliceMs = 200;
-// Port 65535 is refused like 0: a port text of -1 comes out as 65535 and must not connect.
-constexpr unsigned short kRefusedTopPort = 0xFFFF;
-constexpr int kSendRoundMs = 100;
-// No event tells when a send queue empties; it is looked at this often.
-constexpr int kSentCheckMs = 10;
-constexpr int kRecvAllLongestMs = 3600000;
-// Milliseconds from 1601-01-01 to 1970-01-01.
-constexpr uint64_t kEpoch1601Ms = 11644473600000ULL;
 constexpr int kListenBacklog = 20;
-constexpr int kAddressText = 16;
 // 224.0.0.0/4, in host order.
 constexpr uint32_t kMulticastMask = 0xF0000000u;
 constexpr uint32_t kMulticastPrefix = 0xE0000000u;
-// The kernel never puts more than 32 KiB into one netlink read.
-constexpr size_t kNetlinkBuffer = 32768;
-constexpr int kNetlinkReplyMs = 5000;
-constexpr int kNetlinkMostReads = 10000;
-
-// Closes the socket on every path that does not hand it to the caller, keeping errno.
-class SocketGuard {
-public:
-    explicit SocketGuard(int socket) : socket_(socket) {}
-    ~SocketGuard() {
-        int saved = errno;
-        SockClose(socket_);
-        errno = saved;
-    }
-    SocketGuard(const SocketGuard&) = delete;
-    SocketGuard& operator=(const SocketGuard&) = delete;
-
-    int Get() const { return socket_; }
-    int Release() {
-        int socket = socket_;
-        socket_ = -1;
-        return socket;
-    }
-
-private:
-    int socket_;
-};
-
-uint64_t MonotonicMs() {
-    auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
-
-// The time-out widened with its sign and compared unsigned: a negative one never expires.
-bool TimedOut(uint64_t startMs, int timeoutMs) {
-    return MonotonicMs() - startMs >= static_cast<uint64_t>(static_cast<int64_t>(timeoutMs));
-}
-
-// Waits for the events on one socket. 1: ready, or an error or hang-up, which poll reports
-// whatever was asked (*revents, if given, says which); 0: the wait passed; -1: failure, a bad
-// socket or a negative wait (EINVAL). A signal does not cut the wait short: it goes on with
-// the time left.
-int WaitFor(int socket, short events, int waitMs, short* revents = nullptr) {
-    if (socket < 0) {
-        errno = EBADF;
-        return -1;
-    }
-    if (waitMs < 0) {
-        errno = EINVAL;
-        return -1;
-    }
-    uint64_t deadline = MonotonicMs() + static_cast<uint64_t>(waitMs);
-    for (;;) {
-        uint64_t now = MonotonicMs();
-        int left = now >= deadline ? 0 : static_cast<int>(deadline - now);
-        pollfd watch{socket, events, 0};
-        int ready = ::poll(&watch, 1, left);
-        if (ready > 0) {
-            if (revents != nullptr) {
-                *revents = watch.revents;
-            }
-            if (watch.revents & POLLNVAL) {
-                errno = EBADF;
-                return -1;
-            }
-            return 1;
-        }
-        if (ready == 0) {
-            return 0;
-        }
-        if (errno != EINTR) {
-            return -1;
-        }
-    }
-}
-
-// The wait and the single receive behind SockRecv, SockRecvAll and SockRecvFrom. Result as
-// SockRecv; *closed tells an orderly end of the stream apart from silence.
-int WaitAndReceive(int socket, char* buffer, int size, int flags, int waitMs, bool datagram,
-                   bool* closed) {
-    *closed = false;
-    if (size < 0) {
-        errno = EINVAL;
-        return -1;
-    }
-    int ready = WaitFor(socket, POLLIN, waitMs);
-    if (ready <= 0) {
-        return ready;
-    }
-    ssize_t received;
-    do {
-        if (datagram) {
-            sockaddr_in sender{};
-            socklen_t length = sizeof sender;
-            received = ::recvfrom(socket, buffer, static_cast<size_t>(size), flags,
-                                  reinterpret_cast<sockaddr*>(&sender), &length);
-        } else {
-            received = ::recv(socket, buffer, static_cast<size_t>(size), flags);
-        }
-    } while (received < 0 && errno == EINTR);
-    if (received < 0) {
-        // Readiness without data (a datagram dropped for its checksum, say) is silence, not
-        // an error: the caller ends its reading as after a quiet wait.
-        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
-    }
-    *closed = received == 0 && size > 0;
-    return static_cast<int>(received);
-}
-
-enum class Attempt { kConnected, kUnderWay, kFailed };
-
-// Where a connection under way stands after waiting up to waitMs for it. Reading SO_ERROR
-// clears it, but a failed attempt keeps its hang-up, so a failure is never taken for success.
-Attempt AwaitConnection(int socket, int waitMs) {
-    short revents = 0;
-    int ready = WaitFor(socket, POLLOUT, waitMs, &revents);
-    if (ready == 0) {
-        return Attempt::kUnderWay;
-    }
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (ready < 0 || ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 ||
-        error != 0 || (revents & (POLLERR | POLLHUP)) != 0) {
-        return Attempt::kFailed;
-    }
-    return Attempt::kConnected;
-}
-
-// Looks a name up as IPv4 stream addresses, one entry per address, in the resolver's order.
-// Result: the count stored (at most capacity), or -1 when the look-up fails.
-int LookUp(const char* host, uint32_t* table, int capacity) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    addrinfo* found = nullptr;
-    if (host == nullptr || ::getaddrinfo(host, nullptr, &hints, &found) != 0) {
-        return -1;
-    }
-    int count = 0;
-    for (addrinfo* entry = found; entry != nullptr && count < capacity; entry = entry->ai_next) {
-        if (entry->ai_family == AF_INET && entry->ai_addrlen >= sizeof(sockaddr_in)) {
-            table[count++] = reinterpret_cast<sockaddr_in*>(entry->ai_addr)->sin_addr.s_addr;
-        }
-    }
-    ::freeaddrinfo(found);
-    return count;
-}
-
-// A zeroed endpoint record with the family, the port and the address (network order).
-sockaddr_in Endpoint(uint32_t address, unsigned short port) {
-    sockaddr_in endpoint{};
-    endpoint.sin_family = AF_INET;
-    endpoint.sin_port = htons(port);
-    endpoint.sin_addr.s_addr = address;
-    return endpoint;
-}
-
-// Dotted text of an address in network order; text holds kAddressText bytes.
-void FormatAddress(uint32_t address, char* text) {
-    in_addr value{};
-    value.s_addr = address;
-    if (::inet_ntop(AF_INET, &value, text, kAddressText) == nullptr) {
-        text[0] = '\0';
-    }
-}
-
-// Reads (set 0) or writes (set non-zero) a 32-bit option. Result: 0, or -1.
-int IntOption(int set, int socket, int level, int name, int* value) {
-    if (set != 0) {
-        return ::setsockopt(socket, level, name, value, sizeof *value);
-    }
-    socklen_t length = sizeof *value;
-    return ::getsockopt(socket, level, name, value, &length);
-}
 
 int SetBufferSize(int socket, int name, int size) {
     return IntOption(1, socket, SOL_SOCKET, name, &size) == 0 ? 1 : 0;
@@ -224,423 +30,96 @@ int GetBufferSize(int socket, int name) {
     return IntOption(0, socket, SOL_SOCKET, name, &size) == 0 ? size : -1;
 }
 
-// A UDP socket with SO_REUSEADDR set, or -1.
-int OpenReusableUdp() {
-    SocketGuard guard(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
+// A socket of the type for the family (AF_INET, AF_INET6, or AF_UNSPEC for both: IPv6 with
+// IPV6_V6ONLY off) with SO_REUSEADDR set, or -1.
+int OpenReusable(int family, int type, int protocol) {
+    if (family != AF_INET && family != AF_INET6 && family != AF_UNSPEC) {
+        return -1;
+    }
+    int domain = family == AF_INET ? AF_INET : AF_INET6;
+    SocketGuard guard(::socket(domain, type | SOCK_CLOEXEC, protocol));
     int on = 1;
-    if (guard.Get() < 0 || IntOption(1, guard.Get(), SOL_SOCKET, SO_REUSEADDR, &on) != 0) {
+    int v6only = family == AF_INET6 ? 1 : 0;
+    if (guard.Get() < 0 || IntOption(1, guard.Get(), SOL_SOCKET, SO_REUSEADDR, &on) != 0 ||
+        (domain == AF_INET6 &&
+         IntOption(1, guard.Get(), IPPROTO_IPV6, IPV6_V6ONLY, &v6only) != 0)) {
         return -1;
     }
     return guard.Release();
 }
 
-// Binds to the address and port; on failure writes the bind-error trace naming the text.
-bool BindOrTrace(int socket, uint32_t address, unsigned short port, const char* text) {
-    sockaddr_in local = Endpoint(address, port);
-    if (::bind(socket, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0) {
+// A UDP socket with SO_REUSEADDR set, or -1.
+int OpenReusableUdp() {
+    return OpenReusable(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+}
+
+// Every local address of the socket's family, with the port.
+sockaddr_storage AnyAddress(int family, unsigned short port) {
+    sockaddr_storage local{};
+    if (family == AF_INET) {
+        sockaddr_in v4 = Endpoint(htonl(INADDR_ANY), port);
+        std::memcpy(&local, &v4, sizeof v4);
+    } else {
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&local);
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(port);
+        v6->sin6_addr = in6addr_any;
+    }
+    return local;
+}
+
+socklen_t RecordLength(const sockaddr_storage& record) {
+    return record.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+}
+
+// Binds to the endpoint; on failure writes the bind-error trace naming the text.
+bool BindOrTrace(int socket, const sockaddr_storage& local, const char* text) {
+    if (::bind(socket, reinterpret_cast<const sockaddr*>(&local), RecordLength(local)) == 0) {
         return true;
     }
-    QUORVIN_TRACE("bind error : %d (ip : %s, port : %hu)\n", errno, text, port);
+    int error = errno;
+    unsigned short port = 0;
+    SockEndpointToText(&local, nullptr, &port, 0);
+    QUORVIN_TRACE("bind error : %d (ip : %s, port : %hu)\n", error, text, port);
     return false;
 }
 
-// NLMSG_OK with its sign made explicit: the macro compares the unsigned message length with the
-// signed length left, which clang flags.
-bool NetlinkFits(const nlmsghdr* entry, int left) {
-    return left >= static_cast<int>(sizeof(nlmsghdr)) && entry->nlmsg_len >= sizeof(nlmsghdr) &&
-           entry->nlmsg_len <= static_cast<unsigned>(left);
-}
-
-// Asks rtnetlink for a dump (RTM_GETLINK, RTM_GETADDR) of one family and hands every message of
-// the answer to each. Result: true when the answer ended in NLMSG_DONE.
-template <typename Each>
-bool NetlinkDump(int socket, uint16_t type, unsigned char family, uint32_t sequence, Each each) {
-    struct {
-        nlmsghdr header;
-        union {
-            ifinfomsg link;
-            ifaddrmsg address;
-        } body;
-    } request{};
-    bool addresses = type == RTM_GETADDR;
-    request.header.nlmsg_len = NLMSG_LENGTH(addresses ? sizeof(ifaddrmsg) : sizeof(ifinfomsg));
-    request.header.nlmsg_type = type;
-    request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-    request.header.nlmsg_seq = sequence;
-    if (addresses) {
-        request.body.address.ifa_family = family;
-    } else {
-        request.body.link.ifi_family = family;
-    }
-    sockaddr_nl kernel{};
-    kernel.nl_family = AF_NETLINK;
-    if (::sendto(socket, &request, request.header.nlmsg_len, 0,
-                 reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
-        return false;
-    }
-    std::vector<char> buffer(kNetlinkBuffer);
-    for (int read = 0; read < kNetlinkMostReads; ++read) {
-        if (WaitFor(socket, POLLIN, kNetlinkReplyMs) != 1) {
-            return false;
-        }
-        iovec part{buffer.data(), buffer.size()};
-        sockaddr_nl sender{};
-        msghdr message{};
-        message.msg_name = &sender;
-        message.msg_namelen = sizeof sender;
-        message.msg_iov = &part;
-        message.msg_iovlen = 1;
-        ssize_t received = ::recvmsg(socket, &message, 0);
-        if (received < 0 && errno == EINTR) {
-            continue;
-        }
-        if (received <= 0 || (message.msg_flags & MSG_TRUNC) != 0) {
-            return false;
-        }
-        if (sender.nl_pid != 0) {
-            continue; // only the kernel answers a dump
-        }
-        // Signed on purpose: the walk stops when the length left goes below zero.
-        int left = static_cast<int>(received);
-        for (auto* entry = reinterpret_cast<const nlmsghdr*>(buffer.data());
-             NetlinkFits(entry, left); entry = NLMSG_NEXT(entry, left)) {
-            if (entry->nlmsg_seq != sequence) {
-                continue;
-            }
-            if (entry->nlmsg_type == NLMSG_DONE) {
-                return true;
-            }
-            if (entry->nlmsg_type == NLMSG_ERROR) {
-                return false;
-            }
-            each(entry);
-        }
-    }
-    return false;
-}
-
-// The numbers of the Ethernet-type interfaces that are up and running (Wi-Fi cards are
-// Ethernet-type on Linux too).
-bool ActiveEthernetLinks(int socket, std::set<int>* links) {
-    return NetlinkDump(socket, RTM_GETLINK, AF_UNSPEC, 1, [links](const nlmsghdr* entry) {
-        if (entry->nlmsg_type != RTM_NEWLINK ||
-            entry->nlmsg_len < NLMSG_LENGTH(sizeof(ifinfomsg))) {
-            return;
-        }
-        const auto* link = static_cast<const ifinfomsg*>(NLMSG_DATA(entry));
-        constexpr unsigned kActive = IFF_UP | IFF_RUNNING;
-        if (link->ifi_type == ARPHRD_ETHER && (link->ifi_flags & kActive) == kActive &&
-            (link->ifi_flags & IFF_LOOPBACK) == 0) {
-            links->insert(link->ifi_index);
-        }
-    });
-}
-
-// An IPv4 address message's own address (IFA_LOCAL; IFA_ADDRESS is the peer on a
-// point-to-point link), or 0.
-uint32_t LocalAddress(const nlmsghdr* entry) {
-    const auto* header = static_cast<const ifaddrmsg*>(NLMSG_DATA(entry));
-    int left = static_cast<int>(IFA_PAYLOAD(entry));
-    uint32_t local = 0;
-    uint32_t address = 0;
-    for (const rtattr* attribute = IFA_RTA(header); RTA_OK(attribute, left);
-         attribute = RTA_NEXT(attribute, left)) {
-        if (RTA_PAYLOAD(attribute) != sizeof(uint32_t)) {
-            continue;
-        }
-        if (attribute->rta_type == IFA_LOCAL) {
-            std::memcpy(&local, RTA_DATA(attribute), sizeof local);
-        } else if (attribute->rta_type == IFA_ADDRESS) {
-            std::memcpy(&address, RTA_DATA(attribute), sizeof address);
-        }
-    }
-    return local != 0 ? local : address;
+bool BindOrTrace(int socket, uint32_t address, unsigned short port, const char* text) {
+    sockaddr_storage local{};
+    sockaddr_in v4 = Endpoint(address, port);
+    std::memcpy(&local, &v4, sizeof v4);
+    return BindOrTrace(socket, local, text);
 }
 
 } // namespace
 
-int SockIsDottedNumeric(const char* text) {
-    for (const char* at = text; at != nullptr && *at != '\0'; ++at) {
-        if ((*at < '0' || *at > '9') && *at != '.') {
-            return 0;
-        }
-    }
-    return 1;
-}
-
-uint32_t SockResolve(const char* host) {
-    if (host == nullptr) {
-        return INADDR_NONE;
-    }
-    if (SockIsDottedNumeric(host)) {
-        return ::inet_addr(host);
-    }
-    uint32_t address = 0;
-    return LookUp(host, &address, 1) == 1 ? address : 0;
-}
-
-uint32_t SockMakeAddress(const char* host, unsigned short port, sockaddr_in* endpoint) {
-    *endpoint = Endpoint(SockResolve(host), port);
-    return endpoint->sin_addr.s_addr;
-}
-
-int SockSetNonBlocking(int socket) {
-    int on = 1;
-    return ::ioctl(socket, FIONBIO, &on) == 0 ? 1 : 0;
-}
-
-int SockStartConnect(const char* host, unsigned short port, int* pending, sockaddr_in* endpoint) {
-    if (port == 0 || port == kRefusedTopPort) {
-        return -1;
-    }
-    SocketGuard guard(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));
-    if (guard.Get() < 0 || !SockSetNonBlocking(guard.Get())) {
-        return -1;
-    }
-    sockaddr_in local;
-    sockaddr_in* target = endpoint != nullptr ? endpoint : &local;
-    uint32_t address = SockMakeAddress(host, port, target);
-    if (address == INADDR_NONE || address == 0) {
-        return -1;
-    }
-    int ignored = 0;
-    int* flag = pending != nullptr ? pending : &ignored;
-    *flag = 1;
-    if (::connect(guard.Get(), reinterpret_cast<sockaddr*>(target), sizeof *target) == 0) {
-        *flag = 0;
-        return guard.Release();
-    }
-    // Interrupted, the connection still goes on in the background, as EINPROGRESS says.
-    if (errno == EINPROGRESS || errno == EINTR) {
-        return guard.Release();
-    }
-    return -1;
-}
-
-int SockWaitWritable(int socket, int waitMs) {
-    return AwaitConnection(socket, waitMs) == Attempt::kConnected ? 1 : 0;
-}
-
-int SockConnectResult(int socket, int waitMs, int* error) {
-    short revents = 0;
-    int ready = WaitFor(socket, POLLOUT, waitMs, &revents);
-    if (ready == 0) {
-        return 0;
-    }
-    int pending = 0;
-    socklen_t length = sizeof pending;
-    if (ready < 0 || ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &pending, &length) != 0) {
-        pending = errno;
-    } else if (pending == 0 && (revents & (POLLERR | POLLHUP)) != 0) {
-        // The error was read before; the hang-up stays.
-        pending = ECONNREFUSED;
-    }
-    if (pending != 0) {
-        if (error != nullptr) {
-            *error = pending;
-        }
-        return -1;
-    }
-    return 1;
-}
-
-int SockConnectEx(const char* host, unsigned short port, int timeoutMs, sockaddr_in* endpoint,
-                  const std::atomic<int>* abortFlag) {
-    int pending = 0;
-    SocketGuard guard(SockStartConnect(host, port, &pending, endpoint));
-    if (guard.Get() < 0) {
-        return -1;
-    }
-    if (pending == 0) {
-        return guard.Release();
-    }
-    if (abortFlag != nullptr) {
-        int slices = timeoutMs / kConnectSliceMs;
-        if (slices <= 0) {
-            slices = 1;
-        }
-        // The flag is read only after a slice, so even a flag set beforehand allows one.
-        for (int slice = 0; slice < slices; ++slice) {
-            Attempt attempt = AwaitConnection(guard.Get(), kConnectSliceMs);
-            if (attempt == Attempt::kConnected) {
-                return guard.Release();
-            }
-            if (attempt == Attempt::kFailed || abortFlag->load() != 0) {
-                break;
-            }
-        }
-    } else if (AwaitConnection(guard.Get(), timeoutMs) == Attempt::kConnected) {
-        return guard.Release();
-    }
-    return -1;
-}
-
-int SockConnect(const char* host, unsigned short port, int timeoutMs,
-                const std::atomic<int>* abortFlag) {
-    return SockConnectEx(host, port, timeoutMs, nullptr, abortFlag);
-}
-
-int SockCanConnect(const char* host, unsigned short port, int timeoutMs) {
-    int socket = SockConnect(host, port, timeoutMs);
-    if (socket == -1) {
-        return 0;
-    }
-    SockClose(socket);
-    return 1;
-}
-
-void SockClose(int socket) {
-    if (socket >= 0) {
-        ::close(socket);
-    }
-}
-
-uint64_t SockNowMs() {
-    auto now = std::chrono::system_clock::now().time_since_epoch();
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-    return kEpoch1601Ms + static_cast<uint64_t>(ms);
-}
-
-int SockSend(int socket, const char* data, int length, int flags) {
-    if (length < 0) {
-        errno = EINVAL;
-        return -1;
-    }
-    return static_cast<int>(
-        ::send(socket, data, static_cast<size_t>(length), flags | MSG_NOSIGNAL));
-}
-
-int SockSendAll(int socket, const char* data, int length, int flags, int timeoutMs) {
-    if (length < 0) {
-        errno = EINVAL;
-        return -1;
-    }
-    uint64_t start = MonotonicMs();
-    int sent = 0;
-    for (;;) {
-        int result = SockSend(socket, data + sent, length - sent, flags);
-        if (result < 0) {
-            // A full send buffer (or a signal) means nothing went out this round.
-            if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-                return -1;
-            }
-            result = 0;
-        }
-        sent += result;
-        if (sent >= length) {
-            return sent;
-        }
-        if (WaitFor(socket, POLLOUT, kSendRoundMs) < 0) {
-            return -1;
-        }
-        if (TimedOut(start, timeoutMs)) {
-            return sent;
-        }
-    }
-}
-
-int SockWaitSent(int socket, int timeoutMs) {
-    if (socket < 0 || timeoutMs < 0) {
-        errno = socket < 0 ? EBADF : EINVAL;
-        return -1;
-    }
-    const uint64_t start = MonotonicMs();
-    for (;;) {
-        int queued = 0;
-        if (::ioctl(socket, SIOCOUTQ, &queued) < 0) {
-            return -1;
-        }
-        if (queued == 0) {
-            return 1;
-        }
-        if (TimedOut(start, timeoutMs)) {
-            return 0;
-        }
-        // A peer that has answered, closed or reset will take no more: stop waiting. A reset
-        // leaves the count of unacknowledged bytes where it was.
-        const int ready = WaitFor(socket, POLLIN | POLLRDHUP, kSentCheckMs);
-        if (ready != 0) {
-            return ready;
-        }
-    }
-}
-
-int SockSendTo(int socket, const char* data, int length, int flags,
-               const sockaddr_in* destination) {
-    if (length < 0) {
-        errno = EINVAL;
-        return -1;
-    }
-    return static_cast<int>(
-        ::sendto(socket, data, static_cast<size_t>(length), flags | MSG_NOSIGNAL,
-                 reinterpret_cast<const sockaddr*>(destination), sizeof(sockaddr_in)));
-}
-
-int SockRecv(int socket, char* buffer, int size, int flags, int waitMs) {
-    bool closed;
-    return WaitAndReceive(socket, buffer, size, flags, waitMs, false, &closed);
-}
-
-int SockRecvEx(int socket, char* buffer, int size, int flags, int waitMs, int* closed) {
-    bool ended = false;
-    int received = WaitAndReceive(socket, buffer, size, flags, waitMs, false, &ended);
-    if (closed != nullptr) {
-        *closed = ended ? 1 : 0;
-    }
-    return received;
-}
-
-int SockRecvAllTimeoutMs(int timeoutMs) {
-    return timeoutMs > kRecvAllLongestMs || timeoutMs < 0 ? kRecvAllLongestMs : timeoutMs;
-}
-
-int SockRecvAll(int socket, char* buffer, int length, int flags, int timeoutMs) {
-    if (length < 0) {
-        errno = EINVAL;
-        return -1;
-    }
-    timeoutMs = SockRecvAllTimeoutMs(timeoutMs);
-    int type = 0;
-    // On a connection (stream or sequenced packets) a read of 0 is the peer's close; a datagram
-    // may be empty.
-    bool stream = IntOption(0, socket, SOL_SOCKET, SO_TYPE, &type) == 0 && type != SOCK_DGRAM &&
-                  type != SOCK_RAW;
-    uint64_t start = MonotonicMs();
-    int count = 0;
-    for (;;) {
-        bool closed;
-        int result = WaitAndReceive(socket, buffer + count, length - count, flags, timeoutMs, false,
-                                    &closed);
-        if (result < 0) {
-            return -1;
-        }
-        count += result;
-        // A closed stream gives nothing more; waiting out the time-out would only spin.
-        if (count >= length || (closed && stream) || TimedOut(start, timeoutMs)) {
-            return count;
-        }
-    }
-}
-
-int SockRecvFrom(int socket, char* buffer, int size, int flags, int waitMs) {
-    bool closed;
-    return WaitAndReceive(socket, buffer, size, flags, waitMs, true, &closed);
-}
-
 int SockListen(unsigned short port, int blocking) {
-    SocketGuard guard(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));
+    return SockListenFamily(AF_INET, port, blocking);
+}
+
+int SockListenFamily(int family, unsigned short port, int blocking) {
+    SocketGuard guard(OpenReusable(family, SOCK_STREAM, IPPROTO_TCP));
     if (guard.Get() < 0) {
         return -1;
     }
-    int on = 1;
-    sockaddr_in local = Endpoint(htonl(INADDR_ANY), port);
-    if (IntOption(1, guard.Get(), SOL_SOCKET, SO_REUSEADDR, &on) != 0 ||
-        ::bind(guard.Get(), reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+    sockaddr_storage local = AnyAddress(family, port);
+    if (::bind(guard.Get(), reinterpret_cast<sockaddr*>(&local), RecordLength(local)) != 0 ||
         ::listen(guard.Get(), kListenBacklog) != 0) {
         return -1;
     }
     if (blocking == 0) {
         SockSetNonBlocking(guard.Get());
+    }
+    return guard.Release();
+}
+
+int SockOpenUdpFamily(int family, unsigned short port) {
+    SocketGuard guard(OpenReusable(family, SOCK_DGRAM, IPPROTO_UDP));
+    if (guard.Get() < 0) {
+        return -1;
+    }
+    if (!BindOrTrace(guard.Get(), AnyAddress(family, port), family == AF_INET ? "0.0.0.0" : "::")) {
+        return -1;
     }
     return guard.Release();
 }
@@ -739,43 +218,6 @@ int SockGetRecvBufferSize(int socket) {
     return GetBufferSize(socket, SO_RCVBUF);
 }
 
-int SockResolveAll(const char* host, uint32_t* table, int capacity) {
-    return LookUp(host, table, table != nullptr ? capacity : 0);
-}
-
-int SockLocalAdapterAddresses(SockAdapterAddress* records, int capacity) {
-    // Addresses are matched to their interface by number: a label (getifaddrs's name for an
-    // IPv4 address) can be any text.
-    SocketGuard guard(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
-    std::set<int> active;
-    if (guard.Get() < 0 || !ActiveEthernetLinks(guard.Get(), &active)) {
-        return -1;
-    }
-    int count = 0;
-    bool listed = NetlinkDump(guard.Get(), RTM_GETADDR, AF_INET, 2, [&](const nlmsghdr* entry) {
-        if (entry->nlmsg_type != RTM_NEWADDR || count >= capacity ||
-            entry->nlmsg_len < NLMSG_LENGTH(sizeof(ifaddrmsg))) {
-            return;
-        }
-        const auto* header = static_cast<const ifaddrmsg*>(NLMSG_DATA(entry));
-        uint32_t address = LocalAddress(entry);
-        if (header->ifa_family != AF_INET ||
-            active.count(static_cast<int>(header->ifa_index)) == 0 || address == 0) {
-            return;
-        }
-        char text[kAddressText];
-        FormatAddress(address, text);
-        bool skip = text[0] == '\0';
-        for (int earlier = 0; earlier < count && !skip; ++earlier) {
-            skip = std::strcmp(records[earlier].address, text) == 0;
-        }
-        if (!skip) {
-            std::memcpy(records[count++].address, text, sizeof text);
-        }
-    });
-    return listed ? count : -1;
-}
-
 int SockLocalName(int socket, char* text, unsigned short* port) {
     sockaddr_in local{};
     socklen_t length = sizeof local;
@@ -801,4 +243,58 @@ int SockAddressToText(const sockaddr_in* endpoint, std::string* text, unsigned s
         *port = ntohs(endpoint->sin_port);
     }
     return 1;
+}
+
+int SockLocalEndpoint(int socket, sockaddr_storage* endpoint) {
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+        return 0;
+    }
+    if (endpoint != nullptr) {
+        *endpoint = local;
+    }
+    return 1;
+}
+
+int SockEndpointToText(const sockaddr_storage* endpoint, std::string* text, unsigned short* port,
+                       int bracketed) {
+    if (endpoint == nullptr ||
+        (endpoint->ss_family != AF_INET && endpoint->ss_family != AF_INET6)) {
+        return 0;
+    }
+    if (endpoint->ss_family == AF_INET) {
+        return SockAddressToText(reinterpret_cast<const sockaddr_in*>(endpoint), text, port);
+    }
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(endpoint);
+    if (text != nullptr) {
+        char plain[INET6_ADDRSTRLEN];
+        if (::inet_ntop(AF_INET6, &v6->sin6_addr, plain, sizeof plain) == nullptr) {
+            plain[0] = '\0';
+        }
+        *text = plain;
+        if (v6->sin6_scope_id != 0) {
+            char name[IF_NAMESIZE];
+            bool named = ::if_indextoname(v6->sin6_scope_id, name) != nullptr;
+            *text += "%" + (named ? std::string(name) : std::to_string(v6->sin6_scope_id));
+        }
+        if (bracketed != 0) {
+            *text = "[" + *text + "]";
+        }
+    }
+    if (port != nullptr) {
+        *port = ntohs(v6->sin6_port);
+    }
+    return 1;
+}
+
+int SockSendToEndpoint(int socket, const char* data, int length, int flags,
+                       const sockaddr_storage* destination) {
+    if (length < 0 || destination == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    return static_cast<int>(
+        ::sendto(socket, data, static_cast<size_t>(length), flags | MSG_NOSIGNAL,
+                 reinterpret_cast<const sockaddr*>(destination), RecordLength(*destination)));
 }

@@ -4,6 +4,10 @@
 // caller owns (and closes with SockClose) every socket a function returns; addresses are IPv4
 // values in network byte order; ports are in host byte order; time-outs and waits are
 // milliseconds. Any thread may call any function; none keeps state between calls.
+//
+// The family-neutral functions (IPv4 and IPv6) keep the same conventions and take endpoints
+// as sockaddr_storage records (family, address and port in network byte order, as the socket
+// calls take them); a family argument is AF_INET, AF_INET6, or AF_UNSPEC for both.
 #pragma once
 
 #include <atomic>
@@ -11,10 +15,20 @@
 #include <string>
 
 struct sockaddr_in;
+struct sockaddr_storage;
 
 // One local address as SockLocalAdapterAddresses reports it: a dotted IPv4 text.
 struct SockAdapterAddress {
     char address[16];
+};
+
+// The most endpoints SockConnectHost takes from a look-up; a table of this size holds them.
+constexpr int kSockMostEndpoints = 32;
+
+// One local IPv6 address as SockLocalAdapterAddresses6 reports it: its text, with room for
+// the longest (46 characters with the terminator).
+struct SockAdapterAddress6 {
+    char address[46];
 };
 
 // ---- Address resolution and connection ----
@@ -26,6 +40,10 @@ int SockIsDottedNumeric(const char* text);
 // else to the name service. Result: the address; INADDR_NONE for malformed dotted text;
 // 0 for a name with no address.
 uint32_t SockResolve(const char* host);
+
+// Looks the name up (dotted text too, no shortcut) and stores up to capacity IPv4 addresses
+// in the resolver's order. Result: the count stored, or -1 when the look-up fails.
+int SockResolveAll(const char* host, uint32_t* table, int capacity);
 
 // Zeroes *endpoint and fills family, port and SockResolve(host); returns that address,
 // unchecked.
@@ -60,6 +78,56 @@ int SockConnect(const char* host, unsigned short port, int timeoutMs,
 
 // 1: a connection could be made within timeoutMs (it is closed again at once). 0: not.
 int SockCanConnect(const char* host, unsigned short port, int timeoutMs);
+
+// Reads a host text of either family into up to capacity endpoint records with the port, in
+// the resolver's order:
+// - "[...]": an IPv6 literal; a zone follows "%25" (the URI form, "[fe80::1%25eth0]") or "%";
+// - any other text with a colon: a bare IPv6 literal, a zone after "%" ("fe80::1%eth0");
+//   a zone is an interface name or number;
+// - dotted numeric text (SockIsDottedNumeric): inet_addr alone, as SockResolve reads it
+//   (short forms such as 127.1 allowed);
+// - anything else: a name, looked up for both families. Each family keeps the name
+//   service's order; nothing orders one family against the other, so they alternate, IPv6
+//   first, as RFC 8305 interleaves them.
+// The look-up cannot be interrupted or bounded: run it where nothing needs to wait for it.
+// Result: the count stored (at most capacity); -1 when the text gives no usable address: a
+// malformed literal, a zone that names no interface, dotted text that reads as INADDR_NONE
+// (malformed) or 0 (SockStartConnect refuses both), or a failed look-up.
+int SockResolveEndpoints(const char* host, unsigned short port, sockaddr_storage* table,
+                         int capacity);
+
+// Starts a non-blocking TCP connection to one endpoint of either family, refused as
+// SockConnectEndpoints refuses it. Result: a socket, with *pending 0 when already connected and
+// 1 when the connection is under way (SockConnectResult follows it); -1 on failure.
+int SockStartConnectEndpoint(const sockaddr_storage* endpoint, int* pending);
+
+// Connects to one of count endpoints within timeoutMs, the happy-eyeballs way (RFC 8305,
+// without its DNS racing): attempts start in the table's order, each 250 ms after the one
+// before while that one has not connected, or at once when it failed (refused, say); the
+// first to connect wins and the others are closed. Endpoints that would not connect through
+// SockStartConnect (port 0 or 65535, IPv4 address 0 or INADDR_NONE) and other families count
+// as failed attempts. With an abort flag the wait runs in 200 ms slices as in SockConnectEx
+// (at least one) and gives up after a slice that ends with the flag non-zero. Result: a
+// connected, non-blocking socket, with *connected (if given) set to the endpoint it reached;
+// -1 on failure, time-out or abort (no socket is left open, *connected untouched).
+int SockConnectEndpoints(const sockaddr_storage* table, int count, int timeoutMs,
+                         sockaddr_storage* connected = nullptr,
+                         const std::atomic<int>* abortFlag = nullptr);
+
+// SockResolveEndpoints (at most kSockMostEndpoints), then SockConnectEndpoints; port 0 and
+// 65535 are refused before the look-up, as in SockStartConnect. The time-out bounds the
+// connection, not the look-up before it (as in SockConnectEx); a caller that must not wait
+// for the look-up calls the two itself. Result as SockConnectEndpoints.
+int SockConnectHost(const char* host, unsigned short port, int timeoutMs,
+                    sockaddr_storage* connected = nullptr,
+                    const std::atomic<int>* abortFlag = nullptr);
+
+// For an HTTP Host: header, which takes an IPv6 literal only in brackets. 1: the text as
+// typed is a bare IPv6 literal, with or without a zone after "%"; *bracketed (if given) is
+// then the literal as typed in brackets, zone left out ("fe80::1%eth0" gives "[fe80::1]",
+// "::1" gives "[::1]"). 0: anything else (a bracketed literal, dotted text, a name), and
+// *bracketed is untouched. Pure: no look-up, no interface list.
+int SockBracketBareIpv6(const char* text, std::string* bracketed);
 
 // Closes the socket; -1 (no socket) is ignored.
 void SockClose(int socket);
@@ -101,6 +169,10 @@ int SockRecvEx(int socket, char* buffer, int size, int flags, int waitMs, int* c
 // count received; -1 on error (bytes received before it are not reported).
 int SockRecvAll(int socket, char* buffer, int length, int flags, int timeoutMs);
 
+// SockSendTo to an endpoint of either family. Result: the count sent, or -1 with errno.
+int SockSendToEndpoint(int socket, const char* data, int length, int flags,
+                       const sockaddr_storage* destination);
+
 // SockRecv for a datagram socket; the sender's address is dropped. Same results.
 int SockRecvFrom(int socket, char* buffer, int size, int flags, int waitMs);
 
@@ -109,6 +181,16 @@ int SockRecvFrom(int socket, char* buffer, int size, int flags, int waitMs);
 // A TCP socket listening on every local address (SO_REUSEADDR, backlog 20); blocking unless
 // blocking is 0. Result: the socket, or -1.
 int SockListen(unsigned short port, int blocking);
+
+// SockListen for a family: AF_INET6 alone (IPV6_V6ONLY on), or AF_UNSPEC for both (an IPv6
+// socket with IPV6_V6ONLY off, which IPv4 clients reach too). Result: the socket, or -1
+// (also for any other family, or where IPv6 is unavailable).
+int SockListenFamily(int family, unsigned short port, int blocking);
+
+// A UDP socket (SO_REUSEADDR) bound to every local address of the family (AF_UNSPEC: both,
+// IPV6_V6ONLY off) and the port. Result: the socket, or -1; a failed bind writes the
+// "bind error" trace with ip "0.0.0.0" (IPv4) or "::".
+int SockOpenUdpFamily(int family, unsigned short port);
 
 // A UDP socket (SO_REUSEADDR) bound to localAddress (dotted text; every address when null)
 // and the port. Result: the socket, or -1; a failed bind writes the "bind error" trace.
@@ -147,14 +229,15 @@ int SockSetRecvBufferSize(int socket, int size);
 // SO_RCVBUF in bytes, or -1.
 int SockGetRecvBufferSize(int socket);
 
-// Looks the name up (dotted text too, no shortcut) and stores up to capacity IPv4 addresses
-// in the resolver's order. Result: the count stored, or -1 when the look-up fails.
-int SockResolveAll(const char* host, uint32_t* table, int capacity);
-
 // The distinct IPv4 addresses of the Ethernet-type interfaces that are up and running, in
 // the kernel's order, at most capacity of them; loop-back, tunnels and interfaces that are
 // down give none. Result: the count filled, or -1 when the interface list is unavailable.
 int SockLocalAdapterAddresses(SockAdapterAddress* records, int capacity);
+
+// SockLocalAdapterAddresses for IPv6: the distinct global and unique-local addresses of the
+// same interfaces, as inet_ntop writes them; link-local, loop-back and other narrower scopes
+// give none. Result: the count filled, or -1 when the interface list is unavailable.
+int SockLocalAdapterAddresses6(SockAdapterAddress6* records, int capacity);
 
 // The socket's local endpoint: dotted text into text (16 bytes at least) and the port into
 // *port, each only if given. Result: 1, or 0 when getsockname fails.
@@ -162,3 +245,16 @@ int SockLocalName(int socket, char* text, unsigned short* port);
 
 // The endpoint's address as dotted text and its port, each only if asked for. Always 1.
 int SockAddressToText(const sockaddr_in* endpoint, std::string* text, unsigned short* port);
+
+// The socket's local endpoint of either family into *endpoint, if given. Result: 1, or 0 when
+// getsockname fails.
+int SockLocalEndpoint(int socket, sockaddr_storage* endpoint);
+
+// The endpoint's address as text and its port, each only if asked for: dotted IPv4 text, or
+// the IPv6 text inet_ntop writes followed, for a scoped address, by "%" and the interface's
+// name (its number when it has none), "fe80::1%eth0". With bracketed non-zero an IPv6 text is
+// put in brackets, "[::1]", as a URI or a status line writes it before ":port" (a caller with
+// the plain text brackets it the same way). Result: 1; 0 for another family (nothing
+// written).
+int SockEndpointToText(const sockaddr_storage* endpoint, std::string* text, unsigned short* port,
+                       int bracketed = 0);

@@ -83,19 +83,11 @@ TEST(SockMakeAddress, FillsEveryByteOfTheRecord) {
 
 // Name look-ups run against a private hosts file inside a private network, where a name that
 // is not in the file cannot reach any name server. They run on the hosts file's own thread.
-class SockResolveNames : public ::testing::Test {
+class SockResolveNames : public PrivateNamesTest {
 protected:
-    void SetUp() override {
-        if (!network_.Ok()) {
-            GTEST_SKIP() << "needs a private network namespace: " << network_.Why();
-        }
-        if (!hosts_.Ok()) {
-            GTEST_SKIP() << "needs a private hosts file: " << hosts_.Why();
-        }
-    }
-    PrivateNetwork network_;
-    PrivateHosts hosts_{"127.0.0.1 quorvin-server\n"
-                        "127.0.0.1 999.1.1.1\n"};
+    SockResolveNames()
+        : PrivateNamesTest("127.0.0.1 quorvin-server\n"
+                           "127.0.0.1 999.1.1.1\n") {}
 };
 
 TEST_F(SockResolveNames, LooksNamesUp) {
@@ -135,6 +127,29 @@ TEST_F(SockResolveNames, DottedTextNeverGoesToTheNameService) {
         EXPECT_EQ(SockConnect("999.1.1.1", server.Port(), kConnectMs), -1);
     })) << hosts_.Why();
     EXPECT_EQ(server.Accepted(), 0);
+}
+
+// getaddrinfo sorts its answers (longest matching prefix first) once any interface has an
+// IPv6 address; the look-ups must keep the hosts file's order all the same.
+TEST(SockResolveOrder, KeepsTheNameServicesOrderBesideAnIpv6Interface) {
+    PrivateNetwork network;
+    PrivateHosts hosts("127.0.0.9 quorvin-order\n"
+                       "127.0.0.3 quorvin-order\n"
+                       "127.0.0.7 quorvin-order\n");
+    if (!network.Ok() || !hosts.Ok()) {
+        GTEST_SKIP() << "needs private network and hosts namespaces: " << network.Why()
+                     << hosts.Why();
+    }
+    ASSERT_TRUE(network.AddRunningVethPair("qa", "qb", kConnectMs)) << network.Why();
+    ASSERT_TRUE(network.AddAddress("qa", "fd00:51::1", 64)) << network.Why();
+    ASSERT_TRUE(hosts.Run([] {
+        uint32_t table[4] = {};
+        ASSERT_EQ(SockResolveAll("quorvin-order", table, 4), 3);
+        EXPECT_EQ(table[0], Dotted("127.0.0.9"));
+        EXPECT_EQ(table[1], Dotted("127.0.0.3"));
+        EXPECT_EQ(table[2], Dotted("127.0.0.7"));
+        EXPECT_EQ(SockResolve("quorvin-order"), Dotted("127.0.0.9"));
+    })) << hosts.Why();
 }
 
 TEST(SockConnectPorts, RefusesZeroAndTopPortAcceptsTheRest) {

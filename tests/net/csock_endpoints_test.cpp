@@ -410,18 +410,12 @@ TEST_F(Multicast, OpenFailuresAreTracedAndLeaveNothingOpen) {
 }
 
 // SockResolveAll against a private hosts file inside a private network.
-class SockResolveAllTest : public ::testing::Test {
+class SockResolveAllTest : public PrivateNamesTest {
 protected:
-    void SetUp() override {
-        if (!network_.Ok() || !hosts_.Ok()) {
-            GTEST_SKIP() << "needs private network and hosts namespaces: " << network_.Why()
-                         << hosts_.Why();
-        }
-    }
-    PrivateNetwork network_;
-    PrivateHosts hosts_{"127.0.0.11 quorvin-many\n"
-                        "127.0.0.12 quorvin-many\n"
-                        "127.0.0.13 quorvin-many\n"};
+    SockResolveAllTest()
+        : PrivateNamesTest("127.0.0.11 quorvin-many\n"
+                           "127.0.0.12 quorvin-many\n"
+                           "127.0.0.13 quorvin-many\n") {}
 };
 
 TEST_F(SockResolveAllTest, StoresEveryAddressUpToTheCapacity) {
@@ -460,19 +454,22 @@ protected:
     }
     // A veth pair with both ends up and running.
     void AddRunningPair(const char* name, const char* peer) {
-        ASSERT_TRUE(network_.AddVethPair(name, peer)) << network_.Why();
-        ASSERT_TRUE(network_.SetLinkUp(name, true)) << network_.Why();
-        ASSERT_TRUE(network_.SetLinkUp(peer, true)) << network_.Why();
-        ASSERT_TRUE(network_.WaitRunning(name, kWaitMs)) << network_.Why();
-        ASSERT_TRUE(network_.WaitRunning(peer, kWaitMs)) << network_.Why();
+        ASSERT_TRUE(network_.AddRunningVethPair(name, peer, kWaitMs)) << network_.Why();
     }
     void AddAddress(const char* name, const char* address, int prefix, const char* label = "") {
         ASSERT_TRUE(network_.AddAddress(name, address, prefix, label)) << network_.Why();
     }
     std::vector<std::string> Addresses(int capacity) {
-        std::vector<SockAdapterAddress> records(static_cast<size_t>(capacity) + 1);
+        return Listed(SockLocalAdapterAddresses, capacity);
+    }
+    std::vector<std::string> Addresses6(int capacity) {
+        return Listed(SockLocalAdapterAddresses6, capacity);
+    }
+    template <typename Record>
+    std::vector<std::string> Listed(int (*list)(Record*, int), int capacity) {
+        std::vector<Record> records(static_cast<size_t>(capacity) + 1);
         std::memset(records.data(), 'z', records.size() * sizeof records[0]);
-        int count = SockLocalAdapterAddresses(records.data(), capacity);
+        int count = list(records.data(), capacity);
         std::vector<std::string> texts;
         for (int i = 0; i < count; ++i) {
             texts.emplace_back(records[static_cast<size_t>(i)].address);
@@ -548,6 +545,26 @@ TEST_F(SockLocalAdapterAddressesTest, TunnelGivesNothing) {
     ASSERT_TRUE(network_.SetLinkUp("qt", true)) << network_.Why();
     AddAddress("qt", "10.0.2.8", 24);
     EXPECT_EQ(Addresses(8), std::vector<std::string>{"10.0.0.5"});
+}
+
+TEST_F(SockLocalAdapterAddressesTest, Ipv6GlobalAndUniqueLocalOnly) {
+    AddRunningPair("qa", "qb");
+    // The kernel gives each running veth a link-local address of its own, too.
+    AddAddress("qa", "fd00:1::5", 64);
+    AddAddress("qa", "fe80::a", 64);
+    AddAddress("qb", "2001:db8::6", 64);
+    AddAddress("qb", "fd00:1::5", 48);
+    ASSERT_TRUE(network_.AddVethPair("qc", "qd")) << network_.Why();
+    AddAddress("qc", "fd00:2::1", 64);
+    AddAddress("lo", "fd00:3::1", 128);
+    // The kernel lists an interface's newest IPv6 address first; the order is its own.
+    std::vector<std::string> all = Addresses6(8);
+    ASSERT_EQ(all.size(), 2u) << "each address once";
+    EXPECT_EQ(std::set<std::string>(all.begin(), all.end()),
+              (std::set<std::string>{"fd00:1::5", "2001:db8::6"}));
+    EXPECT_EQ(Addresses6(1), std::vector<std::string>{all[0]});
+    EXPECT_TRUE(Addresses6(0).empty());
+    EXPECT_TRUE(Addresses(8).empty()) << "IPv6 addresses in the IPv4 list";
 }
 
 } // namespace

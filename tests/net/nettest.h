@@ -1,7 +1,13 @@
 // Small helpers shared by the socket toolkit's tests.
 #pragma once
 
+#include "privatehosts.h"
+#include "privatenetwork.h"
+
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <string>
 
 // Milliseconds since construction, on the monotonic clock.
 class Stopwatch {
@@ -24,3 +30,23 @@ int ListenOnLoopback(unsigned short port);
 
 // True when the descriptor is in non-blocking mode.
 bool IsNonBlocking(int socket);
+
+// A test inside a private network with a private hosts file of the given lines (name look-ups
+// run in hosts_.Run()); it skips with the reason when either cannot be set up.
+class PrivateNamesTest : public ::testing::Test {
+protected:
+    explicit PrivateNamesTest(const std::string& lines) : hosts_(lines) {}
+    void SetUp() override {
+        if (!network_.Ok()) {
+            GTEST_SKIP() << "needs a private network namespace: " << network_.Why();
+        }
+        if (!hosts_.Ok()) {
+            GTEST_SKIP() << "needs a private hosts file: " << hosts_.Why();
+        }
+    }
+    // True when SetUp got through (TearDown checks only then).
+    bool Ready() const { return network_.Ok() && hosts_.Ok(); }
+
+    PrivateNetwork network_;
+    PrivateHosts hosts_;
+};

@@ -225,6 +225,11 @@ bool PrivateNetwork::AddVethPair(const std::string& name, const std::string& pee
     return true;
 }
 
+bool PrivateNetwork::AddRunningVethPair(const std::string& name, const std::string& peer, int ms) {
+    return AddVethPair(name, peer) && SetLinkUp(name, true) && SetLinkUp(peer, true) &&
+           WaitRunning(name, ms) && WaitRunning(peer, ms);
+}
+
 bool PrivateNetwork::AddTun(const std::string& name) {
     int fd = ::open("/dev/net/tun", O_RDWR | O_CLOEXEC);
     if (fd < 0) {
@@ -275,9 +280,17 @@ bool PrivateNetwork::WaitRunning(const std::string& name, int ms, bool running) 
 
 bool PrivateNetwork::AddAddress(const std::string& name, const std::string& address,
                                 int prefixLength, const std::string& label) {
-    in_addr_t value = inet_addr(address.c_str());
+    // IPv6 when the text has a colon; without duplicate address detection, so the address
+    // can be bound at once instead of staying tentative for a second or more.
+    bool v6 = address.find(':') != std::string::npos;
+    unsigned char value[sizeof(in6_addr)] = {};
+    if (::inet_pton(v6 ? AF_INET6 : AF_INET, address.c_str(), value) != 1) {
+        return Fail("not an address: " + address);
+    }
+    size_t size = v6 ? sizeof(in6_addr) : sizeof(in_addr);
     ifaddrmsg entry{};
-    entry.ifa_family = AF_INET;
+    entry.ifa_family = v6 ? AF_INET6 : AF_INET;
+    entry.ifa_flags = v6 ? IFA_F_NODAD : 0;
     entry.ifa_prefixlen = static_cast<unsigned char>(prefixLength);
     entry.ifa_scope = RT_SCOPE_UNIVERSE;
     entry.ifa_index = if_nametoindex(name.c_str());
@@ -285,8 +298,8 @@ bool PrivateNetwork::AddAddress(const std::string& name, const std::string& addr
         return Fail(Reason("no interface " + name, errno));
     }
     NetlinkRequest request(RTM_NEWADDR, NLM_F_CREATE | NLM_F_EXCL, &entry, sizeof entry);
-    request.Attribute(IFA_LOCAL, &value, sizeof value);
-    request.Attribute(IFA_ADDRESS, &value, sizeof value);
+    request.Attribute(IFA_LOCAL, value, size);
+    request.Attribute(IFA_ADDRESS, value, size);
     if (!label.empty()) {
         request.Attribute(IFA_LABEL, label);
     }

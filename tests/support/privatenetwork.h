@@ -28,14 +28,17 @@ public:
     bool AddVethPair(const std::string& name, const std::string& peer);
     // Creates a layer-3 TUN device (a tunnel interface, no hardware type) and keeps it attached.
     bool AddTun(const std::string& name);
+    // AddVethPair, then both ends up and running (waiting at most ms for each).
+    bool AddRunningVethPair(const std::string& name, const std::string& peer, int ms);
     bool SetLinkUp(const std::string& name, bool up);
     // The interface's flags (IFF_*) as SIOCGIFFLAGS reads them.
     bool Flags(const std::string& name, short* flags);
     // Waits (at most ms) until the interface's IFF_RUNNING is as asked; the kernel changes it
     // a moment after the carrier does (a fresh interface set up shows it until then).
     bool WaitRunning(const std::string& name, int ms, bool running = true);
-    // Adds an IPv4 address; the same address may go on twice with different prefix lengths.
-    // A label, if given, names the address in getifaddrs; the kernel takes any text.
+    // Adds an IPv4 address, or an IPv6 one (usable at once: no duplicate address detection);
+    // the same address may go on twice with different prefix lengths. A label, if given,
+    // names an IPv4 address in getifaddrs; the kernel takes any text.
     bool AddAddress(const std::string& name, const std::string& address, int prefixLength,
                     const std::string& label = "");
 
