@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -34,8 +35,10 @@ struct Exchange::LookUp {
     std::mutex lock;
     std::condition_variable done;
     bool finished = false;
-    uint32_t address = 0;
     std::string host;
+    unsigned short port = 0;
+    int count = -1;
+    sockaddr_storage endpoints[kSockMostEndpoints];
 };
 
 Exchange::Exchange(const ExchangeJob& job, ExchangeReport* report, ExchangeProgress* progress,
@@ -64,6 +67,9 @@ bool Exchange::Advance(int waitMs) {
         if (Stopped()) {
             Stop();
             break;
+        }
+        if (waitMs >= 0 && m_stage == Stage::Connect && m_lookUp->count > 1) {
+            break; // the race goes on the worker
         }
         Slice(left);
         if (waitMs >= 0 && MsSince(start) >= waitMs) {
@@ -142,65 +148,103 @@ void Exchange::Slice(int waitMs) {
 }
 
 void Exchange::LookUpSlice(int waitMs) {
-    uint32_t address = 0;
-    if (m_lookUp == nullptr && SockIsDottedNumeric(m_job.host.c_str()) != 0) {
-        // Dotted text never reaches the name service.
-        address = SockResolve(m_job.host.c_str());
-    } else {
-        if (m_lookUp == nullptr) {
-            m_lookUp = std::make_shared<LookUp>();
-            m_lookUp->host = m_job.host;
+    if (m_lookUp == nullptr) {
+        m_lookUp = std::make_shared<LookUp>();
+        m_lookUp->host = m_job.host;
+        m_lookUp->port = m_job.port;
+        auto resolve = [](LookUp& lookUp) {
+            return SockResolveEndpoints(lookUp.host.c_str(), lookUp.port, lookUp.endpoints,
+                                        kSockMostEndpoints);
+        };
+        // Literals never reach the name service.
+        const bool literal = SockIsDottedNumeric(m_job.host.c_str()) != 0 ||
+                             m_job.host.find(':') != std::string::npos;
+        bool started = false;
+        if (!literal) {
             try {
-                std::thread([lookUp = m_lookUp] {
-                    uint32_t found = SockResolve(lookUp->host.c_str());
+                std::thread([lookUp = m_lookUp, resolve] {
+                    int count = resolve(*lookUp);
                     std::lock_guard<std::mutex> hold(lookUp->lock);
-                    lookUp->address = found;
+                    lookUp->count = count;
                     lookUp->finished = true;
                     lookUp->done.notify_all();
                 }).detach();
+                started = true;
             } catch (const std::system_error&) {
-                m_lookUp->address = SockResolve(m_job.host.c_str());
-                m_lookUp->finished = true;
             }
         }
-        std::unique_lock<std::mutex> hold(m_lookUp->lock);
-        if (!m_lookUp->done.wait_for(hold, std::chrono::milliseconds(waitMs),
-                                     [this] { return m_lookUp->finished; })) {
-            return;
+        if (!started) {
+            m_lookUp->count = resolve(*m_lookUp);
+            m_lookUp->finished = true;
         }
-        address = m_lookUp->address;
+    }
+    std::unique_lock<std::mutex> hold(m_lookUp->lock);
+    if (!m_lookUp->done.wait_for(hold, std::chrono::milliseconds(waitMs),
+                                 [this] { return m_lookUp->finished; })) {
+        return;
     }
     m_report.times.lookupMs = SinceMs(m_stageStart);
-    if (address == INADDR_NONE || address == 0) {
+    if (m_lookUp->count <= 0) {
         Fail(ExchangeFailure::NoAddress);
         return;
     }
+    hold.unlock();
     Enter(Stage::Connect);
-    StartConnect(address);
+    StartConnect();
 }
 
-void Exchange::StartConnect(uint32_t address) {
+void Exchange::Connected(const sockaddr_storage& endpoint) {
+    std::string text;
+    unsigned short port = 0;
+    SockEndpointToText(&endpoint, &text, &port, 1);
+    m_report.endpoint = text + ":" + std::to_string(port);
+    m_report.times.connectMs = SinceMs(m_stageStart);
+    Enter(Stage::Send);
+    m_sendStart = m_stageStart;
+}
+
+void Exchange::StartConnect() {
     if (m_job.port == kRefusedTopPort) {
         Fail(ExchangeFailure::ConnectError, EINVAL);
         return;
     }
-    char text[INET_ADDRSTRLEN] = {};
-    in_addr value{};
-    value.s_addr = address;
-    ::inet_ntop(AF_INET, &value, text, sizeof text);
-    m_report.endpoint = std::string(text) + ":" + std::to_string(m_job.port);
+    if (m_lookUp->count > 1) {
+        // Several addresses race on the worker (RaceSlice).
+        return;
+    }
     int pending = 0;
-    m_socket = SockStartConnect(text, m_job.port, &pending);
+    m_socket = SockStartConnectEndpoint(&m_lookUp->endpoints[0], &pending);
     if (m_socket < 0) {
-        Fail(ExchangeFailure::ConnectError, errno);
+        Fail(errno == ECONNREFUSED ? ExchangeFailure::Refused : ExchangeFailure::ConnectError,
+             errno);
     } else if (pending == 0) {
-        m_report.times.connectMs = SinceMs(m_stageStart);
-        Enter(Stage::Send);
-        m_sendStart = m_stageStart;
+        Connected(m_lookUp->endpoints[0]);
+    }
+}
+
+// The happy-eyeballs race cannot be cut into slices: it runs whole, with the stop flag.
+void Exchange::RaceSlice() {
+    sockaddr_storage winner{};
+    m_socket = SockConnectEndpoints(m_lookUp->endpoints, m_lookUp->count,
+                                    m_job.limits.connectTimeoutMs, &winner, m_stop);
+    const int error = errno;
+    if (m_socket >= 0) {
+        Connected(winner);
+    } else if (Stopped()) {
+        Stop();
+    } else if (SinceMs(m_stageStart) >= m_job.limits.connectTimeoutMs - kExchangeSliceMs) {
+        Fail(ExchangeFailure::ConnectTimeout);
+    } else {
+        Fail(error == ECONNREFUSED ? ExchangeFailure::Refused : ExchangeFailure::ConnectError,
+             error);
     }
 }
 
 void Exchange::ConnectSlice(int waitMs) {
+    if (m_lookUp->count > 1) {
+        RaceSlice();
+        return;
+    }
     const int left = m_job.limits.connectTimeoutMs - SinceMs(m_stageStart);
     if (left <= 0) {
         Fail(ExchangeFailure::ConnectTimeout);
@@ -212,9 +256,7 @@ void Exchange::ConnectSlice(int waitMs) {
         Fail(error == ECONNREFUSED ? ExchangeFailure::Refused : ExchangeFailure::ConnectError,
              error);
     } else if (result == 1) {
-        m_report.times.connectMs = SinceMs(m_stageStart);
-        Enter(Stage::Send);
-        m_sendStart = m_stageStart;
+        Connected(m_lookUp->endpoints[0]);
     }
 }
 

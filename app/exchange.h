@@ -14,6 +14,8 @@
 #include <mutex>
 #include <string>
 
+struct sockaddr_storage;
+
 // The step an exchange is in, and the one that failed.
 enum class ExchangeStep : int { Lookup, Connect, Send, Receive, Done };
 
@@ -79,7 +81,7 @@ struct ExchangeReport {
     // The send stopped at the peer's close or reset and the answer arrived anyway.
     bool earlyAnswer = false;
     bool stopped = false;
-    std::string endpoint; // the address and port connected, "127.0.0.1:8080"
+    std::string endpoint; // the address and port connected, "127.0.0.1:8080", "[::1]:8080"
     ExchangeTimes times;
 };
 
@@ -127,8 +129,10 @@ private:
     void Stop();
     bool Stopped() const { return m_stop != nullptr && m_stop->load() != 0; }
     void LookUpSlice(int waitMs);
-    void StartConnect(uint32_t address);
+    void StartConnect();
     void ConnectSlice(int waitMs);
+    void RaceSlice();
+    void Connected(const sockaddr_storage& endpoint);
     void SendSlice(int waitMs);
     void WaitSentSlice(int waitMs);
     void ReceiveSlice(int waitMs);

@@ -1,6 +1,7 @@
 #include "quorvindlg.h"
 
 #include "answertext.h"
+#include "csock.h"
 #include "exchangestatus.h"
 #include "menu.h"
 #include "messagebox.h"
@@ -242,13 +243,16 @@ int CQuorvinDlg::BuildRequest(int isGet) {
         return 0;
     }
     m_runningButton = isGet != 0 ? IDC_BUTTON_GET : IDC_BUTTON_POST;
+    // The address goes out as typed, but a bare IPv6 literal is valid in Host: only in
+    // brackets, and without its zone.
+    std::string host = m_strAddress;
+    SockBracketBareIpv6(m_strAddress.c_str(), &host);
     if (isGet != 0) {
-        m_strRequest = "GET " + m_strParameter +
-                       " HTTP/1.1\r\nAccept: */*\r\nHost: " + m_strAddress +
+        m_strRequest = "GET " + m_strParameter + " HTTP/1.1\r\nAccept: */*\r\nHost: " + host +
                        "\r\nConnection: close\r\n\r\n";
     } else {
         m_strRequest =
-            "POST " + m_strParameter + " HTTP/1.1\r\nAccept: */*\r\nHost: " + m_strAddress +
+            "POST " + m_strParameter + " HTTP/1.1\r\nAccept: */*\r\nHost: " + host +
             "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(m_strBody.size()) +
             "\r\nConnection: close\r\n\r\n" + m_strBody;
     }

@@ -1,5 +1,6 @@
 // What the window tells about an exchange and how it can be stopped: the status line, the
 // first-byte wait, early answers, the sent-request view, Stop, and a window that stays alive.
+#include "csock.h"
 #include "exchangestatus.h"
 #include "fdcount.h"
 #include "quorvindlg.h"
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <gtest/gtest.h>
@@ -25,6 +28,8 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -503,5 +508,101 @@ INSTANTIATE_TEST_SUITE_P(Requests, RequestViewTest,
                          [](const ::testing::TestParamInfo<ViewCase>& row) {
                              return row.param.name;
                          });
+
+} // namespace
+
+namespace {
+
+// One connection on ::1: records what arrives until the empty line, answers, closes.
+class Ipv6Server {
+public:
+    Ipv6Server() : m_listener(SockListenFamily(AF_INET6, 0, 1)) {
+        sockaddr_storage local{};
+        if (m_listener >= 0 && SockLocalEndpoint(m_listener, &local) == 1) {
+            SockEndpointToText(&local, nullptr, &m_port);
+        }
+    }
+    ~Ipv6Server() {
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        SockClose(m_listener);
+    }
+    bool Ok() const { return m_listener >= 0 && m_port != 0; }
+    unsigned short Port() const { return m_port; }
+
+    void Start(std::string answer) {
+        m_thread = std::thread([this, answer] {
+            pollfd watch{m_listener, POLLIN, 0};
+            if (::poll(&watch, 1, 10000) != 1) {
+                return;
+            }
+            int connection = ::accept(m_listener, nullptr, nullptr);
+            char piece[4096];
+            while (m_request.find("\r\n\r\n") == std::string::npos) {
+                int got = SockRecv(connection, piece, sizeof piece, 0, 5000);
+                if (got <= 0) {
+                    break;
+                }
+                m_request.append(piece, static_cast<size_t>(got));
+            }
+            SockSendAll(connection, answer.data(), static_cast<int>(answer.size()), 0, 5000);
+            SockClose(connection);
+        });
+    }
+    // The request, once the connection is over.
+    std::string Request() {
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        return m_request;
+    }
+
+private:
+    int m_listener;
+    unsigned short m_port = 0;
+    std::thread m_thread;
+    std::string m_request;
+};
+
+// The Host: line each way of typing the address gives: as typed, but a bare IPv6 literal in
+// brackets without its zone.
+TEST_F(ExchangeTest, HostLineKeepsTheAddressAndBracketsBareIpv6) {
+    const std::pair<const char*, const char*> rows[] = {
+        {"127.0.0.1", "127.0.0.1"},       {"127.1", "127.1"},
+        {"example.test", "example.test"}, {"::1", "[::1]"},
+        {"fd00::5", "[fd00::5]"},         {"[::1]", "[::1]"},
+        {"fe80::1%eth0", "[fe80::1]"},    {"[fe80::1%25eth0]", "[fe80::1%25eth0]"},
+    };
+    Control<QLineEdit>(IDC_EDIT_PARAMETER)->setText("/");
+    for (const auto& [typed, host] : rows) {
+        Control<QLineEdit>(IDC_EDIT_ADDRESS)->setText(typed);
+        ASSERT_EQ(dialog.BuildRequest(1), 1) << typed;
+        EXPECT_EQ(dialog.m_strRequest, std::string("GET / HTTP/1.1\r\nAccept: */*\r\nHost: ") +
+                                           host + "\r\nConnection: close\r\n\r\n")
+            << typed;
+    }
+}
+
+// ::1, bare or bracketed, reaches a server on IPv6 loopback; the status line names it.
+TEST_F(ExchangeTest, Ipv6LoopbackBareAndBracketed) {
+    for (const char* typed : {"::1", "[::1]"}) {
+        SCOPED_TRACE(typed);
+        Ipv6Server server;
+        if (!server.Ok()) {
+            GTEST_SKIP() << "no IPv6 loopback here";
+        }
+        server.Start(kAnswer);
+        Control<QLineEdit>(IDC_EDIT_ADDRESS)->setText(typed);
+        Control<QLineEdit>(IDC_EDIT_PORT)->setText(QString::number(server.Port()));
+        Control<QLineEdit>(IDC_EDIT_PARAMETER)->setText("/six");
+        EXPECT_EQ(dialog.SendRequest(1), 1);
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(server.Request(),
+                  "GET /six HTTP/1.1\r\nAccept: */*\r\nHost: [::1]\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
+        EXPECT_TRUE(Has(Shown(), "[::1]:" + std::to_string(server.Port()))) << Shown();
+    }
+}
 
 } // namespace
