@@ -1,0 +1,15 @@
+// Inner rules of the TLS toolkit that its tests check directly.
+#pragma once
+
+#include <string>
+
+typedef struct x509_st X509;
+
+// 1: host is an IP literal: IPv4 in any form inet_aton reads (127.1 too, as the socket toolkit
+// connects to it), or IPv6, maybe in brackets; *canonical, if given, gets the address in its
+// usual text form. 0: anything else (a name).
+int TlsIpLiteral(const char* host, std::string* canonical);
+
+// One certificate as TlsPeerCertificates shows it: subject, issuer, validity, subject
+// alternative names, SHA-256 fingerprint, then the PEM text.
+std::string TlsCertificateText(X509* certificate);
