@@ -1,0 +1,56 @@
+// A throwaway certificate authority made at test time, and the server certificates the TLS
+// tests offer, written as PEM files into a temporary folder that goes away with the object.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Everything is made in memory with OpenSSL (P-256 keys, so it takes milliseconds) by the
+// constructor. Trust reaches the TLS toolkit only through SSL_CERT_FILE (Trust()); the system
+// store is never touched.
+class TestCa {
+public:
+    // The server certificates; all but SelfSigned are signed by the CA.
+    enum Kind {
+        kValid,       // kHost and localhost
+        kWrongName,   // kOtherHost only
+        kExpired,     // kHost, ended yesterday
+        kNotYetValid, // kHost, starts tomorrow
+        kSelfSigned,  // kHost, signed by its own key
+        kIpAddress,   // IP 127.0.0.1 and ::1 in the subject alternative names
+        kRevoked,     // kHost, listed in the CA's CRL (which the CA file carries)
+        kKinds
+    };
+    // A certificate file (the server's certificate, then the CA's, except for kSelfSigned)
+    // and its key file.
+    struct Issued {
+        std::string certificateFile;
+        std::string keyFile;
+    };
+
+    TestCa();
+    ~TestCa();
+    TestCa(const TestCa&) = delete;
+    TestCa& operator=(const TestCa&) = delete;
+
+    bool Ok() const { return ok_; }
+    const std::string& Why() const { return why_; }
+    // The CA certificate and its CRL, PEM.
+    const std::string& CaFile() const { return caFile_; }
+    const Issued& Get(Kind kind) const { return issued_[static_cast<size_t>(kind)]; }
+    // Points SSL_CERT_FILE at CaFile() for this process.
+    void Trust() const;
+
+    static constexpr const char* kHost = "quorvin.test";
+    static constexpr const char* kOtherHost = "elsewhere.test";
+
+private:
+    bool Make();
+
+    bool ok_ = false;
+    std::string why_;
+    std::string folder_;
+    std::string caFile_;
+    std::vector<Issued> issued_;
+    std::vector<std::string> files_;
+};

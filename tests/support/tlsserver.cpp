@@ -1,0 +1,571 @@
+#include "tlsserver.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSendMs = 10000;
+constexpr int kChunk = 65536;
+constexpr unsigned char kHttp11[] = {8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
+
+int MsLeft(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return static_cast<int>(std::max<long long>(0, left.count()));
+}
+
+Clock::time_point After(int ms) {
+    return Clock::now() + std::chrono::milliseconds(ms);
+}
+
+// Content-Length of a header block, 0 when absent or unreadable.
+size_t ContentLength(const std::string& header) {
+    std::string lower(header);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string name = "\r\ncontent-length:";
+    size_t at = lower.find(name);
+    if (at == std::string::npos) {
+        return 0;
+    }
+    return static_cast<size_t>(std::strtoull(lower.c_str() + at + name.size(), nullptr, 10));
+}
+
+std::string OpenSslError() {
+    char text[256] = "";
+    unsigned long error = ERR_get_error();
+    if (error != 0) {
+        ERR_error_string_n(error, text, sizeof text);
+    }
+    ERR_clear_error();
+    return text;
+}
+
+// The bytes of a ClientHello extension, empty when absent.
+std::string Extension(SSL* ssl, unsigned type, bool* present) {
+    const unsigned char* data = nullptr;
+    size_t length = 0;
+    *present = SSL_client_hello_get0_ext(ssl, type, &data, &length) == 1;
+    return *present ? std::string(reinterpret_cast<const char*>(data), length) : std::string();
+}
+
+// The host name of a server_name extension: list length (2), type (1), name length (2), name.
+std::string HostName(const std::string& extension) {
+    constexpr size_t kNameAt = 5;
+    if (extension.size() < kNameAt || extension[2] != 0) {
+        return {};
+    }
+    size_t length = static_cast<size_t>(static_cast<unsigned char>(extension[3])) << 8 |
+                    static_cast<unsigned char>(extension[4]);
+    return extension.substr(kNameAt, length);
+}
+
+// The protocols of an ALPN extension (list length (2), then length-prefixed names), joined.
+std::string Protocols(const std::string& extension) {
+    std::string joined;
+    for (size_t at = 2; at < extension.size();) {
+        size_t length = static_cast<unsigned char>(extension[at]);
+        if (!joined.empty()) {
+            joined += ",";
+        }
+        joined += extension.substr(at + 1, length);
+        at += 1 + length;
+    }
+    return joined;
+}
+
+} // namespace
+
+// One accepted connection while its script runs: raw TCP until Handshake(), TLS after it.
+class TlsServer::Session {
+public:
+    Session(TlsServer& server, SSL_CTX* context, int fd)
+        : server_(server), context_(context), fd_(fd) {}
+    ~Session() {
+        SSL_free(ssl_);
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    bool Open() const { return fd_ >= 0 && !broken_ && !closing_; }
+    Seen& Record() { return seen_; }
+
+    void Handshake() {
+        ssl_ = SSL_new(context_);
+        if (ssl_ == nullptr || SSL_set_fd(ssl_, fd_) != 1) {
+            seen_.error = OpenSslError();
+            broken_ = true;
+            return;
+        }
+        SSL_set_app_data(ssl_, &seen_);
+        Clock::time_point deadline = After(kHandshakeMs);
+        if (!Drive(deadline, [&] { return SSL_accept(ssl_); })) {
+            seen_.error = seen_.error.empty() ? "handshake failed" : seen_.error;
+            broken_ = true;
+            return;
+        }
+        seen_.handshaken = true;
+        seen_.version = SSL_get_version(ssl_);
+    }
+
+    void ReadRequest(size_t piece = kChunk, int pauseMs = 0) {
+        Clock::time_point deadline = After(kReadRequestMs);
+        auto next = [&] {
+            bool more = ReadOnce(deadline, piece);
+            if (more && pauseMs > 0) {
+                Pause(pauseMs);
+            }
+            return more;
+        };
+        std::string& read = seen_.request;
+        size_t end;
+        while ((end = read.find("\r\n\r\n", consumed_)) == std::string::npos) {
+            if (!next()) {
+                return;
+            }
+        }
+        size_t total = end + 4 + ContentLength(read.substr(consumed_, end + 2 - consumed_));
+        while (read.size() < total) {
+            if (!next()) {
+                return;
+            }
+        }
+        consumed_ = total;
+    }
+
+    void ReadFor(int ms) {
+        Clock::time_point deadline = After(ms);
+        while (ReadOnce(deadline)) {
+        }
+        consumed_ = seen_.request.size();
+    }
+
+    void Send(const std::string& bytes) {
+        Clock::time_point deadline = After(kSendMs);
+        size_t sent = 0;
+        while (Open() && sent < bytes.size()) {
+            const char* data = bytes.data() + sent;
+            size_t left = bytes.size() - sent;
+            if (ssl_ != nullptr) {
+                size_t written = 0;
+                if (!Drive(deadline, [&] { return SSL_write_ex(ssl_, data, left, &written); })) {
+                    broken_ = true;
+                }
+                sent += written;
+                continue;
+            }
+            ssize_t n = ::send(fd_, data, left, MSG_NOSIGNAL);
+            if (n > 0) {
+                sent += static_cast<size_t>(n);
+            } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+                if (server_.Wait(fd_, POLLOUT, MsLeft(deadline)) != 1) {
+                    broken_ = true;
+                }
+            } else {
+                NoteError();
+            }
+        }
+    }
+
+    void Pause(int ms) { server_.Wait(-1, 0, ms); }
+
+    // close_notify when TLS is up (one try: nothing waits for the client's), then the FIN.
+    void Close(bool notify = true) {
+        if (fd_ < 0 || closing_) {
+            return;
+        }
+        if (notify && ssl_ != nullptr && seen_.handshaken && !broken_) {
+            SSL_shutdown(ssl_);
+        }
+        ERR_clear_error();
+        ::shutdown(fd_, SHUT_WR);
+        closing_ = true;
+    }
+
+    // Reads and drops what the client still sends until it closes (bounded), so unread bytes
+    // never turn the close into a reset.
+    void Drain() {
+        Clock::time_point deadline = After(kCloseDrainMs);
+        char buffer[kChunk];
+        while (fd_ >= 0 && !broken_) {
+            ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+                return;
+            }
+            if (n < 0 && server_.Wait(fd_, POLLIN, MsLeft(deadline)) != 1) {
+                return;
+            }
+        }
+    }
+
+    void Reset() {
+        if (fd_ < 0) {
+            return;
+        }
+        linger hard{1, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    // Runs a non-blocking OpenSSL call until it succeeds, waiting as it asks; false when it
+    // fails, the deadline passes or the server stops.
+    template <typename Call> bool Drive(Clock::time_point deadline, Call call) {
+        for (;;) {
+            ERR_clear_error();
+            int result = call();
+            if (result > 0) {
+                return true;
+            }
+            int error = SSL_get_error(ssl_, result);
+            short events = error == SSL_ERROR_WANT_READ    ? POLLIN
+                           : error == SSL_ERROR_WANT_WRITE ? POLLOUT
+                                                           : 0;
+            if (events == 0) {
+                if (error == SSL_ERROR_ZERO_RETURN || (error == SSL_ERROR_SYSCALL && errno == 0)) {
+                    seen_.clientClosedFirst = !closing_;
+                } else if (error == SSL_ERROR_SYSCALL) {
+                    NoteError();
+                }
+                std::string why = OpenSslError();
+                seen_.error = why.empty() ? std::strerror(errno) : why;
+                return false;
+            }
+            if (server_.Wait(fd_, events, MsLeft(deadline)) != 1) {
+                return false;
+            }
+        }
+    }
+
+    // Appends what arrives before the deadline; false on time-out, end of stream, error or stop.
+    bool ReadOnce(Clock::time_point deadline, size_t piece = kChunk) {
+        if (fd_ < 0 || broken_ || eof_) {
+            return false;
+        }
+        char buffer[kChunk];
+        size_t size = std::min(piece, sizeof buffer);
+        if (ssl_ != nullptr) {
+            size_t count = 0;
+            if (!Drive(deadline, [&] { return SSL_read_ex(ssl_, buffer, size, &count); })) {
+                eof_ = true;
+                return false;
+            }
+            seen_.request.append(buffer, count);
+            return true;
+        }
+        for (;;) {
+            ssize_t n = ::recv(fd_, buffer, size, 0);
+            if (n > 0) {
+                seen_.request.append(buffer, static_cast<size_t>(n));
+                return true;
+            }
+            if (n == 0) {
+                eof_ = true;
+                seen_.clientClosedFirst = seen_.clientClosedFirst || !closing_;
+                return false;
+            }
+            if (errno != EAGAIN && errno != EINTR) {
+                NoteError();
+                return false;
+            }
+            if (server_.Wait(fd_, POLLIN, MsLeft(deadline)) != 1) {
+                return false;
+            }
+        }
+    }
+
+    void NoteError() {
+        broken_ = true;
+        seen_.clientClosedFirst =
+            seen_.clientClosedFirst || (!closing_ && (errno == ECONNRESET || errno == EPIPE));
+    }
+
+    TlsServer& server_;
+    SSL_CTX* context_;
+    SSL* ssl_ = nullptr;
+    int fd_;
+    Seen seen_;
+    size_t consumed_ = 0;
+    bool eof_ = false;
+    bool broken_ = false;
+    bool closing_ = false;
+};
+
+namespace {
+
+// Records SNI and ALPN as the ClientHello carries them, before anything can fail.
+int OnClientHello(SSL* ssl, int*, void*) {
+    if (auto* seen = static_cast<TlsServer::Seen*>(SSL_get_app_data(ssl))) {
+        seen->helloSeen = true;
+        seen->serverName = HostName(Extension(ssl, TLSEXT_TYPE_server_name, &seen->sniSent));
+        bool offered = false;
+        seen->alpn =
+            Protocols(Extension(ssl, TLSEXT_TYPE_application_layer_protocol_negotiation, &offered));
+    }
+    return SSL_CLIENT_HELLO_SUCCESS;
+}
+
+int SelectAlpn(SSL*, const unsigned char** out, unsigned char* outLength,
+               const unsigned char* offered, unsigned int offeredLength, void*) {
+    unsigned char* chosen = nullptr;
+    if (SSL_select_next_proto(&chosen, outLength, kHttp11, sizeof kHttp11, offered,
+                              offeredLength) != OPENSSL_NPN_NEGOTIATED) {
+        return SSL_TLSEXT_ERR_NOACK;
+    }
+    *out = chosen;
+    return SSL_TLSEXT_ERR_OK;
+}
+
+} // namespace
+
+TlsServer::TlsServer(const std::string& certificateFile, const std::string& keyFile) {
+    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
+        why_ = std::string("pipe: ") + std::strerror(errno);
+        return;
+    }
+    context_ = SSL_CTX_new(TLS_server_method());
+    if (context_ == nullptr ||
+        SSL_CTX_use_certificate_chain_file(context_, certificateFile.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(context_, keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+        why_ = "server certificate: " + OpenSslError();
+        return;
+    }
+    SSL_CTX_set_client_hello_cb(context_, OnClientHello, nullptr);
+    SSL_CTX_set_alpn_select_cb(context_, SelectAlpn, nullptr);
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        why_ = std::string("socket: ") + std::strerror(errno);
+        return;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, SOMAXCONN) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        why_ = std::string("listen on 127.0.0.1: ") + std::strerror(errno);
+        ::close(fd);
+        return;
+    }
+    port_ = ntohs(address.sin_port);
+    listener_ = fd;
+    ok_ = true;
+}
+
+TlsServer::~TlsServer() {
+    stop_.store(true);
+    if (wake_[1] >= 0) {
+        char byte = 1;
+        [[maybe_unused]] ssize_t ignored = ::write(wake_[1], &byte, 1);
+    }
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+    for (int fd : {listener_, wake_[0], wake_[1]}) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    SSL_CTX_free(context_);
+}
+
+TlsServer& TlsServer::OnlyTls10() {
+    if (context_ != nullptr) {
+        SSL_CTX_set_security_level(context_, 0);
+        SSL_CTX_set_cipher_list(context_, "DEFAULT:@SECLEVEL=0");
+        SSL_CTX_set_min_proto_version(context_, TLS1_VERSION);
+        SSL_CTX_set_max_proto_version(context_, TLS1_VERSION);
+    }
+    return *this;
+}
+
+TlsServer& TlsServer::SetReceiveBuffer(int bytes) {
+    if (listener_ >= 0) {
+        ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+    }
+    return *this;
+}
+
+TlsServer& TlsServer::Add(Kind kind, int ms, std::string bytes, int piece) {
+    script_.push_back(Step{kind, ms, std::move(bytes), piece});
+    return *this;
+}
+
+TlsServer& TlsServer::Handshake() {
+    return Add(Kind::Handshake, 0);
+}
+TlsServer& TlsServer::ReadRequest() {
+    return Add(Kind::ReadRequest, 0);
+}
+TlsServer& TlsServer::ReadRequestSlowly(int pieceBytes, int pauseMs) {
+    return Add(Kind::ReadRequest, pauseMs, {}, pieceBytes);
+}
+TlsServer& TlsServer::ReadFor(int ms) {
+    return Add(Kind::ReadFor, ms);
+}
+TlsServer& TlsServer::Send(std::string bytes) {
+    return Add(Kind::Send, 0, std::move(bytes));
+}
+TlsServer& TlsServer::Pause(int ms) {
+    return Add(Kind::Pause, ms);
+}
+TlsServer& TlsServer::Close() {
+    return Add(Kind::Close, 0);
+}
+TlsServer& TlsServer::CloseWithoutNotify() {
+    return Add(Kind::CloseWithoutNotify, 0);
+}
+TlsServer& TlsServer::Reset() {
+    return Add(Kind::Reset, 0);
+}
+TlsServer& TlsServer::HoldOpen(int ms) {
+    return Add(Kind::HoldOpen, ms);
+}
+
+void TlsServer::Start(int connections) {
+    if (!ok_ || thread_.joinable()) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        seen_.assign(static_cast<size_t>(std::max(connections, 0)), Seen());
+        finished_.assign(seen_.size(), false);
+        serving_ = true;
+    }
+    thread_ = std::thread([this, connections] { Serve(connections); });
+}
+
+TlsServer::Seen TlsServer::Connection(int index) {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (index < 0 || static_cast<size_t>(index) >= seen_.size()) {
+        return {};
+    }
+    size_t at = static_cast<size_t>(index);
+    changed_.wait_for(hold, std::chrono::milliseconds(kRequestWaitMs),
+                      [&] { return finished_[at] || !serving_; });
+    return seen_[at];
+}
+
+bool TlsServer::WaitFinished() {
+    std::unique_lock<std::mutex> hold(lock_);
+    return changed_.wait_for(hold, std::chrono::milliseconds(kRequestWaitMs),
+                             [&] { return !serving_; });
+}
+
+// 1 when fd is ready (or, with fd -1, never), 0 on time-out, -1 when the server stops.
+int TlsServer::Wait(int fd, short events, int ms) const {
+    Clock::time_point deadline = After(ms);
+    for (;;) {
+        pollfd watch[2] = {{fd, events, 0}, {wake_[0], POLLIN, 0}};
+        int n = ::poll(watch, 2, MsLeft(deadline));
+        if (Stopping() || (n > 0 && watch[1].revents != 0)) {
+            return -1;
+        }
+        if (n > 0) {
+            return 1;
+        }
+        if (n == 0 || errno != EINTR) {
+            return n == 0 ? 0 : -1;
+        }
+    }
+}
+
+void TlsServer::RunScript(Session& session) {
+    for (const Step& step : script_) {
+        if (!session.Open()) {
+            return;
+        }
+        switch (step.kind) {
+        case Kind::Handshake:
+            session.Handshake();
+            break;
+        case Kind::ReadRequest:
+            if (step.piece > 0) {
+                session.ReadRequest(static_cast<size_t>(step.piece), step.ms);
+            } else {
+                session.ReadRequest();
+            }
+            break;
+        case Kind::ReadFor:
+            session.ReadFor(step.ms);
+            break;
+        case Kind::Send:
+            session.Send(step.bytes);
+            break;
+        case Kind::Pause:
+            session.Pause(step.ms);
+            break;
+        case Kind::Close:
+            session.Close();
+            break;
+        case Kind::CloseWithoutNotify:
+            session.Close(false);
+            break;
+        case Kind::Reset:
+            session.Reset();
+            break;
+        case Kind::HoldOpen:
+            session.Pause(step.ms);
+            session.Close();
+            break;
+        }
+    }
+}
+
+void TlsServer::Serve(int connections) {
+    // OpenSSL writes with write(2): a client gone away must give EPIPE, not end the test. A
+    // blocked SIGPIPE stays with this thread and goes with it.
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+    for (int index = 0; index < connections && !Stopping();) {
+        if (Wait(listener_, POLLIN, kAcceptMs) != 1) {
+            break;
+        }
+        int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED) {
+                continue;
+            }
+            break;
+        }
+        accepted_.fetch_add(1);
+        Session session(*this, context_, fd);
+        RunScript(session);
+        session.Close();
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            seen_[static_cast<size_t>(index)] = session.Record();
+            finished_[static_cast<size_t>(index)] = true;
+            changed_.notify_all();
+        }
+        session.Drain();
+        ++index;
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    serving_ = false;
+    changed_.notify_all();
+}

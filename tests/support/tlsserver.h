@@ -1,0 +1,129 @@
+// A loopback TLS server (OpenSSL) that runs one fixed script on each connection it accepts,
+// as ScriptedServer does for plain TCP, and records what the client sent.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+typedef struct ssl_ctx_st SSL_CTX;
+
+// Listens on 127.0.0.1, port 0, from the constructor on and offers the given certificate file
+// (the server's certificate, then its chain) and key. Steps before Handshake() work on the raw
+// TCP connection (a server that never speaks TLS, a plain HTTP server, a reset in the middle
+// of the handshake), steps after it on TLS. Build the script before Start(), from one thread;
+// every wait is bounded and the destructor cuts any step short.
+class TlsServer {
+public:
+    // What one connection showed, once its script has ended.
+    struct Seen {
+        std::string request; // every byte the steps read: decrypted after the handshake
+        bool handshaken = false;
+        bool helloSeen = false; // a ClientHello arrived (the fields below are from it)
+        bool sniSent = false;
+        std::string serverName; // the SNI host name as received
+        std::string alpn;       // the ALPN protocols offered, comma-separated, as received
+        std::string version;    // the version agreed, "TLSv1.3"
+        std::string error;      // why the handshake failed, OpenSSL's text
+        bool clientClosedFirst = false;
+    };
+
+    TlsServer(const std::string& certificateFile, const std::string& keyFile);
+    ~TlsServer();
+    TlsServer(const TlsServer&) = delete;
+    TlsServer& operator=(const TlsServer&) = delete;
+
+    bool Ok() const { return ok_; }
+    const std::string& Why() const { return why_; }
+    unsigned short Port() const { return port_; }
+
+    // TLS 1.0 alone, the security level lowered so that OpenSSL still offers it.
+    TlsServer& OnlyTls10();
+    // SO_RCVBUF on the listener now, so accepted connections inherit a small window.
+    TlsServer& SetReceiveBuffer(int bytes);
+
+    // The TLS handshake, within kHandshakeMs; a failed one ends the script (Seen::error).
+    TlsServer& Handshake();
+    // Reads one HTTP request: through the empty line, then Content-Length body bytes.
+    TlsServer& ReadRequest();
+    // ReadRequest at most pieceBytes a read, a pause of pauseMs after each.
+    TlsServer& ReadRequestSlowly(int pieceBytes, int pauseMs);
+    // Reads whatever arrives for ms milliseconds (less if the client closes).
+    TlsServer& ReadFor(int ms);
+    // Sends the bytes: encrypted after the handshake, as they are before it.
+    TlsServer& Send(std::string bytes);
+    TlsServer& Pause(int ms);
+    // close_notify (after the handshake), then the FIN; also the implicit end. What the client
+    // still sends is read and dropped, at most kCloseDrainMs.
+    TlsServer& Close();
+    // The FIN alone, no close_notify: a truncated stream.
+    TlsServer& CloseWithoutNotify();
+    // A reset (SO_LINGER 0). Read something first (see ScriptedServer::Reset).
+    TlsServer& Reset();
+    // Silent with the connection open for ms milliseconds, then closes as Close() does.
+    TlsServer& HoldOpen(int ms);
+
+    // Serves that many connections one after the other; each accept waits at most kAcceptMs.
+    void Start(int connections = 1);
+    // Waits (at most kRequestWaitMs) for that connection's script to end; empty if the
+    // connection never came.
+    Seen Connection(int index = 0);
+    std::string Request(int index = 0) { return Connection(index).request; }
+    // Waits (at most kRequestWaitMs) until every connection of Start() has been served.
+    bool WaitFinished();
+    int Accepted() const { return accepted_.load(); }
+
+    static constexpr int kHandshakeMs = 10000;
+    static constexpr int kReadRequestMs = 10000;
+    static constexpr int kAcceptMs = 20000;
+    static constexpr int kRequestWaitMs = 30000;
+    static constexpr int kCloseDrainMs = 3000;
+
+private:
+    enum class Kind {
+        Handshake,
+        ReadRequest,
+        ReadFor,
+        Send,
+        Pause,
+        Close,
+        CloseWithoutNotify,
+        Reset,
+        HoldOpen
+    };
+    struct Step {
+        Kind kind;
+        int ms;
+        std::string bytes;
+        int piece = 0;
+    };
+    class Session;
+
+    TlsServer& Add(Kind kind, int ms, std::string bytes = {}, int piece = 0);
+    void Serve(int connections);
+    void RunScript(Session& session);
+    int Wait(int fd, short events, int ms) const;
+    bool Stopping() const { return stop_.load(); }
+
+    bool ok_ = false;
+    int listener_ = -1;
+    int wake_[2] = {-1, -1};
+    unsigned short port_ = 0;
+    std::string why_;
+    std::string certificateFile_;
+    std::string keyFile_;
+    SSL_CTX* context_ = nullptr;
+    std::vector<Step> script_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> accepted_{0};
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<Seen> seen_;
+    std::vector<bool> finished_;
+    bool serving_ = false;
+};

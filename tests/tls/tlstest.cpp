@@ -1,0 +1,57 @@
+#include "tlstest.h"
+
+#include "csock.h"
+
+#include <chrono>
+
+const TestCa& Ca() {
+    static const TestCa* ca = [] {
+        auto* made = new TestCa();
+        made->Trust();
+        return made;
+    }();
+    return *ca;
+}
+
+Outcome Exchange(unsigned short port, const char* host, const std::string& request,
+                 int acceptUnverified, const std::atomic<int>* abortFlag) {
+    Outcome outcome;
+    int socket = SockConnect("127.0.0.1", port, kHandshakeMs);
+    if (socket < 0) {
+        return outcome;
+    }
+    outcome.connected = 1;
+    TlsSession* session = TlsNew(socket, host, acceptUnverified);
+    if (session == nullptr) {
+        SockClose(socket);
+        return outcome;
+    }
+    auto start = std::chrono::steady_clock::now();
+    outcome.handshake = TlsHandshake(session, kHandshakeMs, abortFlag);
+    outcome.handshakeMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - start)
+                              .count();
+    outcome.failure = TlsFailure(session, &outcome.detail);
+    TlsGetInfo(session, &outcome.info);
+    TlsPeerCertificates(session, &outcome.chain);
+    if (outcome.handshake == 1 || (outcome.handshake == 0 && acceptUnverified != 0)) {
+        const int length = static_cast<int>(request.size());
+        outcome.sent = TlsSendAll(session, request.data(), length, kSendMs);
+        if (outcome.sent == length) {
+            TlsWaitSent(session, kSendMs);
+            char buffer[65536];
+            while ((outcome.lastReceive = TlsRecv(session, buffer, static_cast<int>(sizeof buffer),
+                                                  kSilenceMs)) > 0) {
+                outcome.answer.append(buffer, static_cast<size_t>(outcome.lastReceive));
+            }
+            outcome.streamEnd = TlsStreamEnd(session);
+        }
+    }
+    TlsFree(session);
+    SockClose(socket);
+    return outcome;
+}
+
+std::string GetRequest(const std::string& host) {
+    return "GET / HTTP/1.1\r\nAccept: */*\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
+}
