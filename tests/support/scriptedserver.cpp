@@ -21,28 +21,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kSendMs = 10000;
 constexpr int kChunk = 65536;
 
-int MsLeft(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    return static_cast<int>(std::max<long long>(0, left.count()));
-}
-
-Clock::time_point After(int ms) {
-    return Clock::now() + std::chrono::milliseconds(ms);
-}
-
-// Content-Length of a header block, 0 when absent or unreadable.
-size_t ContentLength(const std::string& header) {
-    std::string lower(header);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const std::string name = "\r\ncontent-length:";
-    size_t at = lower.find(name);
-    if (at == std::string::npos) {
-        return 0;
-    }
-    return static_cast<size_t>(std::strtoull(lower.c_str() + at + name.size(), nullptr, 10));
-}
-
 } // namespace
 
 // One accepted connection while its script runs. Every wait also watches the server's
@@ -67,14 +45,9 @@ public:
             }
             return more;
         };
-        size_t end;
-        while ((end = read_.find("\r\n\r\n", consumed_)) == std::string::npos) {
-            if (!next()) {
-                return;
-            }
-        }
-        size_t total = end + 4 + ContentLength(read_.substr(consumed_, end + 2 - consumed_));
-        while (read_.size() < total) {
+        size_t total;
+        while ((total = RequestEnd(read_, consumed_)) == std::string::npos ||
+               read_.size() < total) {
             if (!next()) {
                 return;
             }
@@ -196,45 +169,10 @@ private:
     bool clientClosed_ = false;
 };
 
-ScriptedServer::ScriptedServer() {
-    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
-        why_ = std::string("pipe: ") + std::strerror(errno);
-        return;
-    }
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) {
-        why_ = std::string("socket: ") + std::strerror(errno);
-        return;
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd, SOMAXCONN) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        why_ = std::string("listen on 127.0.0.1: ") + std::strerror(errno);
-        ::close(fd);
-        return;
-    }
-    port_ = ntohs(address.sin_port);
-    listener_ = fd;
-}
+ScriptedServer::ScriptedServer() = default;
 
 ScriptedServer::~ScriptedServer() {
-    stop_.store(true);
-    if (wake_[1] >= 0) {
-        char byte = 1;
-        [[maybe_unused]] ssize_t ignored = ::write(wake_[1], &byte, 1);
-    }
-    if (thread_.joinable()) {
-        thread_.join();
-    }
-    for (int fd : {listener_, wake_[0], wake_[1]}) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
+    loop_.Stop();
 }
 
 ScriptedServer& ScriptedServer::Add(Kind kind, int ms, std::string bytes, int size) {
@@ -274,138 +212,81 @@ ScriptedServer& ScriptedServer::Shutdown(int how) {
 }
 
 ScriptedServer& ScriptedServer::SetReceiveBuffer(int bytes) {
-    if (listener_ >= 0) {
-        ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
-    }
+    loop_.SetReceiveBuffer(bytes);
     return *this;
 }
 
 void ScriptedServer::Start(int connections) {
-    if (listener_ < 0 || thread_.joinable()) {
+    if (!loop_.Ok() || loop_.Started()) {
         return;
     }
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        requests_.assign(static_cast<size_t>(std::max(connections, 0)), std::string());
-        finished_.assign(requests_.size(), false);
-        clientClosed_.assign(requests_.size(), false);
-        serving_ = true;
-    }
-    thread_ = std::thread([this, connections] { Serve(connections); });
-}
-
-// False when there is no such connection; otherwise waits for its script to end.
-bool ScriptedServer::WaitServed(std::unique_lock<std::mutex>& hold, int index) {
-    if (index < 0 || static_cast<size_t>(index) >= requests_.size()) {
-        return false;
-    }
-    size_t at = static_cast<size_t>(index);
-    changed_.wait_for(hold, std::chrono::milliseconds(kRequestWaitMs),
-                      [&] { return finished_[at] || !serving_; });
-    return true;
+    requests_.assign(static_cast<size_t>(std::max(connections, 0)), std::string());
+    clientClosed_.assign(requests_.size(), false);
+    loop_.Start(connections, kAcceptMs, [this](int index, int fd) { Serve(index, fd); });
 }
 
 std::string ScriptedServer::Request(int index) {
-    std::unique_lock<std::mutex> hold(lock_);
-    return WaitServed(hold, index) ? requests_[static_cast<size_t>(index)] : std::string();
+    std::string bytes;
+    loop_.WaitServed(index, kRequestWaitMs, [&] { bytes = requests_[static_cast<size_t>(index)]; });
+    return bytes;
 }
 
 bool ScriptedServer::ClientClosedFirst(int index) {
-    std::unique_lock<std::mutex> hold(lock_);
-    return WaitServed(hold, index) && clientClosed_[static_cast<size_t>(index)];
+    bool closed = false;
+    loop_.WaitServed(index, kRequestWaitMs,
+                     [&] { closed = clientClosed_[static_cast<size_t>(index)]; });
+    return closed;
 }
 
 bool ScriptedServer::WaitFinished() {
-    std::unique_lock<std::mutex> hold(lock_);
-    return changed_.wait_for(hold, std::chrono::milliseconds(kRequestWaitMs),
-                             [&] { return !serving_; });
+    return loop_.WaitFinished(kRequestWaitMs);
 }
 
-// 1 when fd is ready (or, with fd -1, never), 0 on time-out, -1 when the server stops.
-int ScriptedServer::Wait(int fd, short events, int ms) const {
-    Clock::time_point deadline = After(ms);
-    for (;;) {
-        pollfd watch[2] = {{fd, events, 0}, {wake_[0], POLLIN, 0}};
-        int n = ::poll(watch, 2, MsLeft(deadline));
-        if (Stopping() || (n > 0 && watch[1].revents != 0)) {
-            return -1;
-        }
-        if (n > 0) {
-            return 1;
-        }
-        if (n == 0 || errno != EINTR) {
-            return n == 0 ? 0 : -1;
-        }
-    }
-}
-
-void ScriptedServer::Serve(int connections) {
-    for (int index = 0; index < connections && !Stopping();) {
-        if (Wait(listener_, POLLIN, kAcceptMs) != 1) {
+void ScriptedServer::Serve(int index, int fd) {
+    Connection connection(*this, fd);
+    for (const Step& step : script_) {
+        if (!connection.Open()) {
             break;
         }
-        int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED) {
-                continue;
+        switch (step.kind) {
+        case Kind::ReadRequest:
+            if (step.size > 0) {
+                connection.ReadRequest(static_cast<size_t>(step.size), step.ms);
+            } else {
+                connection.ReadRequest();
             }
             break;
+        case Kind::ReadFor:
+            connection.ReadFor(step.ms);
+            break;
+        case Kind::Send:
+            connection.Send(step.bytes);
+            break;
+        case Kind::Pause:
+            connection.Pause(step.ms);
+            break;
+        case Kind::Close:
+            connection.Close();
+            break;
+        case Kind::Reset:
+            connection.Reset();
+            break;
+        case Kind::HoldOpen:
+            connection.Pause(step.ms);
+            connection.Close();
+            break;
+        case Kind::StopReading:
+            connection.StopReading();
+            break;
+        case Kind::Shutdown:
+            connection.Shutdown(step.size);
+            break;
         }
-        accepted_.fetch_add(1);
-        Connection connection(*this, fd);
-        for (const Step& step : script_) {
-            if (!connection.Open()) {
-                break;
-            }
-            switch (step.kind) {
-            case Kind::ReadRequest:
-                if (step.size > 0) {
-                    connection.ReadRequest(static_cast<size_t>(step.size), step.ms);
-                } else {
-                    connection.ReadRequest();
-                }
-                break;
-            case Kind::ReadFor:
-                connection.ReadFor(step.ms);
-                break;
-            case Kind::Send:
-                connection.Send(step.bytes);
-                break;
-            case Kind::Pause:
-                connection.Pause(step.ms);
-                break;
-            case Kind::Close:
-                connection.Close();
-                break;
-            case Kind::Reset:
-                connection.Reset();
-                break;
-            case Kind::HoldOpen:
-                connection.Pause(step.ms);
-                connection.Close();
-                break;
-            case Kind::StopReading:
-                connection.StopReading();
-                break;
-            case Kind::Shutdown:
-                connection.Shutdown(step.size);
-                break;
-            }
-        }
-        connection.Close();
-        Finish(index, connection.TakeRead(), connection.ClientClosed());
-        connection.Drain();
-        ++index;
     }
-    std::lock_guard<std::mutex> hold(lock_);
-    serving_ = false;
-    changed_.notify_all();
-}
-
-void ScriptedServer::Finish(int index, std::string bytes, bool clientClosed) {
-    std::lock_guard<std::mutex> hold(lock_);
-    requests_[static_cast<size_t>(index)] = std::move(bytes);
-    finished_[static_cast<size_t>(index)] = true;
-    clientClosed_[static_cast<size_t>(index)] = clientClosed;
-    changed_.notify_all();
+    connection.Close();
+    loop_.Finish(index, [&] {
+        requests_[static_cast<size_t>(index)] = connection.TakeRead();
+        clientClosed_[static_cast<size_t>(index)] = connection.ClientClosed();
+    });
+    connection.Drain();
 }

@@ -1,11 +1,9 @@
 // A loopback TCP server that runs one fixed script on each connection it accepts.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include "loopbackserver.h"
+
 #include <string>
-#include <thread>
 #include <vector>
 
 // Listens on 127.0.0.1, port 0, from the constructor on, so a client may connect as soon as
@@ -20,9 +18,9 @@ public:
     ScriptedServer& operator=(const ScriptedServer&) = delete;
 
     // False when the listener could not be set up; Why() says what failed.
-    bool Ok() const { return listener_ >= 0; }
-    const std::string& Why() const { return why_; }
-    unsigned short Port() const { return port_; }
+    bool Ok() const { return loop_.Ok(); }
+    const std::string& Why() const { return loop_.Why(); }
+    unsigned short Port() const { return loop_.Port(); }
 
     // Reads one HTTP request: through the empty line, then Content-Length body bytes if that
     // header is present. Gives up after kReadRequestMs or when the client closes.
@@ -59,7 +57,7 @@ public:
     // Waits (at most kRequestWaitMs) until every connection of Start() has been served and
     // its descriptor closed, as a check for descriptors left open needs; false on time-out.
     bool WaitFinished();
-    int Accepted() const { return accepted_.load(); }
+    int Accepted() const { return loop_.Accepted(); }
     // Waits as Request() does; true when a step of the script met the client's end of the
     // connection (end of stream, reset or broken pipe) before the server closed its own side.
     bool ClientClosedFirst(int index = 0);
@@ -90,25 +88,12 @@ private:
     class Connection;
 
     ScriptedServer& Add(Kind kind, int ms, std::string bytes = {}, int size = 0);
-    void Serve(int connections);
-    void Finish(int index, std::string bytes, bool clientClosed);
-    bool WaitServed(std::unique_lock<std::mutex>& hold, int index);
-    int Wait(int fd, short events, int ms) const;
-    bool Stopping() const { return stop_.load(); }
+    void Serve(int index, int fd);
+    int Wait(int fd, short events, int ms) const { return loop_.Wait(fd, events, ms); }
 
-    int listener_ = -1;
-    int wake_[2] = {-1, -1};
-    unsigned short port_ = 0;
-    std::string why_;
+    LoopbackServer loop_;
     std::vector<Step> script_;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> accepted_{0};
-
-    std::mutex lock_;
-    std::condition_variable changed_;
+    // Written and read under loop_'s lock (Finish, WaitServed).
     std::vector<std::string> requests_;
-    std::vector<bool> finished_;
     std::vector<bool> clientClosed_;
-    bool serving_ = false;
 };

@@ -26,28 +26,6 @@ constexpr int kSendMs = 10000;
 constexpr int kChunk = 65536;
 constexpr unsigned char kHttp11[] = {8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
 
-int MsLeft(Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    return static_cast<int>(std::max<long long>(0, left.count()));
-}
-
-Clock::time_point After(int ms) {
-    return Clock::now() + std::chrono::milliseconds(ms);
-}
-
-// Content-Length of a header block, 0 when absent or unreadable.
-size_t ContentLength(const std::string& header) {
-    std::string lower(header);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const std::string name = "\r\ncontent-length:";
-    size_t at = lower.find(name);
-    if (at == std::string::npos) {
-        return 0;
-    }
-    return static_cast<size_t>(std::strtoull(lower.c_str() + at + name.size(), nullptr, 10));
-}
-
 std::string OpenSslError() {
     char text[256] = "";
     unsigned long error = ERR_get_error();
@@ -137,15 +115,9 @@ public:
             }
             return more;
         };
-        std::string& read = seen_.request;
-        size_t end;
-        while ((end = read.find("\r\n\r\n", consumed_)) == std::string::npos) {
-            if (!next()) {
-                return;
-            }
-        }
-        size_t total = end + 4 + ContentLength(read.substr(consumed_, end + 2 - consumed_));
-        while (read.size() < total) {
+        const std::string& read = seen_.request;
+        size_t total;
+        while ((total = RequestEnd(read, consumed_)) == std::string::npos || read.size() < total) {
             if (!next()) {
                 return;
             }
@@ -340,10 +312,6 @@ int SelectAlpn(SSL*, const unsigned char** out, unsigned char* outLength,
 } // namespace
 
 TlsServer::TlsServer(const std::string& certificateFile, const std::string& keyFile) {
-    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
-        why_ = std::string("pipe: ") + std::strerror(errno);
-        return;
-    }
     context_ = SSL_CTX_new(TLS_server_method());
     if (context_ == nullptr ||
         SSL_CTX_use_certificate_chain_file(context_, certificateFile.c_str()) != 1 ||
@@ -353,41 +321,10 @@ TlsServer::TlsServer(const std::string& certificateFile, const std::string& keyF
     }
     SSL_CTX_set_client_hello_cb(context_, OnClientHello, nullptr);
     SSL_CTX_set_alpn_select_cb(context_, SelectAlpn, nullptr);
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) {
-        why_ = std::string("socket: ") + std::strerror(errno);
-        return;
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd, SOMAXCONN) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        why_ = std::string("listen on 127.0.0.1: ") + std::strerror(errno);
-        ::close(fd);
-        return;
-    }
-    port_ = ntohs(address.sin_port);
-    listener_ = fd;
-    ok_ = true;
 }
 
 TlsServer::~TlsServer() {
-    stop_.store(true);
-    if (wake_[1] >= 0) {
-        char byte = 1;
-        [[maybe_unused]] ssize_t ignored = ::write(wake_[1], &byte, 1);
-    }
-    if (thread_.joinable()) {
-        thread_.join();
-    }
-    for (int fd : {listener_, wake_[0], wake_[1]}) {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
+    loop_.Stop();
     SSL_CTX_free(context_);
 }
 
@@ -402,9 +339,7 @@ TlsServer& TlsServer::OnlyTls10() {
 }
 
 TlsServer& TlsServer::SetReceiveBuffer(int bytes) {
-    if (listener_ >= 0) {
-        ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
-    }
+    loop_.SetReceiveBuffer(bytes);
     return *this;
 }
 
@@ -445,51 +380,21 @@ TlsServer& TlsServer::HoldOpen(int ms) {
 }
 
 void TlsServer::Start(int connections) {
-    if (!ok_ || thread_.joinable()) {
+    if (!Ok() || loop_.Started()) {
         return;
     }
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        seen_.assign(static_cast<size_t>(std::max(connections, 0)), Seen());
-        finished_.assign(seen_.size(), false);
-        serving_ = true;
-    }
-    thread_ = std::thread([this, connections] { Serve(connections); });
+    seen_.assign(static_cast<size_t>(std::max(connections, 0)), Seen());
+    loop_.Start(connections, kAcceptMs, [this](int index, int fd) { Serve(index, fd); });
 }
 
 TlsServer::Seen TlsServer::Connection(int index) {
-    std::unique_lock<std::mutex> hold(lock_);
-    if (index < 0 || static_cast<size_t>(index) >= seen_.size()) {
-        return {};
-    }
-    size_t at = static_cast<size_t>(index);
-    changed_.wait_for(hold, std::chrono::milliseconds(kRequestWaitMs),
-                      [&] { return finished_[at] || !serving_; });
-    return seen_[at];
+    Seen seen;
+    loop_.WaitServed(index, kRequestWaitMs, [&] { seen = seen_[static_cast<size_t>(index)]; });
+    return seen;
 }
 
 bool TlsServer::WaitFinished() {
-    std::unique_lock<std::mutex> hold(lock_);
-    return changed_.wait_for(hold, std::chrono::milliseconds(kRequestWaitMs),
-                             [&] { return !serving_; });
-}
-
-// 1 when fd is ready (or, with fd -1, never), 0 on time-out, -1 when the server stops.
-int TlsServer::Wait(int fd, short events, int ms) const {
-    Clock::time_point deadline = After(ms);
-    for (;;) {
-        pollfd watch[2] = {{fd, events, 0}, {wake_[0], POLLIN, 0}};
-        int n = ::poll(watch, 2, MsLeft(deadline));
-        if (Stopping() || (n > 0 && watch[1].revents != 0)) {
-            return -1;
-        }
-        if (n > 0) {
-            return 1;
-        }
-        if (n == 0 || errno != EINTR) {
-            return n == 0 ? 0 : -1;
-        }
-    }
+    return loop_.WaitFinished(kRequestWaitMs);
 }
 
 void TlsServer::RunScript(Session& session) {
@@ -534,38 +439,16 @@ void TlsServer::RunScript(Session& session) {
     }
 }
 
-void TlsServer::Serve(int connections) {
+void TlsServer::Serve(int index, int fd) {
     // OpenSSL writes with write(2): a client gone away must give EPIPE, not end the test. A
     // blocked SIGPIPE stays with this thread and goes with it.
     sigset_t pipe;
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-    for (int index = 0; index < connections && !Stopping();) {
-        if (Wait(listener_, POLLIN, kAcceptMs) != 1) {
-            break;
-        }
-        int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EAGAIN || errno == EINTR || errno == ECONNABORTED) {
-                continue;
-            }
-            break;
-        }
-        accepted_.fetch_add(1);
-        Session session(*this, context_, fd);
-        RunScript(session);
-        session.Close();
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            seen_[static_cast<size_t>(index)] = session.Record();
-            finished_[static_cast<size_t>(index)] = true;
-            changed_.notify_all();
-        }
-        session.Drain();
-        ++index;
-    }
-    std::lock_guard<std::mutex> hold(lock_);
-    serving_ = false;
-    changed_.notify_all();
+    Session session(*this, context_, fd);
+    RunScript(session);
+    session.Close();
+    loop_.Finish(index, [&] { seen_[static_cast<size_t>(index)] = session.Record(); });
+    session.Drain();
 }

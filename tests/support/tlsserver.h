@@ -2,11 +2,9 @@
 // as ScriptedServer does for plain TCP, and records what the client sent.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
+#include "loopbackserver.h"
+
 #include <string>
-#include <thread>
 #include <vector>
 
 typedef struct ssl_ctx_st SSL_CTX;
@@ -36,9 +34,9 @@ public:
     TlsServer(const TlsServer&) = delete;
     TlsServer& operator=(const TlsServer&) = delete;
 
-    bool Ok() const { return ok_; }
-    const std::string& Why() const { return why_; }
-    unsigned short Port() const { return port_; }
+    bool Ok() const { return loop_.Ok() && why_.empty(); }
+    const std::string& Why() const { return why_.empty() ? loop_.Why() : why_; }
+    unsigned short Port() const { return loop_.Port(); }
 
     // TLS 1.0 alone, the security level lowered so that OpenSSL still offers it.
     TlsServer& OnlyTls10();
@@ -74,7 +72,7 @@ public:
     std::string Request(int index = 0) { return Connection(index).request; }
     // Waits (at most kRequestWaitMs) until every connection of Start() has been served.
     bool WaitFinished();
-    int Accepted() const { return accepted_.load(); }
+    int Accepted() const { return loop_.Accepted(); }
 
     static constexpr int kHandshakeMs = 10000;
     static constexpr int kReadRequestMs = 10000;
@@ -103,27 +101,14 @@ private:
     class Session;
 
     TlsServer& Add(Kind kind, int ms, std::string bytes = {}, int piece = 0);
-    void Serve(int connections);
+    void Serve(int index, int fd);
     void RunScript(Session& session);
-    int Wait(int fd, short events, int ms) const;
-    bool Stopping() const { return stop_.load(); }
+    int Wait(int fd, short events, int ms) const { return loop_.Wait(fd, events, ms); }
 
-    bool ok_ = false;
-    int listener_ = -1;
-    int wake_[2] = {-1, -1};
-    unsigned short port_ = 0;
+    LoopbackServer loop_;
     std::string why_;
-    std::string certificateFile_;
-    std::string keyFile_;
     SSL_CTX* context_ = nullptr;
     std::vector<Step> script_;
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> accepted_{0};
-
-    std::mutex lock_;
-    std::condition_variable changed_;
+    // Written and read under loop_'s lock (Finish, WaitServed).
     std::vector<Seen> seen_;
-    std::vector<bool> finished_;
-    bool serving_ = false;
 };

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -46,6 +47,19 @@ std::string PostRequest(const std::string& host, const std::string& body) {
     }
     return ::testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
                                          << " were expected, first difference at " << at;
+}
+
+// Test names and failure messages show a case's name, not its bytes.
+template <typename Row>
+requires requires(const Row& row) {
+    row.name;
+}
+std::ostream& operator<<(std::ostream& out, const Row& row) {
+    return out << row.name;
+}
+
+template <typename Row> std::string CaseName(const ::testing::TestParamInfo<Row>& row) {
+    return row.param.name;
 }
 
 class TlsTest : public ::testing::Test {
@@ -116,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    GetRequest("127.0.0.1"), Answer("by address"), true},
                       ExchangeCase{"BracketedIpv6LiteralChecksTheIp", TestCa::kIpAddress, "[::1]",
                                    GetRequest("[::1]"), Answer("by address"), true}),
-    [](const ::testing::TestParamInfo<ExchangeCase>& row) { return row.param.name; });
+    CaseName<ExchangeCase>);
 
 // ---- SNI and ALPN as the server received them ----
 
@@ -156,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HelloCase{"Ipv4ShortForm", TestCa::kIpAddress, "127.1", false, ""},
                       HelloCase{"Ipv6", TestCa::kIpAddress, "::1", false, ""},
                       HelloCase{"Ipv6Bracketed", TestCa::kIpAddress, "[::1]", false, ""}),
-    [](const ::testing::TestParamInfo<HelloCase>& row) { return row.param.name; });
+    CaseName<HelloCase>);
 
 // ---- Certificates that fail verification, refused and accepted ----
 
@@ -279,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kTlsFailReset, ""},
         FailureCase{"ClosedMidHandshake", [](TlsServer& s) { s.ReadFor(300).Close(); },
                     kTlsFailClosed, ""}),
-    [](const ::testing::TestParamInfo<FailureCase>& row) { return row.param.name; });
+    CaseName<FailureCase>);
 
 TEST_F(TlsTest, AbortFlagEndsTheHandshakeWithinASlice) {
     TlsServer server(Ca().Get(TestCa::kValid).certificateFile, Ca().Get(TestCa::kValid).keyFile);
