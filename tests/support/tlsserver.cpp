@@ -338,6 +338,14 @@ TlsServer& TlsServer::OnlyTls10() {
     return *this;
 }
 
+TlsServer& TlsServer::OnlyTls12() {
+    if (context_ != nullptr) {
+        SSL_CTX_set_min_proto_version(context_, TLS1_2_VERSION);
+        SSL_CTX_set_max_proto_version(context_, TLS1_2_VERSION);
+    }
+    return *this;
+}
+
 TlsServer& TlsServer::SetReceiveBuffer(int bytes) {
     loop_.SetReceiveBuffer(bytes);
     return *this;

@@ -40,6 +40,8 @@ public:
 
     // TLS 1.0 alone, the security level lowered so that OpenSSL still offers it.
     TlsServer& OnlyTls10();
+    // TLS 1.2 alone.
+    TlsServer& OnlyTls12();
     // SO_RCVBUF on the listener now, so accepted connections inherit a small window.
     TlsServer& SetReceiveBuffer(int bytes);
 

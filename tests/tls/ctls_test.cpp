@@ -76,6 +76,7 @@ struct ExchangeCase {
     std::string request;
     std::string answer;
     bool closeNotify; // the server ends with close_notify, or with a bare FIN
+    const char* version = "TLSv1.3";
 };
 
 class TlsExchangeTest : public TlsTest, public ::testing::WithParamInterface<ExchangeCase> {};
@@ -85,6 +86,9 @@ TEST_P(TlsExchangeTest, ServerDecryptsTheRequestAndTheAnswerArrivesExactly) {
     const TestCa::Issued& issued = Ca().Get(row.certificate);
     TlsServer server(issued.certificateFile, issued.keyFile);
     ASSERT_TRUE(server.Ok()) << server.Why();
+    if (std::string(row.version) == "TLSv1.2") {
+        server.OnlyTls12();
+    }
     server.Handshake().ReadRequest().Send(row.answer);
     if (row.closeNotify) {
         server.Close();
@@ -106,7 +110,7 @@ TEST_P(TlsExchangeTest, ServerDecryptsTheRequestAndTheAnswerArrivesExactly) {
     EXPECT_EQ(outcome.info.verified, 1);
     EXPECT_EQ(outcome.info.verifyReason, kTlsVerifyOk);
     EXPECT_EQ(outcome.info.version, seen.version);
-    EXPECT_EQ(outcome.info.version, "TLSv1.3");
+    EXPECT_EQ(outcome.info.version, row.version);
     EXPECT_EQ(outcome.info.cipher.rfind("TLS_", 0), 0u) << outcome.info.cipher;
     EXPECT_EQ(outcome.info.alpn, "http/1.1");
 }
@@ -124,6 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
                                    GetRequest(kHost), Answer(Payload(kMiB)), true},
                       ExchangeCase{"TruncatedWithoutCloseNotify", TestCa::kValid, TestCa::kHost,
                                    GetRequest(kHost), Answer(Payload(100000)), false},
+                      ExchangeCase{"Tls12Server", TestCa::kValid, TestCa::kHost, GetRequest(kHost),
+                                   Answer(Payload(100000)), true, "TLSv1.2"},
+                      ExchangeCase{"Tls12TruncatedWithoutCloseNotify", TestCa::kValid,
+                                   TestCa::kHost, GetRequest(kHost), Answer("cut"), false,
+                                   "TLSv1.2"},
                       ExchangeCase{"NameIsCaseInsensitive", TestCa::kValid, "Quorvin.TEST",
                                    GetRequest("Quorvin.TEST"), Answer("hello"), true},
                       ExchangeCase{"IpLiteralChecksTheIp", TestCa::kIpAddress, "127.0.0.1",
@@ -323,6 +332,20 @@ TEST_F(TlsTest, FourMebibytePostReachesASlowReaderWholeWithinTheSendTimeOut) {
     EXPECT_EQ(outcome.sent, static_cast<int>(request.size()));
     EXPECT_TRUE(SameBytes(server.Request(), request));
     EXPECT_TRUE(SameBytes(outcome.answer, answer)) << "answered once the whole body was read";
+}
+
+TEST_F(TlsTest, SendAllStopsAtItsTimeOutWhenTheServerStopsReading) {
+    const TestCa::Issued& issued = Ca().Get(TestCa::kValid);
+    TlsServer server(issued.certificateFile, issued.keyFile);
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.SetReceiveBuffer(16384).Handshake().HoldOpen(kSendMs + 2000);
+    server.Start();
+    const std::string request = PostRequest(kHost, Payload(64 * kMiB));
+
+    Outcome outcome = Exchange(server.Port(), TestCa::kHost, request);
+
+    EXPECT_GT(outcome.sent, 0);
+    EXPECT_LT(outcome.sent, static_cast<int>(request.size()));
 }
 
 TEST_F(TlsTest, AnswerAfterMoreThanASecondOfSilenceIsNotWaitedFor) {
