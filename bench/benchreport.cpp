@@ -14,8 +14,8 @@ double BenchReport::Percentile(std::vector<double> samples, double p) {
 }
 
 void BenchReport::Row(const std::string& figure, const std::string& value,
-                      const std::string& reference, const std::string& referenceValue,
-                      double ratio, const std::string& target, bool met) {
+                      const std::string& reference, const std::string& referenceValue, double ratio,
+                      const std::string& target, bool met) {
     std::printf("summary\t%s\t%s\t%s\t%s\t%.2f\t%s\t%s\n", figure.c_str(), value.c_str(),
                 reference.c_str(), referenceValue.c_str(), ratio, target.c_str(),
                 met ? "PASS" : "MISS");

@@ -14,8 +14,8 @@ public:
     // One tab-separated line starting with "summary": the figure, Quorvin's value, the
     // reference and its value, their ratio, the target and PASS or MISS.
     static void Row(const std::string& figure, const std::string& value,
-                    const std::string& reference, const std::string& referenceValue,
-                    double ratio, const std::string& target, bool met);
+                    const std::string& reference, const std::string& referenceValue, double ratio,
+                    const std::string& target, bool met);
 
     // The number with that many decimals.
     static std::string Fixed(double value, int decimals);
