@@ -48,6 +48,7 @@ constexpr int kAbortSliceMs = 200;
 constexpr int kSendRoundMs = 100;
 // No event tells when a send queue empties; it is looked at this often.
 constexpr int kSentCheckMs = 10;
+constexpr size_t kReadAheadBytes = 65536;
 constexpr unsigned char kAlpn[] = {8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
 // TLS record content types: change_cipher_spec (20) to heartbeat (24).
 constexpr unsigned char kFirstRecordType = 20;
@@ -189,6 +190,9 @@ SSL_CTX* MakeContext(const char* trustFile) {
         return nullptr;
     }
     SSL_CTX_set_options(context, SSL_OP_NO_RENEGOTIATION);
+    // Several records a receive instead of a header and a body each.
+    SSL_CTX_set_read_ahead(context, 1);
+    SSL_CTX_set_default_read_buffer_len(context, kReadAheadBytes);
     SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     if (trustFile != nullptr) {
         CheckCrlsIfGiven(context);
