@@ -31,15 +31,17 @@ struct Plan {
     bool selfSigned;
 };
 
+constexpr const char* kUsualNames = "DNS:quorvin.test,DNS:localhost,IP:127.0.0.1";
+
 // In the order of TestCa::Kind.
 constexpr Plan kPlans[TestCa::kKinds] = {
-    {"quorvin.test", "DNS:quorvin.test,DNS:localhost", -kDay, kValidity, false},
+    {"quorvin.test", kUsualNames, -kDay, kValidity, false},
     {"elsewhere.test", "DNS:elsewhere.test", -kDay, kValidity, false},
-    {"quorvin.test", "DNS:quorvin.test", -kValidity, -kDay, false},
-    {"quorvin.test", "DNS:quorvin.test", kDay, kValidity, false},
-    {"quorvin.test", "DNS:quorvin.test", -kDay, kValidity, true},
+    {"quorvin.test", kUsualNames, -kValidity, -kDay, false},
+    {"quorvin.test", kUsualNames, kDay, kValidity, false},
+    {"quorvin.test", kUsualNames, -kDay, kValidity, true},
     {"127.0.0.1", "IP:127.0.0.1,IP:::1", -kDay, kValidity, false},
-    {"quorvin.test", "DNS:quorvin.test", -kDay, kValidity, false},
+    {"quorvin.test", kUsualNames, -kDay, kValidity, false},
 };
 constexpr long kRevokedSerial = 100 + TestCa::kRevoked;
 
@@ -141,6 +143,15 @@ TestCa::~TestCa() {
     if (!folder_.empty()) {
         ::rmdir(folder_.c_str());
     }
+}
+
+const TestCa& TestCa::Shared() {
+    static const TestCa* shared = [] {
+        auto* made = new TestCa();
+        made->Trust();
+        return made;
+    }();
+    return *shared;
 }
 
 void TestCa::Trust() const {

@@ -12,13 +12,15 @@ class TestCa {
 public:
     // The server certificates; all but SelfSigned are signed by the CA.
     enum Kind {
-        kValid,       // kHost and localhost
+        // Each names kHost, localhost and IP 127.0.0.1 unless it says otherwise, so that a
+        // client of 127.0.0.1 or localhost meets the fault the kind is made for.
+        kValid,
         kWrongName,   // kOtherHost only
-        kExpired,     // kHost, ended yesterday
-        kNotYetValid, // kHost, starts tomorrow
-        kSelfSigned,  // kHost, signed by its own key
-        kIpAddress,   // IP 127.0.0.1 and ::1 in the subject alternative names
-        kRevoked,     // kHost, listed in the CA's CRL (which the CA file carries)
+        kExpired,     // ended yesterday
+        kNotYetValid, // starts tomorrow
+        kSelfSigned,  // signed by its own key
+        kIpAddress,   // IP 127.0.0.1 and ::1 only
+        kRevoked,     // listed in the CA's CRL (which the CA file carries)
         kKinds
     };
     // A certificate file (the server's certificate, then the CA's, except for kSelfSigned)
@@ -40,6 +42,9 @@ public:
     const Issued& Get(Kind kind) const { return issued_[static_cast<size_t>(kind)]; }
     // Points SSL_CERT_FILE at CaFile() for this process.
     void Trust() const;
+    // One CA for the whole process, made and trusted (Trust()) on first use; never freed, so
+    // that its files outlive every test. Check Ok() before use.
+    static const TestCa& Shared();
 
     static constexpr const char* kHost = "quorvin.test";
     static constexpr const char* kOtherHost = "elsewhere.test";

@@ -64,7 +64,7 @@ template <typename Row> std::string CaseName(const ::testing::TestParamInfo<Row>
 
 class TlsTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(Ca().Ok()) << Ca().Why(); }
+    void SetUp() override { ASSERT_TRUE(TestCa::Shared().Ok()) << TestCa::Shared().Why(); }
 };
 
 // ---- Exchanges that go through ----
@@ -83,7 +83,7 @@ class TlsExchangeTest : public TlsTest, public ::testing::WithParamInterface<Exc
 
 TEST_P(TlsExchangeTest, ServerDecryptsTheRequestAndTheAnswerArrivesExactly) {
     const ExchangeCase& row = GetParam();
-    const TestCa::Issued& issued = Ca().Get(row.certificate);
+    const TestCa::Issued& issued = TestCa::Shared().Get(row.certificate);
     TlsServer server(issued.certificateFile, issued.keyFile);
     ASSERT_TRUE(server.Ok()) << server.Why();
     if (std::string(row.version) == "TLSv1.2") {
@@ -155,7 +155,7 @@ class TlsHelloTest : public TlsTest, public ::testing::WithParamInterface<HelloC
 
 TEST_P(TlsHelloTest, SniCarriesTheNameButNeverAnIpAndAlpnOffersHttp11) {
     const HelloCase& row = GetParam();
-    const TestCa::Issued& issued = Ca().Get(row.certificate);
+    const TestCa::Issued& issued = TestCa::Shared().Get(row.certificate);
     TlsServer server(issued.certificateFile, issued.keyFile);
     ASSERT_TRUE(server.Ok()) << server.Why();
     server.Handshake().ReadRequest().Send(Answer("x")).Close();
@@ -196,7 +196,7 @@ class TlsVerifyTest : public TlsTest,
 TEST_P(TlsVerifyTest, FailureIsReportedWithItsReasonAndOnlyAcceptanceSendsTheRequest) {
     const VerifyCase& row = std::get<0>(GetParam());
     const bool accept = std::get<1>(GetParam());
-    const TestCa::Issued& issued = Ca().Get(row.certificate);
+    const TestCa::Issued& issued = TestCa::Shared().Get(row.certificate);
     TlsServer server(issued.certificateFile, issued.keyFile);
     ASSERT_TRUE(server.Ok()) << server.Why();
     const std::string request = PostRequest(row.host, "a=1");
@@ -235,6 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
             VerifyCase{"NameForIpOnlyCertificate", TestCa::kIpAddress, TestCa::kHost,
                        kTlsVerifyNameMismatch},
             VerifyCase{"Expired", TestCa::kExpired, TestCa::kHost, kTlsVerifyExpired},
+            VerifyCase{"ExpiredAtAnIp", TestCa::kExpired, "127.0.0.1", kTlsVerifyExpired},
             VerifyCase{"NotYetValid", TestCa::kNotYetValid, TestCa::kHost, kTlsVerifyNotYetValid},
             VerifyCase{"SelfSigned", TestCa::kSelfSigned, TestCa::kHost, kTlsVerifyUntrusted},
             VerifyCase{"Revoked", TestCa::kRevoked, TestCa::kHost, kTlsVerifyRevoked}),
@@ -258,7 +259,7 @@ class TlsFailureTest : public TlsTest, public ::testing::WithParamInterface<Fail
 
 TEST_P(TlsFailureTest, HandshakeFailsWithItsCauseAndNothingIsSent) {
     const FailureCase& row = GetParam();
-    const TestCa::Issued& issued = Ca().Get(TestCa::kValid);
+    const TestCa::Issued& issued = TestCa::Shared().Get(TestCa::kValid);
     TlsServer server(issued.certificateFile, issued.keyFile);
     ASSERT_TRUE(server.Ok()) << server.Why();
     row.script(server);
@@ -305,7 +306,8 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName<FailureCase>);
 
 TEST_F(TlsTest, AbortFlagEndsTheHandshakeWithinASlice) {
-    TlsServer server(Ca().Get(TestCa::kValid).certificateFile, Ca().Get(TestCa::kValid).keyFile);
+    TlsServer server(TestCa::Shared().Get(TestCa::kValid).certificateFile,
+                     TestCa::Shared().Get(TestCa::kValid).keyFile);
     ASSERT_TRUE(server.Ok()) << server.Why();
     server.HoldOpen(kHandshakeMs + 2000);
     server.Start();
@@ -317,7 +319,7 @@ TEST_F(TlsTest, AbortFlagEndsTheHandshakeWithinASlice) {
 }
 
 TEST_F(TlsTest, FourMebibytePostReachesASlowReaderWholeWithinTheSendTimeOut) {
-    const TestCa::Issued& issued = Ca().Get(TestCa::kValid);
+    const TestCa::Issued& issued = TestCa::Shared().Get(TestCa::kValid);
     TlsServer server(issued.certificateFile, issued.keyFile);
     ASSERT_TRUE(server.Ok()) << server.Why();
     const std::string request = PostRequest(kHost, Payload(4 * kMiB));
@@ -335,7 +337,7 @@ TEST_F(TlsTest, FourMebibytePostReachesASlowReaderWholeWithinTheSendTimeOut) {
 }
 
 TEST_F(TlsTest, SendAllStopsAtItsTimeOutWhenTheServerStopsReading) {
-    const TestCa::Issued& issued = Ca().Get(TestCa::kValid);
+    const TestCa::Issued& issued = TestCa::Shared().Get(TestCa::kValid);
     TlsServer server(issued.certificateFile, issued.keyFile);
     ASSERT_TRUE(server.Ok()) << server.Why();
     server.SetReceiveBuffer(16384).Handshake().HoldOpen(kSendMs + 2000);
@@ -349,7 +351,7 @@ TEST_F(TlsTest, SendAllStopsAtItsTimeOutWhenTheServerStopsReading) {
 }
 
 TEST_F(TlsTest, AnswerAfterMoreThanASecondOfSilenceIsNotWaitedFor) {
-    const TestCa::Issued& issued = Ca().Get(TestCa::kValid);
+    const TestCa::Issued& issued = TestCa::Shared().Get(TestCa::kValid);
     TlsServer server(issued.certificateFile, issued.keyFile);
     ASSERT_TRUE(server.Ok()) << server.Why();
     server.Handshake().ReadRequest().Send("first").Pause(kSilenceMs + 500).Send("late").Close();
@@ -361,7 +363,7 @@ TEST_F(TlsTest, AnswerAfterMoreThanASecondOfSilenceIsNotWaitedFor) {
 }
 
 TEST_F(TlsTest, ResetAfterTheAnswerBeganIsAnError) {
-    const TestCa::Issued& issued = Ca().Get(TestCa::kValid);
+    const TestCa::Issued& issued = TestCa::Shared().Get(TestCa::kValid);
     TlsServer server(issued.certificateFile, issued.keyFile);
     ASSERT_TRUE(server.Ok()) << server.Why();
     server.Handshake().ReadRequest().Send("partial").Pause(200).Reset();
@@ -373,7 +375,7 @@ TEST_F(TlsTest, ResetAfterTheAnswerBeganIsAnError) {
 }
 
 TEST_F(TlsTest, PeerChainIsShownLeafFirstWithFingerprintAndPem) {
-    const TestCa::Issued& issued = Ca().Get(TestCa::kValid);
+    const TestCa::Issued& issued = TestCa::Shared().Get(TestCa::kValid);
     TlsServer server(issued.certificateFile, issued.keyFile);
     ASSERT_TRUE(server.Ok()) << server.Why();
     server.Handshake().ReadRequest().Send(Answer("x")).Close();
@@ -385,8 +387,9 @@ TEST_F(TlsTest, PeerChainIsShownLeafFirstWithFingerprintAndPem) {
     EXPECT_EQ(leaf.rfind("Subject: CN=quorvin.test\nIssuer: CN=Quorvin Test CA\nNot before: ", 0),
               0u)
         << leaf;
-    EXPECT_NE(leaf.find("\nSubject alternative names: DNS:quorvin.test, DNS:localhost\n"),
-              std::string::npos)
+    EXPECT_NE(
+        leaf.find("\nSubject alternative names: DNS:quorvin.test, DNS:localhost, IP:127.0.0.1\n"),
+        std::string::npos)
         << leaf;
     EXPECT_NE(leaf.find("\nSHA-256 fingerprint: "), std::string::npos);
     EXPECT_NE(leaf.find("-----BEGIN CERTIFICATE-----\n"), std::string::npos);
@@ -395,7 +398,8 @@ TEST_F(TlsTest, PeerChainIsShownLeafFirstWithFingerprintAndPem) {
 }
 
 TEST_F(TlsTest, CallsOutsideTheirOrderFailWithoutTouchingTheSocket) {
-    TlsServer server(Ca().Get(TestCa::kValid).certificateFile, Ca().Get(TestCa::kValid).keyFile);
+    TlsServer server(TestCa::Shared().Get(TestCa::kValid).certificateFile,
+                     TestCa::Shared().Get(TestCa::kValid).keyFile);
     ASSERT_TRUE(server.Ok()) << server.Why();
     server.HoldOpen(2000);
     server.Start();

@@ -100,8 +100,8 @@ std::string DerFingerprint(X509* certificate) {
 }
 
 TEST(TlsCertificateText, ShowsEveryFieldThenThePem) {
-    ASSERT_TRUE(Ca().Ok()) << Ca().Why();
-    const std::string& path = Ca().Get(TestCa::kIpAddress).certificateFile;
+    ASSERT_TRUE(TestCa::Shared().Ok()) << TestCa::Shared().Why();
+    const std::string& path = TestCa::Shared().Get(TestCa::kIpAddress).certificateFile;
     auto certificate = ReadFirstCertificate(path);
     ASSERT_NE(certificate, nullptr);
     const std::string text = TlsCertificateText(certificate.get());

@@ -4,15 +4,6 @@
 
 #include <chrono>
 
-const TestCa& Ca() {
-    static const TestCa* ca = [] {
-        auto* made = new TestCa();
-        made->Trust();
-        return made;
-    }();
-    return *ca;
-}
-
 Outcome Exchange(unsigned short port, const char* host, const std::string& request,
                  int acceptUnverified, const std::atomic<int>* abortFlag) {
     Outcome outcome;

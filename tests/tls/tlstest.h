@@ -12,9 +12,6 @@ constexpr int kHandshakeMs = 5000;
 constexpr int kSendMs = 10000;
 constexpr int kSilenceMs = 1000;
 
-// The test CA of this process, trusted through SSL_CERT_FILE from its first use on.
-const TestCa& Ca();
-
 // What one client exchange showed.
 struct Outcome {
     int connected = 0;
