@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -306,16 +308,30 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName<FailureCase>);
 
 TEST_F(TlsTest, AbortFlagEndsTheHandshakeWithinASlice) {
-    TlsServer server(TestCa::Shared().Get(TestCa::kValid).certificateFile,
-                     TestCa::Shared().Get(TestCa::kValid).keyFile);
-    ASSERT_TRUE(server.Ok()) << server.Why();
-    server.HoldOpen(kHandshakeMs + 2000);
-    server.Start();
-    const std::atomic<int> abort{1};
-    Outcome outcome = Exchange(server.Port(), TestCa::kHost, GetRequest(kHost), 0, &abort);
-    EXPECT_EQ(outcome.handshake, -1);
-    EXPECT_EQ(outcome.failure, kTlsFailAborted);
-    EXPECT_LT(outcome.handshakeMs, kHandshakeMs / 2);
+    constexpr int kSetAfterMs = 300;
+    constexpr int kSliceMs = 200;
+    for (bool beforehand : {true, false}) {
+        const TestCa::Issued& issued = TestCa::Shared().Get(TestCa::kValid);
+        TlsServer server(issued.certificateFile, issued.keyFile);
+        ASSERT_TRUE(server.Ok()) << server.Why();
+        server.ReadFor(kHandshakeMs + 2000);
+        server.Start();
+        std::atomic<int> abort{beforehand ? 1 : 0};
+        // The window sets the flag from another thread when it closes.
+        std::thread setter([&] {
+            if (!beforehand) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kSetAfterMs));
+                abort.store(1);
+            }
+        });
+        Outcome outcome = Exchange(server.Port(), TestCa::kHost, GetRequest(kHost), 0, &abort);
+        setter.join();
+        EXPECT_EQ(outcome.handshake, -1) << beforehand;
+        EXPECT_EQ(outcome.failure, kTlsFailAborted) << beforehand;
+        EXPECT_GE(outcome.handshakeMs, beforehand ? kSliceMs - 20 : kSetAfterMs - 20);
+        EXPECT_LT(outcome.handshakeMs, (beforehand ? kSliceMs : kSetAfterMs + kSliceMs) + 500)
+            << "at most one slice past the flag";
+    }
 }
 
 TEST_F(TlsTest, FourMebibytePostReachesASlowReaderWholeWithinTheSendTimeOut) {
