@@ -63,7 +63,9 @@ struct TlsInfo {
 // literal, maybe bracketed). The socket is made non-blocking. SNI carries host unless it is an
 // IP literal; the certificate is checked against the name or the IP. With acceptUnverified
 // non-zero a certificate that fails verification does not stop the handshake. Result: the
-// session, or null when OpenSSL or the trust store could not be set up.
+// session; null for socket -1, an empty host or one OpenSSL refuses as a name (over 255
+// bytes, say), or when OpenSSL or the trust store could not be set up (SSL_CERT_FILE naming a
+// file without certificates). The caller then reports a failed connection.
 TlsSession* TlsNew(int socket, const char* host, int acceptUnverified);
 
 // Runs the handshake within timeoutMs. With an abort flag the waits last at most 200 ms and
@@ -74,7 +76,7 @@ TlsSession* TlsNew(int socket, const char* host, int acceptUnverified);
 int TlsHandshake(TlsSession* session, int timeoutMs, const std::atomic<int>* abortFlag = nullptr);
 
 // The cause of the handshake's failure (kTlsFail…), kTlsFailNone when there was none; *detail,
-// if given, gets the alert's or OpenSSL's text (empty when there is none).
+// if given, gets the alert's text, the verification error's or OpenSSL's (empty when none).
 int TlsFailure(const TlsSession* session, std::string* detail = nullptr);
 
 // Fills *info. Result: 1 when the handshake finished, 0 when it did not (the verification

@@ -413,6 +413,30 @@ TEST_F(TlsTest, PeerChainIsShownLeafFirstWithFingerprintAndPem) {
         outcome.chain[1].rfind("Subject: CN=Quorvin Test CA\nIssuer: CN=Quorvin Test CA\n", 0), 0u);
 }
 
+TEST_F(TlsTest, TrustFollowsSslCertFileWhenItChanges) {
+    const TestCa::Issued& issued = TestCa::Shared().Get(TestCa::kValid);
+    TlsServer server(issued.certificateFile, issued.keyFile);
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.Handshake().ReadRequest().Send(Answer("x")).Close();
+    server.Start(3);
+    const std::string missing = TestCa::Shared().CaFile() + ".missing";
+
+    ::setenv("SSL_CERT_FILE", missing.c_str(), 1);
+    int socket = SockConnect("127.0.0.1", server.Port(), kHandshakeMs);
+    ASSERT_GE(socket, 0);
+    EXPECT_EQ(TlsNew(socket, TestCa::kHost, 0), nullptr) << "no trust store, no session";
+    SockClose(socket);
+    // The other CA: the server's certificate is now the one of an unknown issuer.
+    ::setenv("SSL_CERT_FILE", TestCa::Shared().Get(TestCa::kSelfSigned).certificateFile.c_str(), 1);
+    Outcome other = Exchange(server.Port(), TestCa::kHost, GetRequest(kHost));
+    TestCa::Shared().Trust();
+    Outcome back = Exchange(server.Port(), TestCa::kHost, GetRequest(kHost));
+
+    EXPECT_EQ(other.handshake, 0);
+    EXPECT_EQ(other.info.verifyReason, kTlsVerifyUntrusted);
+    EXPECT_EQ(back.handshake, 1) << back.info.verifyText;
+}
+
 TEST_F(TlsTest, CallsOutsideTheirOrderFailWithoutTouchingTheSocket) {
     TlsServer server(TestCa::Shared().Get(TestCa::kValid).certificateFile,
                      TestCa::Shared().Get(TestCa::kValid).keyFile);
