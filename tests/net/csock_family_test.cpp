@@ -198,13 +198,16 @@ protected:
                            "127.0.0.1 0\n") {}
     void SetUp() override {
         PrivateNamesTest::SetUp();
+        if (Ready() && !HasIpv6Loopback()) {
+            GTEST_SKIP() << "needs IPv6 on the private loop-back";
+        }
         before_ = OpenDescriptorCount();
     }
     void TearDown() override {
         for (int socket : sockets_) {
             SockClose(socket);
         }
-        if (Ready()) {
+        if (Ready() && HasIpv6Loopback()) {
             EXPECT_EQ(OpenDescriptorCount(), before_);
         }
     }
