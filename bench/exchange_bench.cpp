@@ -321,6 +321,10 @@ int main(int argc, char** argv) {
     for (const auto& answer : answers) {
         for (const auto& family : families) {
             AnswerServer server(HttpAnswer(answer.bytes), family.ipv6);
+            if (!server.Ok() && family.ipv6) {
+                std::printf("\nno listener on ::1 (no IPv6 here?): its rows are left out\n");
+                continue;
+            }
             if (!server.Ok()) {
                 std::fprintf(stderr, "no loopback listener on %s\n", family.host);
                 return 1;
