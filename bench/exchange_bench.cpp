@@ -1,14 +1,12 @@
 // One GET to a loopback server through the main window's ExchangeRequest, timed side by side
-// with a plain blocking-socket exchange (the floor) and libcurl, interleaved in one run. Then
-// the same over ::1, where the window does not go yet: there the toolkit's family-neutral
-// connect, send and receive stand in for it ("toolkit", also measured over 127.0.0.1).
+// with a plain blocking-socket exchange (the floor) and libcurl, interleaved in one run, over
+// 127.0.0.1 and then over ::1.
 //
-//   exchange_bench [--rounds-small N] [--rounds-large N] [--client floor|curl|quorvin|toolkit]
+//   exchange_bench [--rounds-small N] [--rounds-large N] [--client floor|curl|quorvin]
 //
 // --client runs that one alone (to trace its system calls); no ratios then.
 #include "answerserver.h"
 #include "benchreport.h"
-#include "csock.h"
 #include "quorvindlg.h"
 #include "resource.h"
 #include "resources.h"
@@ -38,9 +36,7 @@ constexpr size_t kLargeAnswer = CQuorvinDlg::kResponseBufferSize - 1;
 constexpr int kWarmUpRounds = 10;
 constexpr int kMostRounds = 5000;
 constexpr int kWaitMs = 10000;
-// The window's own bounds: 5 s to connect, 10 s to send, a second of silence ends the answer.
-constexpr int kConnectMs = 5000;
-constexpr int kSilenceMs = 1000;
+
 constexpr double kFloorTarget = 1.25;
 constexpr double kCurlTarget = 1.0;
 
@@ -101,46 +97,6 @@ private:
 
     sockaddr_storage server_{};
     socklen_t length_ = 0;
-    std::string request_;
-    std::unique_ptr<char[]> buffer_;
-};
-
-// The toolkit's part of the window's exchange, for an address the window cannot take yet:
-// SockConnectHost, SockSendAll, then SockRecv until the close or a second of silence.
-class ToolkitClient {
-public:
-    ToolkitClient(std::string host, unsigned short port, std::string request)
-        : host_(std::move(host)), port_(port), request_(std::move(request)),
-          buffer_(std::make_unique<char[]>(kBuffer)) {}
-
-    long operator()() {
-        int socket = SockConnectHost(host_.c_str(), port_, kConnectMs);
-        if (socket < 0) {
-            return -1;
-        }
-        const int length = static_cast<int>(request_.size());
-        long count = -1;
-        if (SockSendAll(socket, request_.data(), length, 0, kWaitMs) == length) {
-            count = 0;
-            int got;
-            while ((got = SockRecv(socket, buffer_.get() + count,
-                                   static_cast<int>(kBuffer - static_cast<size_t>(count)), 0,
-                                   kSilenceMs)) > 0) {
-                count += got;
-            }
-            if (got < 0) {
-                count = -1;
-            }
-        }
-        SockClose(socket);
-        return count;
-    }
-
-private:
-    static constexpr size_t kBuffer = CQuorvinDlg::kResponseBufferSize;
-
-    std::string host_;
-    unsigned short port_;
     std::string request_;
     std::unique_ptr<char[]> buffer_;
 };
@@ -234,8 +190,8 @@ std::string Micros(double value) {
     return BenchReport::Fixed(value, value < 100 ? 1 : 0) + " us";
 }
 
-// Prints every client's figures and a summary row of the measured one against each other.
-void Report(const std::string& answer, const char* measured, const std::vector<Client>& clients) {
+// Prints every client's figures and a summary row of the window's against each other.
+void Report(const std::string& answer, const std::vector<Client>& clients) {
     std::printf("\n%s, %zu exchanges each (median, p25-p75):\n", answer.c_str(),
                 clients.front().micros.size());
     for (const Client& client : clients) {
@@ -246,7 +202,7 @@ void Report(const std::string& answer, const char* measured, const std::vector<C
     }
     const Client* quorvin = nullptr;
     for (const Client& client : clients) {
-        if (std::strcmp(client.name, measured) == 0) {
+        if (std::strcmp(client.name, "quorvin") == 0) {
             quorvin = &client;
         }
     }
@@ -255,7 +211,7 @@ void Report(const std::string& answer, const char* measured, const std::vector<C
     }
     const double ours = BenchReport::Median(quorvin->micros);
     for (const Client& client : clients) {
-        if (&client == quorvin || std::strcmp(client.name, "toolkit") == 0) {
+        if (&client == quorvin) {
             continue;
         }
         const bool floor = std::strcmp(client.name, "floor") == 0;
@@ -301,7 +257,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "could not set up the window or libcurl\n");
         return 1;
     }
-    dialog.SetDlgItemText(IDC_EDIT_ADDRESS, "127.0.0.1");
     dialog.SetDlgItemText(IDC_EDIT_PARAMETER, "/");
 
     bool ok = true;
@@ -312,57 +267,42 @@ int main(int argc, char** argv) {
     } answers[] = {{"100 B", kSmallAnswer, smallRounds}, {"1 MiB", kLargeAnswer, largeRounds}};
     const struct {
         bool ipv6;
-        const char* host;
+        const char* address;
         const char* url;
-        const char* measured;
         const char* label;
-    } families[] = {{false, "127.0.0.1", "127.0.0.1", "quorvin", ""},
-                    {true, "::1", "[::1]", "toolkit", " over ::1 (toolkit)"}};
+    } families[] = {{false, "127.0.0.1", "127.0.0.1", ""}, {true, "::1", "[::1]", " over ::1"}};
     for (const auto& answer : answers) {
         for (const auto& family : families) {
             AnswerServer server(HttpAnswer(answer.bytes), family.ipv6);
+            if (!server.Ok() && family.ipv6) {
+                std::printf("\nno listener on ::1 (no IPv6 here?): its rows are left out\n");
+                continue;
+            }
             if (!server.Ok()) {
-                std::fprintf(stderr, "no loopback listener on %s\n", family.host);
+                std::fprintf(stderr, "no loopback listener on %s\n", family.address);
                 return 1;
             }
             server.Start();
+            dialog.SetDlgItemText(IDC_EDIT_ADDRESS, family.address);
             dialog.SetDlgItemText(IDC_EDIT_PORT, std::to_string(server.Port()));
             if (dialog.BuildRequest(1) == 0) {
                 std::fprintf(stderr, "the window composed no request\n");
                 return 1;
             }
-            std::string request = dialog.m_strRequest;
-            if (family.ipv6) {
-                const std::string typed = "Host: 127.0.0.1";
-                size_t at = request.find(typed);
-                if (at != std::string::npos) {
-                    request.replace(at, typed.size(), "Host: [::1]");
-                }
-            }
-            FloorClient floor(server.Port(), request, family.ipv6);
+            FloorClient floor(server.Port(), dialog.m_strRequest, family.ipv6);
             CurlClient curl(family.url, server.Port());
-            ToolkitClient toolkit(family.host, server.Port(), request);
             std::vector<Client> clients = {
                 {"floor", std::ref(floor), {}},
                 {"curl", std::ref(curl), {}},
-                {"toolkit", std::ref(toolkit), {}},
+                {"quorvin",
+                 [&dialog] {
+                     return dialog.ExchangeRequest() == 1 ? dialog.m_nResponseLength : -1L;
+                 },
+                 {}},
             };
-            if (!family.ipv6) {
-                clients.push_back({"quorvin",
-                                   [&dialog] {
-                                       return dialog.ExchangeRequest() == 1
-                                                  ? dialog.m_nResponseLength
-                                                  : -1L;
-                                   },
-                                   {}});
-            }
             if (!only.empty()) {
                 std::erase_if(clients, [&](const Client& c) { return only != c.name; });
                 if (clients.empty()) {
-                    // The window's client has no ::1 run; an unknown name fails in the first.
-                    if (family.ipv6) {
-                        continue;
-                    }
                     std::fprintf(stderr, "no client named %s\n", only.c_str());
                     return 2;
                 }
@@ -371,7 +311,7 @@ int main(int argc, char** argv) {
                 ok = false;
                 continue;
             }
-            Report(std::string(answer.name) + " answer" + family.label, family.measured, clients);
+            Report(std::string(answer.name) + " answer" + family.label, clients);
         }
     }
     curl_global_cleanup();

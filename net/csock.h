@@ -22,9 +22,6 @@ struct SockAdapterAddress {
     char address[16];
 };
 
-// The most endpoints SockConnectHost takes from a look-up; a table of this size holds them.
-constexpr int kSockMostEndpoints = 32;
-
 // One local IPv6 address as SockLocalAdapterAddresses6 reports it: its text, with room for
 // the longest (46 characters with the terminator).
 struct SockAdapterAddress6 {
@@ -42,7 +39,9 @@ int SockIsDottedNumeric(const char* text);
 uint32_t SockResolve(const char* host);
 
 // Looks the name up (dotted text too, no shortcut) and stores up to capacity IPv4 addresses
-// in the resolver's order. Result: the count stored, or -1 when the look-up fails.
+// in the resolver's order (the name service's own: DNS round-robin and the first address
+// stand, where getaddrinfo would sort them). Result: the count stored, or -1 when the look-up
+// fails.
 int SockResolveAll(const char* host, uint32_t* table, int capacity);
 
 // Zeroes *endpoint and fills family, port and SockResolve(host); returns that address,
@@ -78,6 +77,9 @@ int SockConnect(const char* host, unsigned short port, int timeoutMs,
 
 // 1: a connection could be made within timeoutMs (it is closed again at once). 0: not.
 int SockCanConnect(const char* host, unsigned short port, int timeoutMs);
+
+// The most endpoints SockConnectHost takes from a look-up; a table of this size holds them.
+constexpr int kSockMostEndpoints = 32;
 
 // Reads a host text of either family into up to capacity endpoint records with the port, in
 // the resolver's order:

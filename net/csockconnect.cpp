@@ -101,14 +101,7 @@ int SockConnectResult(int socket, int waitMs, int* error) {
     if (ready == 0) {
         return 0;
     }
-    int pending = 0;
-    socklen_t length = sizeof pending;
-    if (ready < 0 || ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &pending, &length) != 0) {
-        pending = errno;
-    } else if (pending == 0 && (revents & (POLLERR | POLLHUP)) != 0) {
-        // The error was read before; the hang-up stays.
-        pending = ECONNREFUSED;
-    }
+    int pending = ConnectionError(socket, ready, revents);
     if (pending != 0) {
         if (error != nullptr) {
             *error = pending;

@@ -75,17 +75,24 @@ Attempt BeginConnect(int socket, const sockaddr* address, socklen_t length) {
     return errno == EINPROGRESS || errno == EINTR ? Attempt::kUnderWay : Attempt::kFailed;
 }
 
+int ConnectionError(int socket, int ready, short revents) {
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (ready < 0 || ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+        return errno != 0 ? errno : EBADF;
+    }
+    if (error == 0 && (revents & (POLLERR | POLLHUP)) != 0) {
+        // The error was read before; the hang-up stays.
+        return ECONNREFUSED;
+    }
+    return error;
+}
+
 Attempt ConnectionState(int socket, int ready, short revents) {
     if (ready == 0) {
         return Attempt::kUnderWay;
     }
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (ready < 0 || ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &length) != 0 ||
-        error != 0 || (revents & (POLLERR | POLLHUP)) != 0) {
-        return Attempt::kFailed;
-    }
-    return Attempt::kConnected;
+    return ConnectionError(socket, ready, revents) == 0 ? Attempt::kConnected : Attempt::kFailed;
 }
 
 Attempt AwaitConnection(int socket, int waitMs) {

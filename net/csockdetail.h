@@ -63,9 +63,13 @@ enum class Attempt { kConnected, kUnderWay, kFailed };
 // background, as EINPROGRESS says, so that too is kUnderWay.
 Attempt BeginConnect(int socket, const sockaddr* address, socklen_t length);
 
-// Where a connection under way stands once poll has said ready (ready 1, with its revents) or
-// not (ready 0) or failed (-1). Reading SO_ERROR clears it, but a failed attempt keeps its
-// hang-up, so a failure is never taken for success.
+// Why a connection under way failed once poll has said ready (ready 1, with its revents) or
+// failed (-1): an errno value, or 0 when it is connected. Reading SO_ERROR clears it, but a
+// failed attempt keeps its hang-up, which then reads as ECONNREFUSED.
+int ConnectionError(int socket, int ready, short revents);
+
+// Where a connection under way stands once poll has said ready (ready 1), not (0) or failed
+// (-1); a failure by ConnectionError is never taken for success.
 Attempt ConnectionState(int socket, int ready, short revents);
 
 // ConnectionState after waiting up to waitMs for the socket to become writable.

@@ -10,11 +10,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -247,6 +249,85 @@ TEST(SockConnect, RefusedConnectionFailsWithoutWaitingOutTheTimeOut) {
         SockClose(result);
         EXPECT_EQ(OpenDescriptorCount(), before);
     }
+}
+
+TEST(SockConnectResult, TellsConnectedUnderWayAndWhyItFailed) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.Start();
+    StalledListener stalled;
+    ASSERT_TRUE(stalled.Ok()) << stalled.Why();
+    int before = OpenDescriptorCount();
+    struct Case {
+        const char* name;
+        unsigned short port;
+        int waitMs;
+        int result;
+        int error;
+    };
+    const Case cases[] = {
+        {"listening", server.Port(), kConnectMs, 1, 0},
+        {"refused", UnusedLoopbackPort(), kConnectMs, -1, ECONNREFUSED},
+        {"stalled", stalled.Port(), 50, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int pending = -1;
+        int socket = SockStartConnect("127.0.0.1", c.port, &pending);
+        ASSERT_GE(socket, 0);
+        int error = 0;
+        EXPECT_EQ(pending == 0 ? 1 : SockConnectResult(socket, c.waitMs, &error), c.result);
+        EXPECT_EQ(error, c.error);
+        SockClose(socket);
+    }
+    int error = 0;
+    EXPECT_EQ(SockConnectResult(-1, 0, &error), -1);
+    EXPECT_EQ(error, EBADF);
+    EXPECT_EQ(SockConnectResult(-1, 0, nullptr), -1);
+    EXPECT_EQ(OpenDescriptorCount(), before);
+}
+
+TEST(SockStartConnectEndpoint, StartsEitherFamilyAndRefusesWhatConnectEndpointsRefuses) {
+    PrivateNetwork network;
+    if (!network.Ok() || !HasIpv6Loopback()) {
+        GTEST_SKIP() << "needs a private network with IPv6 on its loop-back: " << network.Why();
+    }
+    int listener = SockListenFamily(AF_UNSPEC, 0, 1);
+    ASSERT_GE(listener, 0);
+    sockaddr_storage local{};
+    unsigned short port = 0;
+    ASSERT_EQ(SockLocalEndpoint(listener, &local), 1);
+    SockEndpointToText(&local, nullptr, &port);
+    int before = OpenDescriptorCount();
+    struct Case {
+        const char* host;
+        unsigned short port;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"127.0.0.1", port, true}, {"::1", port, true},     {"::1", 0, false},
+        {"::1", 65535, false},     {"127.0.0.1", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.host) + " " + std::to_string(c.port));
+        sockaddr_storage endpoint{};
+        ASSERT_EQ(SockResolveEndpoints(c.host, c.port, &endpoint, 1), 1);
+        int pending = -1;
+        int socket = SockStartConnectEndpoint(&endpoint, &pending);
+        EXPECT_EQ(socket >= 0, c.starts);
+        if (socket >= 0) {
+            EXPECT_TRUE(IsNonBlocking(socket));
+            EXPECT_TRUE(pending == 0 || SockConnectResult(socket, kConnectMs, nullptr) == 1);
+        } else {
+            EXPECT_EQ(pending, -1) << "written for a refused endpoint";
+        }
+        SockClose(socket);
+    }
+    sockaddr_storage none{};
+    EXPECT_EQ(SockStartConnectEndpoint(&none, nullptr), -1);
+    EXPECT_EQ(SockStartConnectEndpoint(nullptr, nullptr), -1);
+    EXPECT_EQ(OpenDescriptorCount(), before);
+    SockClose(listener);
 }
 
 TEST(SockCanConnect, TellsWhetherSomethingListens) {

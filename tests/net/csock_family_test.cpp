@@ -192,16 +192,22 @@ protected:
                            "127.0.0.1 quorvin-refusing\n"
                            "10.61.0.2 quorvin-silent\n"
                            "127.0.0.1 quorvin-silent\n"
-                           "10.61.0.2 quorvin-never\n") {}
+                           "10.61.0.2 quorvin-never\n"
+                           // Dotted text must never reach these.
+                           "127.0.0.1 999.1.1.1\n"
+                           "127.0.0.1 0\n") {}
     void SetUp() override {
         PrivateNamesTest::SetUp();
+        if (Ready() && !HasIpv6Loopback()) {
+            GTEST_SKIP() << "needs IPv6 on the private loop-back";
+        }
         before_ = OpenDescriptorCount();
     }
     void TearDown() override {
         for (int socket : sockets_) {
             SockClose(socket);
         }
-        if (Ready()) {
+        if (Ready() && HasIpv6Loopback()) {
             EXPECT_EQ(OpenDescriptorCount(), before_);
         }
     }
@@ -335,6 +341,7 @@ TEST_F(SockFamilyNetwork, RefusesPortsZeroAndTopAndBadHosts) {
         EXPECT_EQ(Connect(host, 0), "-1");
         EXPECT_EQ(Connect(host, 65535), "-1");
     }
+    // The hosts file sends 999.1.1.1 and 0 to the listener; as dotted text they go nowhere.
     for (const char* host : {"999.1.1.1", "0", "[::1", "no-such-host.invalid", ""}) {
         SCOPED_TRACE(host);
         EXPECT_EQ(Connect(host, port), "-1");

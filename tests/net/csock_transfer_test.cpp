@@ -116,6 +116,25 @@ TEST_F(SockRecvTest, SilenceLastsTheWholeWaitAndClosedStreamGivesZero) {
     EXPECT_EQ(SockRecv(socket, buffer_, sizeof buffer_, 0, kConnectMs), 0) << "closed by peer";
 }
 
+TEST_F(SockRecvTest, ExTellsTheCloseApartFromSilence) {
+    server_.Send("hi").HoldOpen(300);
+    int socket = Connect();
+    ASSERT_GE(socket, 0);
+    int closed = -1;
+    ASSERT_TRUE(WaitReadable(socket));
+    EXPECT_EQ(SockRecvEx(socket, buffer_, sizeof buffer_, 0, kConnectMs, &closed), 2);
+    EXPECT_EQ(closed, 0);
+    closed = -1;
+    EXPECT_EQ(SockRecvEx(socket, buffer_, sizeof buffer_, 0, 50, &closed), 0);
+    EXPECT_EQ(closed, 0) << "silence taken for the close";
+    EXPECT_EQ(SockRecvEx(socket, buffer_, sizeof buffer_, 0, kConnectMs, &closed), 0);
+    EXPECT_EQ(closed, 1) << "the close taken for silence";
+    EXPECT_EQ(SockRecvEx(socket, buffer_, sizeof buffer_, 0, 0, nullptr), 0);
+    closed = -1;
+    EXPECT_EQ(SockRecvEx(-1, buffer_, sizeof buffer_, 0, 0, &closed), -1);
+    EXPECT_EQ(closed, 0);
+}
+
 TEST_F(SockRecvTest, ReportsErrors) {
     int socket = ConnectResetPeer();
     ASSERT_GE(socket, 0);

@@ -28,6 +28,9 @@ unsigned short UnusedLoopbackPort();
 // A blocking TCP listener on 127.0.0.1 and the given port, or -1.
 int ListenOnLoopback(unsigned short port);
 
+// True when ::1 can be bound here: the kernel has IPv6 and loop-back carries it.
+bool HasIpv6Loopback();
+
 // True when the descriptor is in non-blocking mode.
 bool IsNonBlocking(int socket);
 

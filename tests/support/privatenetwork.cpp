@@ -150,6 +150,31 @@ int ChangeFlags(const std::string& name, short set, short clear, short* flags = 
     return result;
 }
 
+constexpr int kAddressUsableMs = 2000;
+
+// True once a datagram sent from the IPv6 address to itself comes back: the kernel adds an
+// address's local route a moment after it acknowledged the address, from a work queue, and
+// until then traffic to it goes astray.
+bool TakesTraffic(const in6_addr& address, unsigned scope) {
+    int fd = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    sockaddr_in6 self{};
+    self.sin6_family = AF_INET6;
+    self.sin6_addr = address;
+    self.sin6_scope_id = scope;
+    socklen_t length = sizeof self;
+    char probe = 'p';
+    pollfd watch{fd, POLLIN, 0};
+    bool back = ::bind(fd, reinterpret_cast<sockaddr*>(&self), sizeof self) == 0 &&
+                ::getsockname(fd, reinterpret_cast<sockaddr*>(&self), &length) == 0 &&
+                ::sendto(fd, &probe, 1, 0, reinterpret_cast<sockaddr*>(&self), sizeof self) == 1 &&
+                ::poll(&watch, 1, kRunningPollMs) == 1 && ::recv(fd, &probe, 1, 0) == 1;
+    ::close(fd);
+    return back;
+}
+
 } // namespace
 
 PrivateNetwork::PrivateNetwork() {
@@ -305,6 +330,17 @@ bool PrivateNetwork::AddAddress(const std::string& name, const std::string& addr
     }
     if (int error = request.Send()) {
         return Fail(Reason("address " + address + " on " + name, error));
+    }
+    // An interface that is down takes no traffic until it comes up.
+    short flags = 0;
+    if (v6 && ChangeFlags(name, 0, 0, &flags) == 0 && (flags & IFF_UP) != 0) {
+        in6_addr written{};
+        std::memcpy(&written, value, sizeof written);
+        for (int waited = 0; !TakesTraffic(written, entry.ifa_index); waited += kRunningPollMs) {
+            if (waited >= kAddressUsableMs) {
+                return Fail(address + " on " + name + " takes no traffic");
+            }
+        }
     }
     return true;
 }

@@ -36,7 +36,8 @@ public:
     // Waits (at most ms) until the interface's IFF_RUNNING is as asked; the kernel changes it
     // a moment after the carrier does (a fresh interface set up shows it until then).
     bool WaitRunning(const std::string& name, int ms, bool running = true);
-    // Adds an IPv4 address, or an IPv6 one (usable at once: no duplicate address detection);
+    // Adds an IPv4 address, or an IPv6 one (without duplicate address detection; on an
+    // interface that is up it takes traffic when the call returns);
     // the same address may go on twice with different prefix lengths. A label, if given,
     // names an IPv4 address in getifaddrs; the kernel takes any text.
     bool AddAddress(const std::string& name, const std::string& address, int prefixLength,
