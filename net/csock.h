@@ -103,6 +103,11 @@ int SockResolveEndpoints(const char* host, unsigned short port, sockaddr_storage
 // 1 when the connection is under way (SockConnectResult follows it); -1 on failure.
 int SockStartConnectEndpoint(const sockaddr_storage* endpoint, int* pending);
 
+// 1: SockResolveEndpoints would ask the name service for this text (a name). 0: it reads the
+// text alone (a bracketed or bare IPv6 literal, dotted text, null), without waiting for
+// anything. Pure.
+int SockHostNeedsLookUp(const char* host);
+
 // Connects to one of count endpoints within timeoutMs, the happy-eyeballs way (RFC 8305,
 // without its DNS racing): attempts start in the table's order, each 250 ms after the one
 // before while that one has not connected, or at once when it failed (refused, say); the

@@ -149,7 +149,8 @@ bool ReadHost(const char* host, unsigned short port, std::vector<sockaddr_storag
         found->push_back(record);
         return true;
     }
-    if (!LookUpBoth(host, found)) {
+    // Only what SockHostNeedsLookUp calls a name gets here; it tells callers the same rule.
+    if (!SockHostNeedsLookUp(host) || !LookUpBoth(host, found)) {
         return false;
     }
     for (sockaddr_storage& record : *found) {
@@ -178,6 +179,13 @@ int SockResolveEndpoints(const char* host, unsigned short port, sockaddr_storage
         table[count++] = record;
     }
     return count;
+}
+
+int SockHostNeedsLookUp(const char* host) {
+    if (host == nullptr || host[0] == '[' || std::strchr(host, ':') != nullptr) {
+        return 0;
+    }
+    return SockIsDottedNumeric(host) ? 0 : 1;
 }
 
 int SockBracketBareIpv6(const char* text, std::string* bracketed) {

@@ -138,6 +138,24 @@ TEST(SockResolveEndpoints, ReadsLiteralsOfBothFamilies) {
     EXPECT_EQ(SockResolveEndpoints("::1", 80, nullptr, 4), 0);
 }
 
+TEST(SockHostNeedsLookUp, OnlyNamesGoToTheNameService) {
+    struct Case {
+        const char* host;
+        int lookUp;
+    };
+    const Case cases[] = {
+        {"localhost", 1},    {"quorvin-six", 1}, {"1.2.3.4a", 1},     {"0x7f.1", 1},
+        {"::1", 0},          {"[::1]", 0},       {"fe80::1%eth0", 0}, {"[localhost]", 0},
+        {"127.0.0.1", 0},    {"127.1", 0},       {"999.1.1.1", 0},    {"", 0},
+        {"localhost:80", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        EXPECT_EQ(SockHostNeedsLookUp(c.host), c.lookUp);
+    }
+    EXPECT_EQ(SockHostNeedsLookUp(nullptr), 0);
+}
+
 TEST(SockEndpointToText, RendersBothFamiliesPlainAndBracketed) {
     struct Case {
         const char* host;
