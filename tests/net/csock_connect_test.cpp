@@ -383,29 +383,46 @@ TEST_F(SockConnectStalled, WaitsInSlicesOfTwoHundredMilliseconds) {
 }
 
 TEST_F(SockConnectStalled, AbortFlagFromAnotherThreadEndsTheWait) {
-    std::atomic<int> abort{0};
-    std::mutex lock;
-    std::condition_variable done;
-    bool finished = false;
-    std::thread aborter([&] {
-        std::unique_lock<std::mutex> hold(lock);
-        // Give the attempt a slice or two, then ask it to stop.
-        if (!done.wait_for(hold, std::chrono::milliseconds(300), [&] { return finished; })) {
-            abort.store(1);
+    struct Case {
+        const char* name;
+        int (*connect)(unsigned short port, const std::atomic<int>* abort);
+    };
+    const Case cases[] = {
+        {"SockConnect",
+         [](unsigned short port, const std::atomic<int>* abort) {
+             return SockConnect("127.0.0.1", port, 20000, abort);
+         }},
+        {"SockConnectHost",
+         [](unsigned short port, const std::atomic<int>* abort) {
+             return SockConnectHost("127.0.0.1", port, 20000, nullptr, abort);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> abort{0};
+        std::mutex lock;
+        std::condition_variable done;
+        bool finished = false;
+        std::thread aborter([&] {
+            std::unique_lock<std::mutex> hold(lock);
+            // Give the attempt a slice or two, then ask it to stop.
+            if (!done.wait_for(hold, std::chrono::milliseconds(300), [&] { return finished; })) {
+                abort.store(1);
+            }
+        });
+        Stopwatch watch;
+        int socket = c.connect(listener_.Port(), &abort);
+        long long elapsed = watch.ElapsedMs();
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            finished = true;
         }
-    });
-    Stopwatch watch;
-    int socket = SockConnect("127.0.0.1", listener_.Port(), 20000, &abort);
-    long long elapsed = watch.ElapsedMs();
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        finished = true;
+        done.notify_all();
+        aborter.join();
+        EXPECT_EQ(socket, -1);
+        EXPECT_GE(elapsed, 290);
+        EXPECT_LT(elapsed, 10000);
     }
-    done.notify_all();
-    aborter.join();
-    EXPECT_EQ(socket, -1);
-    EXPECT_GE(elapsed, 290);
-    EXPECT_LT(elapsed, 10000);
 }
 
 } // namespace
