@@ -50,7 +50,14 @@ Exchange::Exchange(const ExchangeJob& job, ExchangeReport* report, ExchangeProgr
 }
 
 Exchange::~Exchange() {
+    CloseConnection();
+}
+
+void Exchange::CloseConnection() {
+    TlsFree(m_tls);
+    m_tls = nullptr;
     SockClose(m_socket);
+    m_socket = -1;
 }
 
 int Exchange::SinceMs(Clock::time_point start) const {
@@ -68,8 +75,10 @@ bool Exchange::Advance(int waitMs) {
             Stop();
             break;
         }
-        if (waitMs >= 0 && m_stage == Stage::Connect && m_lookUp->count > 1) {
-            break; // the race goes on the worker
+        // The race and the handshake cannot be cut into slices: they go on the worker.
+        if (waitMs >= 0 &&
+            ((m_stage == Stage::Connect && m_lookUp->count > 1) || m_stage == Stage::Handshake)) {
+            break;
         }
         Slice(left);
         if (waitMs >= 0 && MsSince(start) >= waitMs) {
@@ -85,6 +94,8 @@ ExchangeStep Exchange::StepOf(Stage stage) {
         return ExchangeStep::Lookup;
     case Stage::Connect:
         return ExchangeStep::Connect;
+    case Stage::Handshake:
+        return ExchangeStep::Handshake;
     case Stage::Send:
     case Stage::WaitSent:
         return ExchangeStep::Send;
@@ -106,8 +117,10 @@ void Exchange::Enter(Stage stage) {
 
 void Exchange::Finish(int result) {
     m_result = result;
-    SockClose(m_socket);
-    m_socket = -1;
+    if (m_tls != nullptr) {
+        m_report.tlsStreamEnd = TlsStreamEnd(m_tls);
+    }
+    CloseConnection();
     Enter(Stage::Finished);
 }
 
@@ -133,6 +146,9 @@ void Exchange::Slice(int waitMs) {
     case Stage::Connect:
         ConnectSlice(waitMs);
         break;
+    case Stage::Handshake:
+        HandshakeSlice();
+        break;
     case Stage::Send:
         SendSlice(waitMs);
         break;
@@ -157,8 +173,7 @@ void Exchange::LookUpSlice(int waitMs) {
                                         kSockMostEndpoints);
         };
         // Literals never reach the name service.
-        const bool literal = SockIsDottedNumeric(m_job.host.c_str()) != 0 ||
-                             m_job.host.find(':') != std::string::npos;
+        const bool literal = SockHostNeedsLookUp(m_job.host.c_str()) == 0;
         bool started = false;
         if (!literal) {
             try {
@@ -199,8 +214,57 @@ void Exchange::Connected(const sockaddr_storage& endpoint) {
     SockEndpointToText(&endpoint, &text, &port, 1);
     m_report.endpoint = text + ":" + std::to_string(port);
     m_report.times.connectMs = SinceMs(m_stageStart);
+    if (m_job.tls) {
+        m_report.tls = true;
+        Enter(Stage::Handshake);
+        return;
+    }
     Enter(Stage::Send);
     m_sendStart = m_stageStart;
+}
+
+void Exchange::HandshakeSlice() {
+    m_tls = TlsNew(m_socket, m_job.host.c_str(), m_job.acceptUnverified ? 1 : 0);
+    if (m_tls == nullptr) {
+        m_report.tlsFailure = kTlsFailOther;
+        Fail(ExchangeFailure::TlsFailed);
+        return;
+    }
+    const int result = TlsHandshake(m_tls, m_job.limits.handshakeTimeoutMs, m_stop);
+    TlsGetInfo(m_tls, &m_report.tlsInfo);
+    TlsPeerCertificates(m_tls, &m_report.certificates);
+    m_report.tlsFailure = TlsFailure(m_tls, &m_report.tlsDetail);
+    m_report.times.handshakeMs = SinceMs(m_stageStart);
+    if (result < 0 && m_report.tlsFailure == kTlsFailAborted) {
+        Stop();
+    } else if ((result == 0 && !m_job.acceptUnverified) ||
+               m_report.tlsFailure == kTlsFailUnverified) {
+        Fail(ExchangeFailure::Unverified);
+    } else if (result < 0) {
+        Fail(ExchangeFailure::TlsFailed);
+    } else {
+        Enter(Stage::Send);
+        m_sendStart = m_stageStart;
+    }
+}
+
+int Exchange::SendSome(int waitMs) {
+    const char* rest = m_job.request.data() + m_report.sent;
+    const int length = static_cast<int>(m_job.request.size()) - m_report.sent;
+    if (m_tls != nullptr) {
+        return TlsSendAll(m_tls, rest, length, waitMs);
+    }
+    int result = SockSend(m_socket, rest, length, 0);
+    if (result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        // A failed wait shows as the next send's error.
+        SockWaitWritable(m_socket, waitMs);
+        return 0;
+    }
+    return result;
+}
+
+int Exchange::WaitSent(int waitMs) {
+    return m_tls != nullptr ? TlsWaitSent(m_tls, waitMs) : SockWaitSent(m_socket, waitMs);
 }
 
 void Exchange::StartConnect() {
@@ -264,16 +328,18 @@ void Exchange::SendSlice(int waitMs) {
     const int length = static_cast<int>(m_job.request.size());
     int& sent = m_report.sent;
     while (sent < length) {
-        int result = SockSend(m_socket, m_job.request.data() + sent, length - sent, 0);
-        if (result > 0) {
-            sent += result;
-            continue;
+        const int left = m_job.limits.sendTimeoutMs - SinceMs(m_sendStart);
+        if (left <= 0) {
+            Fail(ExchangeFailure::SendTimeout);
+            return;
         }
-        if (result < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        const int before = sent;
+        int result = SendSome(std::min(left, waitMs));
+        if (result < 0) {
             const int error = errno;
             // A server may answer and close before it has read the whole request (413, say):
             // what it sent is still worth showing, so the answer is read as usual.
-            if (error == EPIPE || error == ECONNRESET) {
+            if (error == EPIPE || error == ECONNRESET || m_tls != nullptr) {
                 m_report.errorCode = error;
                 m_report.times.sendMs = SinceMs(m_sendStart);
                 Enter(Stage::Receive);
@@ -282,14 +348,11 @@ void Exchange::SendSlice(int waitMs) {
             Fail(ExchangeFailure::SendError, error);
             return;
         }
-        const int left = m_job.limits.sendTimeoutMs - SinceMs(m_sendStart);
-        if (left <= 0) {
-            Fail(ExchangeFailure::SendTimeout);
+        sent += result;
+        // A wait was spent, or a TLS send used its slice: the rest goes in another one.
+        if (sent < length && (sent == before || m_tls != nullptr)) {
             return;
         }
-        // A failed wait shows as the next send's error.
-        SockWaitWritable(m_socket, std::min(left, waitMs));
-        return;
     }
     Enter(Stage::WaitSent);
     WaitSentSlice(0);
@@ -300,7 +363,7 @@ void Exchange::SendSlice(int waitMs) {
 // follows is the same whether the queue emptied or not.
 void Exchange::WaitSentSlice(int waitMs) {
     const int left = m_job.limits.sendTimeoutMs - SinceMs(m_sendStart);
-    if (left > 0 && SockWaitSent(m_socket, std::min(left, waitMs)) == 0 && left > waitMs) {
+    if (left > 0 && WaitSent(std::min(left, waitMs)) == 0 && left > waitMs) {
         return;
     }
     m_report.times.sendMs = SinceMs(m_sendStart);
@@ -317,8 +380,16 @@ void Exchange::ReceiveSlice(int waitMs) {
         const int left = limit - SinceMs(begun ? m_lastByte : m_stageStart);
         int closed = 0;
         // A look at what is waiting comes before the time-out, so nothing that arrived is left.
-        int count = SockRecvEx(m_socket, m_job.buffer + received, m_job.capacity - received, 0,
-                               std::clamp(left, 0, waitMs), &closed);
+        char* into = m_job.buffer + received;
+        const int room = m_job.capacity - received;
+        const int wait = std::clamp(left, 0, waitMs);
+        int count = 0;
+        if (m_tls != nullptr) {
+            count = TlsRecv(m_tls, into, room, wait);
+            closed = count == 0 && TlsStreamEnd(m_tls) != kTlsStreamOpen ? 1 : 0;
+        } else {
+            count = SockRecvEx(m_socket, into, room, 0, wait, &closed);
+        }
         if (count > 0) {
             m_lastByte = Clock::now();
             if (!begun) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "cthread.h"
+#include "ctls.h"
 
 #include <atomic>
 #include <chrono>
@@ -13,11 +14,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 struct sockaddr_storage;
 
 // The step an exchange is in, and the one that failed.
-enum class ExchangeStep : int { Lookup, Connect, Send, Receive, Done };
+enum class ExchangeStep : int { Lookup, Connect, Handshake, Send, Receive, Done };
 
 // Why the exchange failed before an answer could be read.
 enum class ExchangeFailure : int {
@@ -28,6 +30,8 @@ enum class ExchangeFailure : int {
     ConnectError,   // any other connect failure (errorCode says which)
     SendTimeout,    // the request did not go out whole within the time-out
     SendError,      // a send error (errorCode), with nothing received
+    TlsFailed,      // no TLS session: tlsFailure and tlsDetail say why
+    Unverified,     // the certificate failed verification and was not accepted: nothing sent
 };
 
 // Why the reading ended.
@@ -48,12 +52,17 @@ struct ExchangeLimits {
     int firstByteWaitMs = 10000;
     // Once the answer has begun, this much silence ends it.
     int silenceMs = 1000;
+    // From the connection to the end of the TLS handshake.
+    int handshakeTimeoutMs = 5000;
 };
 
 struct ExchangeJob {
     std::string host;
     unsigned short port = 0;
     std::string request;
+    // Over TLS; with acceptUnverified a certificate that fails verification does not stop it.
+    bool tls = false;
+    bool acceptUnverified = false;
     char* buffer = nullptr;
     int capacity = 0;
     ExchangeLimits limits;
@@ -63,6 +72,7 @@ struct ExchangeJob {
 struct ExchangeTimes {
     int lookupMs = -1;
     int connectMs = -1;
+    int handshakeMs = -1;
     // Until the peer has acknowledged the request (or answered, closed or reset).
     int sendMs = -1;
     // From the request sent to the answer's first byte, and from there to its last byte.
@@ -83,6 +93,14 @@ struct ExchangeReport {
     bool stopped = false;
     std::string endpoint; // the address and port connected, "127.0.0.1:8080", "[::1]:8080"
     ExchangeTimes times;
+
+    bool tls = false;
+    TlsInfo tlsInfo;
+    int tlsFailure = kTlsFailNone;
+    std::string tlsDetail;
+    int tlsStreamEnd = kTlsStreamOpen;
+    // The peer's chain as text, leaf first (TlsPeerCertificates).
+    std::vector<std::string> certificates;
 };
 
 // What another thread may watch while the exchange runs.
@@ -117,7 +135,7 @@ public:
     int Result() const { return m_result; }
 
 private:
-    enum class Stage { LookUp, Connect, Send, WaitSent, Receive, Finished };
+    enum class Stage { LookUp, Connect, Handshake, Send, WaitSent, Receive, Finished };
     struct LookUp;
 
     // One step of the current stage that waits at most waitMs.
@@ -133,7 +151,13 @@ private:
     void ConnectSlice(int waitMs);
     void RaceSlice();
     void Connected(const sockaddr_storage& endpoint);
+    void HandshakeSlice();
     void SendSlice(int waitMs);
+    // One send of the rest of the request within waitMs: the count taken, or -1 with errno.
+    int SendSome(int waitMs);
+    // 1: nothing left to deliver (or the peer answered); 0: still queued; -1: error.
+    int WaitSent(int waitMs);
+    void CloseConnection();
     void WaitSentSlice(int waitMs);
     void ReceiveSlice(int waitMs);
     int SinceMs(std::chrono::steady_clock::time_point start) const;
@@ -145,6 +169,7 @@ private:
     Stage m_stage = Stage::LookUp;
     int m_result = 0;
     int m_socket = -1;
+    TlsSession* m_tls = nullptr;
     std::shared_ptr<LookUp> m_lookUp;
     // When the current stage began; for the answer, when the server had the request.
     std::chrono::steady_clock::time_point m_stageStart;

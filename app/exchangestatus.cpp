@@ -25,6 +25,8 @@ const char* StepName(ExchangeStep step) {
         return "이름 조회";
     case ExchangeStep::Connect:
         return "연결";
+    case ExchangeStep::Handshake:
+        return "TLS 핸드셰이크";
     case ExchangeStep::Send:
         return "요청 전송";
     case ExchangeStep::Receive:
@@ -33,6 +35,38 @@ const char* StepName(ExchangeStep step) {
         break;
     }
     return "완료";
+}
+
+std::string TlsFailureText(const ExchangeReport& report) {
+    const ExchangeLimits limits;
+    const std::string detail = report.tlsDetail.empty() ? "" : ": " + report.tlsDetail;
+    switch (report.tlsFailure) {
+    case kTlsFailNoTls:
+        return "서버가 TLS로 응답하지 않음";
+    case kTlsFailTimeout:
+        return Seconds(limits.handshakeTimeoutMs) + " 안에 핸드셰이크가 끝나지 않음";
+    case kTlsFailAlert:
+        return "서버의 경고" + detail;
+    case kTlsFailVersion:
+        return "공통 TLS 버전 없음 (1.2, 1.3만 씀)";
+    case kTlsFailReset:
+        return "핸드셰이크 중 연결이 재설정됨";
+    case kTlsFailClosed:
+        return "핸드셰이크 중 서버가 연결을 닫음";
+    default:
+        break;
+    }
+    return "TLS 오류" + detail;
+}
+
+std::string TlsText(const ExchangeReport& report) {
+    const TlsInfo& info = report.tlsInfo;
+    std::string text = info.version + " " + info.cipher + ", ALPN " +
+                       (info.alpn.empty() ? std::string("없음") : info.alpn);
+    if (info.verified == 0) {
+        text += ", 인증서 검증 안 됨 (" + CertificateProblemText(info) + ")";
+    }
+    return text;
 }
 
 std::string FailureText(const ExchangeReport& report) {
@@ -58,6 +92,12 @@ std::string FailureText(const ExchangeReport& report) {
     case ExchangeFailure::SendError:
         why = "전송 오류: " + SystemReason(report.errorCode);
         break;
+    case ExchangeFailure::TlsFailed:
+        why = TlsFailureText(report);
+        break;
+    case ExchangeFailure::Unverified:
+        why = CertificateProblemText(report.tlsInfo) + ", 보내지 않음";
+        break;
     case ExchangeFailure::None:
         break;
     }
@@ -68,7 +108,10 @@ std::string EndText(const ExchangeReport& report, int bufferLimit) {
     const ExchangeLimits limits;
     switch (report.end) {
     case ReadEnd::Closed:
-        return "서버가 연결을 닫음";
+        // Over TLS a close without close_notify may be a cut answer.
+        return report.tls && report.tlsStreamEnd != kTlsStreamCloseNotify
+                   ? std::string("서버가 연결을 닫음 (close_notify 없이)")
+                   : std::string("서버가 연결을 닫음");
     case ReadEnd::Silent:
         return "서버가 " + Seconds(limits.silenceMs) + " 동안 보내지 않음";
     case ReadEnd::NoAnswer:
@@ -101,6 +144,7 @@ std::string TimesText(const ExchangeTimes& times) {
     std::string text;
     AddTime(&text, "조회", times.lookupMs);
     AddTime(&text, "연결", times.connectMs);
+    AddTime(&text, "TLS", times.handshakeMs);
     AddTime(&text, "전송", times.sendMs);
     AddTime(&text, "첫 바이트", times.firstByteMs);
     AddTime(&text, "마지막 바이트", times.lastByteMs);
@@ -132,6 +176,10 @@ std::string ExchangeStatusText(const ExchangeReport& report, int bufferLimit) {
     if (!report.endpoint.empty()) {
         text += std::string(kSeparator) + report.endpoint;
     }
+    if (report.tls && !report.tlsInfo.version.empty() &&
+        report.failure != ExchangeFailure::Unverified) {
+        text += kSeparator + TlsText(report);
+    }
     std::string times = TimesText(report.times);
     if (!times.empty()) {
         text += kSeparator + times;
@@ -145,6 +193,26 @@ std::string ExchangeProgressText(ExchangeStep step, int received, int elapsedMs)
         text += " " + Bytes(received);
     }
     return text + kSeparator + std::to_string(elapsedMs) + " ms" + kSeparator + "Esc: 중지";
+}
+
+std::string CertificateProblemText(const TlsInfo& info) {
+    switch (info.verifyReason) {
+    case kTlsVerifyOk:
+        return "검증됨";
+    case kTlsVerifyNameMismatch:
+        return "인증서의 이름이 주소와 맞지 않음";
+    case kTlsVerifyExpired:
+        return "인증서가 만료됨";
+    case kTlsVerifyNotYetValid:
+        return "인증서가 아직 유효하지 않음";
+    case kTlsVerifyUntrusted:
+        return "발급자를 알 수 없거나 자체 서명된 인증서";
+    case kTlsVerifyRevoked:
+        return "인증서가 폐기됨";
+    default:
+        break;
+    }
+    return "인증서 검증 실패" + (info.verifyText.empty() ? std::string() : ": " + info.verifyText);
 }
 
 std::string InputErrorStatusText() {

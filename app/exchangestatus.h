@@ -12,6 +12,9 @@ std::string ExchangeStatusText(const ExchangeReport& report, int bufferLimit);
 // The running exchange: its step, the bytes so far and the time since the click.
 std::string ExchangeProgressText(ExchangeStep step, int received, int elapsedMs);
 
+// Why the certificate failed verification, in a few words.
+std::string CertificateProblemText(const TlsInfo& info);
+
 // The inputs could not make a request.
 std::string InputErrorStatusText();
 

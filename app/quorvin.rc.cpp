@@ -18,14 +18,15 @@ constexpr ControlTemplate kAboutControls[] = {
     {ControlKind::DefPushButton, IDOK, "확인", 113, 41, 50, 14, TabStop},
 };
 
-// Rows in tab order: address, port, parameter, GET, POST, body pane, response pane. The status
-// line right of POST is reached by a click, not by Tab.
+// Rows in tab order: address, port, parameter, GET, POST, TLS, body pane, response pane. The
+// status line right of TLS is reached by a click, not by Tab.
 constexpr ControlTemplate kMainControls[] = {
     {ControlKind::Edit, IDC_EDIT_ADDRESS, nullptr, 55, 7, 100, 14, kField},
     {ControlKind::Edit, IDC_EDIT_PORT, nullptr, 185, 7, 40, 14, kField},
     {ControlKind::Edit, IDC_EDIT_PARAMETER, nullptr, 55, 23, 495, 14, kField},
     {ControlKind::PushButton, IDC_BUTTON_GET, "GET", 241, 7, 33, 14, TabStop},
     {ControlKind::PushButton, IDC_BUTTON_POST, "POST", 277, 7, 33, 14, TabStop},
+    {ControlKind::CheckBox, IDC_CHECK_TLS, "TLS", 315, 9, 28, 10, TabStop},
     {ControlKind::Edit, IDC_EDIT_BODY, nullptr, 7, 39, 543, 245, kPane},
     {ControlKind::Edit, IDC_EDIT_RESPONSE, nullptr, 7, 286, 543, 223, kPane | ReadOnly},
     {ControlKind::Edit, IDC_EDIT_STATUS, nullptr, 346, 7, 204, 14, Border | AutoHScroll | ReadOnly},
@@ -38,6 +39,10 @@ constexpr ControlTemplate kRequestViewControls[] = {
     {ControlKind::Edit, IDC_EDIT_REQUEST, nullptr, 7, 7, 386, 236, kPane | ReadOnly},
 };
 
+constexpr ControlTemplate kCertificateControls[] = {
+    {ControlKind::Edit, IDC_EDIT_CERTS, nullptr, 7, 7, 386, 236, kPane | ReadOnly},
+};
+
 constexpr DialogTemplate kDialogs[] = {
     {IDD_ABOUTBOX, "Quorvin 정보", "MS Shell Dlg", 9, 170, 62,
      Popup | Caption | SysMenu | ModalFrame, kAboutControls},
@@ -46,11 +51,14 @@ constexpr DialogTemplate kDialogs[] = {
      kMainControls},
     {IDD_REQUESTVIEW, "보낸 요청", "MS Shell Dlg", 9, 400, 250,
      Popup | Caption | SysMenu | ModalFrame, kRequestViewControls},
+    {IDD_CERTVIEW, "인증서", "MS Shell Dlg", 9, 400, 250, Popup | Caption | SysMenu | ModalFrame,
+     kCertificateControls},
 };
 
 constexpr StringResource kStrings[] = {
     {IDS_ABOUTBOX, "Quorvin 정보(&A)..."},
     {IDS_REQUESTVIEW, "보낸 요청 보기(&V)..."},
+    {IDS_CERTVIEW, "인증서 보기(&T)..."},
     {IDP_SOCKETS_INIT_FAILED, "Windows 소켓을 초기화하지 못했습니다."},
 };
 

@@ -11,6 +11,7 @@
 #include "statusline.h"
 #include "winapp.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include <climits>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -65,6 +67,27 @@ bool CRequestViewDlg::OnInitDialog() {
     return true;
 }
 
+CCertificateDlg::CCertificateDlg(const std::vector<std::string>& chain, CWnd* parent)
+    : CDialog(IDD_CERTVIEW, parent), m_chain(chain) {}
+
+CCertificateDlg::~CCertificateDlg() = default;
+
+const MessageMap* CCertificateDlg::ThisMessageMap() {
+    static const MessageMap map{&CDialog::ThisMessageMap, {}};
+    return &map;
+}
+
+bool CCertificateDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    std::string text;
+    for (size_t at = 0; at < m_chain.size(); ++at) {
+        text += "인증서 " + std::to_string(at + 1) + "/" + std::to_string(m_chain.size()) + "\n" +
+                m_chain[at] + "\n";
+    }
+    SetDlgItemText(IDC_EDIT_CERTS, text.empty() ? "TLS 요청의 인증서가 아직 없음" : text);
+    return true;
+}
+
 CQuorvinDlg::CQuorvinDlg(CWnd* parent) : CDialog(IDD_QUORVIN_DIALOG, parent) {
     CWinApp* app = AfxGetApp();
     m_hIcon = app != nullptr ? app->LoadIcon(IDR_MAINFRAME) : AfxLoadIcon(IDR_MAINFRAME);
@@ -97,9 +120,12 @@ bool CQuorvinDlg::OnInitDialog() {
             systemMenu->AppendMenu(MF_SEPARATOR);
             systemMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutLabel);
         }
-        std::string requestLabel = AfxLoadString(IDS_REQUESTVIEW);
-        if (!requestLabel.empty()) {
-            systemMenu->AppendMenu(MF_STRING, IDM_REQUESTVIEW, requestLabel);
+        for (auto [command, label] :
+             {std::pair{IDM_REQUESTVIEW, IDS_REQUESTVIEW}, std::pair{IDM_CERTVIEW, IDS_CERTVIEW}}) {
+            std::string text = AfxLoadString(label);
+            if (!text.empty()) {
+                systemMenu->AppendMenu(MF_STRING, command, text);
+            }
         }
     }
     if (auto* status = qobject_cast<QLineEdit*>(GetDlgItem(IDC_EDIT_STATUS))) {
@@ -123,6 +149,9 @@ void CQuorvinDlg::OnSysCommand(int id, std::intptr_t param) {
         about.DoModal();
     } else if ((id & SC_MASK) == IDM_REQUESTVIEW) {
         CRequestViewDlg view(m_strRequest, this);
+        view.DoModal();
+    } else if ((id & SC_MASK) == IDM_CERTVIEW) {
+        CCertificateDlg view(m_certificates, this);
         view.DoModal();
     } else if ((id & SC_MASK) == SC_CLOSE && m_running) {
         // The window goes at once; the program ends when the exchange has wound down.
@@ -206,8 +235,10 @@ void CQuorvinDlg::SetRunning(bool running) {
                         : m_runningButton == IDC_BUTTON_GET ? QStringLiteral("GET")
                                                             : QStringLiteral("POST"));
     }
-    if (QWidget* button = GetDlgItem(other)) {
-        button->setEnabled(!running);
+    for (int id : {other, IDC_CHECK_TLS}) {
+        if (QWidget* control = GetDlgItem(id)) {
+            control->setEnabled(!running);
+        }
     }
 }
 
@@ -219,7 +250,10 @@ int CQuorvinDlg::SendRequest(int isGet) {
         return 0;
     }
     if (ExchangeRequest() == 0) {
-        MessageBox("수신 에러", {}, MB_OK | MB_ICONWARNING);
+        // Declining an unverified certificate sent nothing and needs no second box.
+        if (!m_declined) {
+            MessageBox("수신 에러", {}, MB_OK | MB_ICONWARNING);
+        }
         return 0;
     }
     return ShowResponse();
@@ -243,6 +277,8 @@ int CQuorvinDlg::BuildRequest(int isGet) {
         return 0;
     }
     m_runningButton = isGet != 0 ? IDC_BUTTON_GET : IDC_BUTTON_POST;
+    auto* tls = qobject_cast<QCheckBox*>(GetDlgItem(IDC_CHECK_TLS));
+    m_bTls = tls != nullptr && tls->isChecked();
     // The address goes out as typed, but a bare IPv6 literal is valid in Host: only in
     // brackets, and without its zone.
     std::string host = m_strAddress;
@@ -260,22 +296,47 @@ int CQuorvinDlg::BuildRequest(int isGet) {
 }
 
 int CQuorvinDlg::ExchangeRequest() {
+    m_declined = false;
     if (!m_pszResponse || m_running) {
         return 0;
     }
-    m_nResponseLength = 0;
-    m_pszResponse[0] = '\0';
     ExchangeJob job;
     job.host = m_strAddress;
     job.port = m_nPort;
     job.request = m_strRequest;
+    job.tls = m_bTls;
     job.buffer = m_pszResponse.get();
     job.capacity = kResponseBufferSize - 1;
     job.limits.connectTimeoutMs = kConnectTimeoutMs;
     job.limits.sendTimeoutMs = kSendTimeoutMs;
     job.limits.firstByteWaitMs = kFirstByteWaitMs;
     job.limits.silenceMs = kReceiveWaitMs;
+    job.limits.handshakeTimeoutMs = kHandshakeTimeoutMs;
+    const std::string peer = m_strAddress + "\n" + std::to_string(m_nPort);
+    job.acceptUnverified = m_acceptedPeers.count(peer) != 0;
 
+    int result = RunJob(job);
+    if (job.tls && m_report.failure == ExchangeFailure::Unverified && !m_report.stopped) {
+        // Nothing went out. Sending anyway is the user's choice, kept for this address and port
+        // until the program ends.
+        SetStatus(ExchangeStatusText(m_report, kResponseBufferSize - 1));
+        const std::string question =
+            "인증서 검증 실패: " + CertificateProblemText(m_report.tlsInfo) +
+            "\n그래도 요청을 보낼까요?";
+        if (MessageBox(question, {}, MB_YESNO | MB_ICONWARNING) != IDYES) {
+            m_declined = true;
+            return 0;
+        }
+        m_acceptedPeers.insert(peer);
+        job.acceptUnverified = true;
+        result = RunJob(job);
+    }
+    return result;
+}
+
+int CQuorvinDlg::RunJob(const ExchangeJob& job) {
+    m_nResponseLength = 0;
+    m_pszResponse[0] = '\0';
     m_stop.store(0);
     ExchangeProgress progress;
     Exchange exchange(job, &m_report, &progress, &m_stop);
@@ -295,11 +356,13 @@ int CQuorvinDlg::ExchangeRequest() {
             worker.WaitForEnd(0x7FFF);
         }
     }
-    const int result = exchange.Result();
     m_nResponseLength = m_report.received;
     m_pszResponse[m_nResponseLength] = '\0';
+    if (m_report.tls) {
+        m_certificates = m_report.certificates;
+    }
     SetStatus(ExchangeStatusText(m_report, kResponseBufferSize - 1));
-    return result;
+    return exchange.Result();
 }
 
 void CQuorvinDlg::RunWindowUntilDone(const ExchangeProgress& progress, QEventLoop& loop) {

@@ -10,7 +10,9 @@ class QEventLoop;
 class StatusLine;
 
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 class CAboutDlg : public CDialog {
 public:
@@ -39,6 +41,21 @@ private:
     const std::string& m_request;
 };
 
+// The peer's certificate chain of the last TLS request, as text to read and copy.
+class CCertificateDlg : public CDialog {
+public:
+    CCertificateDlg(const std::vector<std::string>& chain, CWnd* parent);
+    ~CCertificateDlg() override;
+
+    const MessageMap* GetMessageMap() const override { return ThisMessageMap(); }
+    static const MessageMap* ThisMessageMap();
+
+    bool OnInitDialog() override;
+
+private:
+    const std::vector<std::string>& m_chain;
+};
+
 class CQuorvinDlg : public CDialog {
 public:
     // Room for the answer, the last byte kept for the terminating zero.
@@ -48,6 +65,7 @@ public:
     static constexpr int kReceiveWaitMs = 1000;
     // The answer's first byte may take this long once the server has the request.
     static constexpr int kFirstByteWaitMs = 10000;
+    static constexpr int kHandshakeTimeoutMs = 5000;
 
     explicit CQuorvinDlg(CWnd* parent = nullptr);
     ~CQuorvinDlg() override;
@@ -92,6 +110,7 @@ public:
     std::string m_strParameter;
     std::string m_strBody;
     std::string m_strRequest;
+    bool m_bTls = false;
     std::unique_ptr<char[]> m_pszResponse;
     int m_nResponseLength = 0;
 
@@ -107,12 +126,19 @@ private:
     void SetRunning(bool running);
     // Handles the window's events until the worker wakes the loop.
     void RunWindowUntilDone(const ExchangeProgress& progress, QEventLoop& loop);
+    // Runs one exchange into the buffer and the report; RunExchange's result.
+    int RunJob(const ExchangeJob& job);
 
     StatusLine* m_status = nullptr; // owned by its field
     bool m_running = false;
     std::atomic<int> m_stop{0};
     ExchangeReport m_report;
     int m_runningButton = 0;
+    // The user declined to send to a peer whose certificate failed verification.
+    bool m_declined = false;
+    // "address\nport" of the peers whose unverified certificates the user accepted.
+    std::set<std::string> m_acceptedPeers;
+    std::vector<std::string> m_certificates;
 };
 
 // The port rule of the port field: atoi's reading (the int range saturated), low 16 bits kept.

@@ -3,12 +3,15 @@
 
 constexpr int IDM_ABOUTBOX = 0x0010;
 constexpr int IDM_REQUESTVIEW = 0x0020;
+constexpr int IDM_CERTVIEW = 0x0030;
 constexpr int IDD_ABOUTBOX = 100;
 constexpr int IDS_ABOUTBOX = 101;
 constexpr int IDD_QUORVIN_DIALOG = 102;
 constexpr int IDP_SOCKETS_INIT_FAILED = 103;
 constexpr int IDS_REQUESTVIEW = 104;
 constexpr int IDD_REQUESTVIEW = 105;
+constexpr int IDS_CERTVIEW = 108;
+constexpr int IDD_CERTVIEW = 109;
 constexpr int IDR_MAINFRAME = 128;
 
 constexpr int IDC_EDIT_ADDRESS = 1000;
@@ -20,6 +23,8 @@ constexpr int IDC_EDIT_BODY = 1005;
 constexpr int IDC_EDIT_RESPONSE = 1006;
 constexpr int IDC_EDIT_STATUS = 1007;
 constexpr int IDC_EDIT_REQUEST = 1008;
+constexpr int IDC_CHECK_TLS = 1009;
+constexpr int IDC_EDIT_CERTS = 1010;
 
 struct ResourceScript;
 // The program's dialogs, strings, icon and version; register it before making any window.

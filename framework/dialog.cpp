@@ -7,6 +7,7 @@
 #include "winapp.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -178,6 +179,16 @@ void CDialog::BuildControls(const DialogTemplate& dialogTemplate) {
                 Dispatch(call);
             });
             widget = button;
+            break;
+        }
+        case ControlKind::CheckBox: {
+            auto* box = new QCheckBox(text, m_window.get());
+            const int id = control.id;
+            QObject::connect(box, &QCheckBox::toggled, m_window.get(), [this, id] {
+                MsgCall call{Msg::Command, id};
+                Dispatch(call);
+            });
+            widget = box;
             break;
         }
         case ControlKind::Static: {

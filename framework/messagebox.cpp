@@ -4,6 +4,7 @@
 #include "winapp.h"
 #include "wnd.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QString>
 
@@ -43,6 +44,18 @@ int AfxShowMessageBox(QWidget* owner, const std::string& text, const std::string
     }
     if (hook) {
         return hook(request);
+    }
+    if ((type & 0xFu) == MB_YESNO) {
+        QMessageBox box(IconFor(type), QString::fromStdString(request.caption),
+                        QString::fromStdString(request.text), QMessageBox::Yes | QMessageBox::No,
+                        owner);
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("예(&Y)"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("아니요(&N)"));
+        // Enter and Esc answer no: a question such as sending to an unchecked peer wants a
+        // deliberate yes.
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
     }
     QMessageBox box(IconFor(type), QString::fromStdString(request.caption),
                     QString::fromStdString(request.text), QMessageBox::Ok, owner);

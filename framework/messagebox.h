@@ -7,6 +7,7 @@
 class QWidget;
 
 constexpr unsigned MB_OK = 0x0;
+constexpr unsigned MB_YESNO = 0x4;
 constexpr unsigned MB_ICONWARNING = 0x30;
 constexpr unsigned MB_ICONINFORMATION = 0x40;
 
@@ -17,7 +18,11 @@ struct MessageBoxRequest {
     unsigned type;
 };
 
-// A hook answers instead of the real box; it returns the button pressed (IDOK).
+// The buttons a box returns besides IDOK.
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+// A hook answers instead of the real box; it returns the button pressed (IDOK, IDYES, IDNO).
 using MessageBoxHook = std::function<int(const MessageBoxRequest& request)>;
 
 // Installs a hook (an empty one restores the real box) and returns the previous one.

@@ -9,7 +9,7 @@ constexpr int IDC_STATIC = -1;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
 
-enum class ControlKind { Edit, PushButton, DefPushButton, Static, Icon };
+enum class ControlKind { Edit, PushButton, DefPushButton, CheckBox, Static, Icon };
 
 // Style bits of a control or a dialog template.
 namespace style {

@@ -324,19 +324,21 @@ TEST_P(StopTest, StopsAtEveryStepAtOnce) {
         Fill(row.port, row.body);
         const int button = row.body.isEmpty() ? IDC_BUTTON_GET : IDC_BUTTON_POST;
         QString caption;
+        Clock::time_point stopped;
         WhileRunning(700, [&] {
             caption = Control<QPushButton>(button)->text();
+            stopped = Clock::now();
             GetParam().stop(dialog);
         });
-        const auto start = Clock::now();
         QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton);
-        const auto took = Clock::now() - start;
+        // From the stop to the click's return: the exchange ends within a slice or so.
+        const auto took = Clock::now() - stopped;
         EXPECT_TRUE(running);
         EXPECT_EQ(caption, "중지");
         EXPECT_TRUE(messages.empty());
         EXPECT_TRUE(dialog.LastReport().stopped);
         EXPECT_EQ(dialog.LastReport().failure, ExchangeFailure::None);
-        EXPECT_LT(took, milliseconds(3000));
+        EXPECT_LT(took, milliseconds(2000));
         EXPECT_TRUE(Has(Shown(), "사용자가 중지함")) << Shown();
         EXPECT_EQ(Control<QPushButton>(button)->text(), button == IDC_BUTTON_GET ? "GET" : "POST");
         if (row.step == ExchangeStep::Receive) {

@@ -24,6 +24,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -72,8 +73,8 @@ TEST_F(WindowTest, BuiltFromItsTemplate) {
 
 TEST_F(WindowTest, TabWalksTheControlsInTemplateOrder) {
     const std::vector<int> order = {IDC_EDIT_ADDRESS, IDC_EDIT_PORT,   IDC_EDIT_PARAMETER,
-                                    IDC_BUTTON_GET,   IDC_BUTTON_POST, IDC_EDIT_BODY,
-                                    IDC_EDIT_RESPONSE};
+                                    IDC_BUTTON_GET,   IDC_BUTTON_POST, IDC_CHECK_TLS,
+                                    IDC_EDIT_BODY,    IDC_EDIT_RESPONSE};
     dialog.GetDlgItem(IDC_EDIT_ADDRESS)->setFocus();
     std::vector<int> forward;
     for (size_t step = 0; step <= order.size(); ++step) {
@@ -135,18 +136,22 @@ TEST_F(WindowTest, ResponsePaneRefusesInput) {
     EXPECT_TRUE(dialog.Widget()->isVisible());
 }
 
-TEST_F(WindowTest, SystemMenuEndsWithTheAboutItemThenTheRequestView) {
+TEST_F(WindowTest, SystemMenuEndsWithTheAboutItemThenTheViews) {
     CMenu* menu = dialog.GetSystemMenu(false);
     ASSERT_NE(menu, nullptr);
     const int count = menu->GetMenuItemCount();
-    ASSERT_GE(count, 3);
-    EXPECT_EQ(menu->GetMenuItemID(count - 3), 0); // the separator
-    EXPECT_EQ(menu->GetMenuItemID(count - 2), IDM_ABOUTBOX);
-    EXPECT_EQ(menu->GetMenuString(count - 2), "Quorvin 정보(&A)...");
-    EXPECT_TRUE(menu->IsItemEnabled(IDM_ABOUTBOX));
-    EXPECT_EQ(menu->GetMenuItemID(count - 1), IDM_REQUESTVIEW);
-    EXPECT_EQ(menu->GetMenuString(count - 1), "보낸 요청 보기(&V)...");
-    EXPECT_TRUE(menu->IsItemEnabled(IDM_REQUESTVIEW));
+    ASSERT_GE(count, 4);
+    EXPECT_EQ(menu->GetMenuItemID(count - 4), 0); // the separator
+    const std::pair<int, const char*> items[] = {
+        {IDM_ABOUTBOX, "Quorvin 정보(&A)..."},
+        {IDM_REQUESTVIEW, "보낸 요청 보기(&V)..."},
+        {IDM_CERTVIEW, "인증서 보기(&T)..."},
+    };
+    for (int at = 0; at < 3; ++at) {
+        EXPECT_EQ(menu->GetMenuItemID(count - 3 + at), items[at].first);
+        EXPECT_EQ(menu->GetMenuString(count - 3 + at), items[at].second);
+        EXPECT_TRUE(menu->IsItemEnabled(items[at].first));
+    }
 }
 
 struct AboutCloseCase {

@@ -1,0 +1,266 @@
+// The window over TLS, against loopback TLS servers with certificates of a test CA that only
+// SSL_CERT_FILE trusts: the same bytes go out, the answer comes back exact, and a certificate
+// that fails verification sends nothing unless the user says so.
+#include "exchangestatus.h"
+#include "quorvindlg.h"
+#include "resource.h"
+#include "scriptedserver.h"
+#include "testca.h"
+#include "textview.h"
+#include "tlsserver.h"
+#include "windowfixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kReceiveError = "수신 에러";
+const std::string kAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class TlsWindowTest : public ShownWindowTest {
+protected:
+    void SetUp() override {
+        ShownWindowTest::SetUp();
+        ASSERT_TRUE(TestCa::Shared().Ok()) << TestCa::Shared().Why();
+        // Questions are answered from the list, in order; every box text is kept.
+        AfxSetMessageBoxHook([this](const MessageBoxRequest& request) {
+            messages.push_back(request.text);
+            if ((request.type & 0xFu) == MB_YESNO) {
+                int answer = answers.empty() ? IDNO : answers.front();
+                if (!answers.empty()) {
+                    answers.erase(answers.begin());
+                }
+                return answer;
+            }
+            return IDOK;
+        });
+    }
+
+    template <typename Widget> Widget* Control(int id) {
+        auto* widget = qobject_cast<Widget*>(dialog.GetDlgItem(id));
+        EXPECT_NE(widget, nullptr) << "control " << id;
+        return widget;
+    }
+
+    void Fill(const std::string& address, unsigned short port, const QString& body = {}) {
+        Control<QLineEdit>(IDC_EDIT_ADDRESS)->setText(QString::fromStdString(address));
+        Control<QLineEdit>(IDC_EDIT_PORT)->setText(QString::number(port));
+        Control<QLineEdit>(IDC_EDIT_PARAMETER)->setText("/secure");
+        Control<QPlainTextEdit>(IDC_EDIT_BODY)->setPlainText(body);
+        Control<QCheckBox>(IDC_CHECK_TLS)->setChecked(true);
+    }
+
+    std::string Pane() { return Control<TextView>(IDC_EDIT_RESPONSE)->toPlainText().toStdString(); }
+    std::string Status() { return dialog.StatusText(); }
+
+    std::vector<int> answers;
+};
+
+TEST_F(TlsWindowTest, BoxIsOffAtStartAndComesAfterPost) {
+    auto* box = Control<QCheckBox>(IDC_CHECK_TLS);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(box->text().toStdString(), "TLS");
+    EXPECT_EQ(dialog.GetDlgItem(IDC_BUTTON_POST)->nextInFocusChain(), box);
+}
+
+// A verified GET and POST: the very bytes of a plain request, decrypted at the server, and
+// the answer shown as it came, with the session's facts on the status line.
+TEST_F(TlsWindowTest, VerifiedRequestsSendTheSameBytes) {
+    struct Row {
+        const char* name;
+        const char* address;
+        int isGet;
+        QString body;
+        const char* sni; // empty: none sent
+    };
+    const Row rows[] = {
+        {"GetByName", "localhost", 1, {}, "localhost"},
+        {"PostByIp", "127.0.0.1", 0, "가나다\nbody", ""},
+    };
+    const TestCa::Issued& issued = TestCa::Shared().Get(TestCa::kValid);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        messages.clear();
+        TlsServer server(issued.certificateFile, issued.keyFile);
+        ASSERT_TRUE(server.Ok()) << server.Why();
+        server.Handshake().ReadRequest().Send(kAnswer).Close();
+        server.Start();
+        Fill(row.address, server.Port(), row.body);
+        EXPECT_EQ(dialog.SendRequest(row.isGet), 1);
+        const TlsServer::Seen seen = server.Connection();
+        EXPECT_EQ(seen.request, dialog.m_strRequest);
+        EXPECT_TRUE(Has(dialog.m_strRequest, std::string("Host: ") + row.address + "\r\n"));
+        EXPECT_EQ(seen.sniSent, row.sni[0] != '\0');
+        EXPECT_EQ(seen.serverName, row.sni);
+        EXPECT_TRUE(Has(seen.alpn, "http/1.1")) << seen.alpn;
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
+        const std::string status = Status();
+        EXPECT_TRUE(Has(status, "서버가 연결을 닫음 · ")) << status;
+        EXPECT_FALSE(Has(status, "close_notify 없이")) << status;
+        EXPECT_TRUE(Has(status, "TLSv1.3 ")) << status;
+        EXPECT_TRUE(Has(status, "ALPN ")) << status;
+        EXPECT_FALSE(Has(status, "인증서 검증 안 됨")) << status;
+    }
+}
+
+TEST_F(TlsWindowTest, MebibyteAnswerIsShownWholeAndTruncationIsNamed) {
+    const std::string answer =
+        "HTTP/1.1 200 OK\r\n\r\n" + std::string(CQuorvinDlg::kResponseBufferSize - 2 - 19, 'x');
+    const TestCa::Issued& issued = TestCa::Shared().Get(TestCa::kValid);
+    TlsServer server(issued.certificateFile, issued.keyFile);
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.Handshake().ReadRequest().Send(answer).CloseWithoutNotify();
+    server.Start();
+    Fill("127.0.0.1", server.Port());
+    EXPECT_EQ(dialog.SendRequest(1), 1);
+    EXPECT_EQ(std::string(dialog.m_pszResponse.get(), dialog.m_nResponseLength), answer);
+    EXPECT_TRUE(Has(Status(), "close_notify 없이")) << Status();
+}
+
+struct VerifyCase {
+    const char* name;
+    TestCa::Kind kind;
+    const char* address;
+    std::string reason;
+};
+
+void PrintTo(const VerifyCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class VerifyTest : public TlsWindowTest, public ::testing::WithParamInterface<VerifyCase> {};
+
+// A certificate that fails verification: 아니요 sends nothing; 예 sends, and holds for that
+// address and port, with the status line saying the certificate was not verified.
+TEST_P(VerifyTest, AsksBeforeSendingToAnUnverifiedPeer) {
+    const VerifyCase& c = GetParam();
+    const TestCa::Issued& issued = TestCa::Shared().Get(c.kind);
+    TlsServer server(issued.certificateFile, issued.keyFile);
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.Handshake().ReadRequest().Send(kAnswer).Close();
+    // Declined; refused unverified, then accepted; accepted at once.
+    server.Start(4);
+    Fill(c.address, server.Port(), "본문");
+
+    answers = {IDNO};
+    EXPECT_EQ(dialog.SendRequest(0), 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(Has(messages[0], c.reason)) << messages[0];
+    EXPECT_TRUE(Has(messages[0], "그래도 요청을 보낼까요?")) << messages[0];
+    EXPECT_TRUE(server.Connection(0).request.empty());
+    EXPECT_TRUE(Pane().empty());
+    EXPECT_TRUE(Has(Status(), "보내지 않음")) << Status();
+
+    messages.clear();
+    answers = {IDYES};
+    EXPECT_EQ(dialog.SendRequest(0), 1);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(server.Connection(2).request, dialog.m_strRequest);
+    EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
+    EXPECT_TRUE(Has(Status(), "인증서 검증 안 됨 (" + c.reason)) << Status();
+
+    // The choice holds for this address and port: no second question.
+    messages.clear();
+    EXPECT_EQ(dialog.SendRequest(0), 1);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(server.Connection(3).request, dialog.m_strRequest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Certificates, VerifyTest,
+    ::testing::Values(VerifyCase{"WrongName", TestCa::kWrongName, "localhost",
+                                 "인증서의 이름이 주소와 맞지 않음"},
+                      VerifyCase{"Expired", TestCa::kExpired, "localhost", "인증서가 만료됨"},
+                      VerifyCase{"NotYetValid", TestCa::kNotYetValid, "localhost",
+                                 "인증서가 아직 유효하지 않음"},
+                      VerifyCase{"SelfSigned", TestCa::kSelfSigned, "127.0.0.1",
+                                 "발급자를 알 수 없거나 자체 서명된 인증서"}),
+    [](const ::testing::TestParamInfo<VerifyCase>& row) { return row.param.name; });
+
+struct FailCase {
+    const char* name;
+    std::function<void(TlsServer&)> script;
+    std::string status;
+};
+
+void PrintTo(const FailCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class TlsFailTest : public TlsWindowTest, public ::testing::WithParamInterface<FailCase> {};
+
+// Any other TLS failure is a failed connection, and the status line names its cause.
+TEST_P(TlsFailTest, IsAReceiveErrorWithItsCause) {
+    const FailCase& c = GetParam();
+    const TestCa::Issued& issued = TestCa::Shared().Get(TestCa::kValid);
+    TlsServer server(issued.certificateFile, issued.keyFile);
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    c.script(server);
+    server.Start();
+    Fill("localhost", server.Port());
+    EXPECT_EQ(dialog.SendRequest(1), 0);
+    EXPECT_EQ(messages, std::vector<std::string>{kReceiveError});
+    EXPECT_EQ(dialog.LastReport().failure, ExchangeFailure::TlsFailed);
+    EXPECT_TRUE(Has(Status(), "실패: TLS 핸드셰이크 - " + c.status)) << Status();
+    EXPECT_TRUE(Pane().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, TlsFailTest,
+    ::testing::Values(FailCase{"PlainHttpServer",
+                               [](TlsServer& s) { s.ReadFor(300).Send(kAnswer).Close(); },
+                               "서버가 TLS로 응답하지 않음"},
+                      FailCase{"NeverSpeaksTls", [](TlsServer& s) { s.ReadFor(7000); },
+                               "5초 안에 핸드셰이크가 끝나지 않음"},
+                      FailCase{"ResetMidHandshake", [](TlsServer& s) { s.ReadFor(200).Reset(); },
+                               "핸드셰이크 중 연결이 재설정됨"},
+                      FailCase{"Tls10Only", [](TlsServer& s) { s.OnlyTls10().Handshake(); }, ""}),
+    [](const ::testing::TestParamInfo<FailCase>& row) { return row.param.name; });
+
+// The window menu shows the last TLS request's chain, leaf first.
+TEST_F(TlsWindowTest, CertificateViewShowsTheChain) {
+    const TestCa::Issued& issued = TestCa::Shared().Get(TestCa::kValid);
+    TlsServer server(issued.certificateFile, issued.keyFile);
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.Handshake().ReadRequest().Send(kAnswer).Close();
+    server.Start();
+    Fill("localhost", server.Port());
+    ASSERT_EQ(dialog.SendRequest(1), 1);
+
+    std::string shown;
+    QTimer::singleShot(0, [&] {
+        QWidget* view = QApplication::activeModalWidget();
+        if (view == nullptr || view == dialog.Widget()) {
+            return;
+        }
+        if (auto* pane = view->findChild<TextView*>()) {
+            shown = pane->toPlainText().toStdString();
+        }
+        QTest::keyClick(view, Qt::Key_Escape);
+    });
+    QAction* item = MenuItem(IDM_CERTVIEW);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text().toStdString(), "인증서 보기(&T)...");
+    item->trigger();
+    EXPECT_TRUE(Has(shown, "인증서 1/2")) << shown;
+    EXPECT_TRUE(Has(shown, "-----BEGIN CERTIFICATE-----")) << shown;
+    EXPECT_TRUE(Has(shown, "SHA-256")) << shown;
+}
+
+} // namespace
