@@ -31,7 +31,6 @@ public:
     // Lines are separated by '\n'.
     void setPlainText(const QString& text);
     const QString& toPlainText() const { return m_text; }
-    bool isReadOnly() const { return true; }
 
     int lineCount() const { return static_cast<int>(m_lineStarts.size()); }
     QString selectedText() const;

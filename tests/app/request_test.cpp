@@ -113,7 +113,6 @@ TEST_F(RequestTest, OpensWithPort80AndEmptyFields) {
     EXPECT_TRUE(Control<QLineEdit>(IDC_EDIT_PARAMETER)->text().isEmpty());
     EXPECT_TRUE(Control<QPlainTextEdit>(IDC_EDIT_BODY)->toPlainText().isEmpty());
     EXPECT_TRUE(Pane().empty());
-    EXPECT_TRUE(Control<TextView>(IDC_EDIT_RESPONSE)->isReadOnly());
 }
 
 struct ComposeCase {

@@ -75,7 +75,6 @@ TEST_F(TextViewTest, KeepsTheTextAndCountsItsLines) {
         EXPECT_EQ(view.toPlainText(), c.text);
         EXPECT_EQ(view.lineCount(), c.lines) << c.text.toStdString();
     }
-    EXPECT_TRUE(view.isReadOnly());
 }
 
 TEST_F(TextViewTest, SelectAllAndCopyGiveTheTextExactly) {
