@@ -46,7 +46,7 @@ TextView::TextView(QWidget* parent)
 
 TextView::~TextView() = default;
 
-void TextView::setPlainText(const QString& text) {
+void TextView::SetText(const QString& text) {
     const QString previous = m_model->Text(); // shared, not copied
     m_model->SetText(text);
     if (QAccessible::isActive()) {
@@ -62,51 +62,51 @@ void TextView::setPlainText(const QString& text) {
     viewport()->update();
 }
 
-const QString& TextView::toPlainText() const {
+const QString& TextView::Text() const {
     return m_model->Text();
 }
 
-int TextView::lineCount() const {
+int TextView::LineCount() const {
     return m_model->LineCount();
 }
 
-int TextView::lineHeight() const {
+int TextView::LineHeight() const {
     return m_model->LineHeight();
 }
 
-QString TextView::selectedText() const {
-    return m_model->Text().mid(selectionStart(), selectionEnd() - selectionStart());
+QString TextView::SelectedText() const {
+    return m_model->Text().mid(SelectionStart(), SelectionEnd() - SelectionStart());
 }
 
-void TextView::select(int anchor, int position) {
+void TextView::Select(int anchor, int position) {
     const int size = m_model->Size();
     m_anchor = std::clamp(anchor, 0, size);
     m_position = std::clamp(position, 0, size);
     viewport()->update();
 }
 
-void TextView::selectAll() {
-    select(0, m_model->Size());
+void TextView::SelectAll() {
+    Select(0, m_model->Size());
     OfferSelection();
 }
 
-void TextView::copy() const {
+void TextView::Copy() const {
     if (m_anchor != m_position) {
-        QGuiApplication::clipboard()->setText(selectedText());
+        QGuiApplication::clipboard()->setText(SelectedText());
     }
 }
 
-int TextView::positionAt(QPoint point) const {
-    const int row = static_cast<int>(std::floor(qreal(point.y() - kMargin) / lineHeight()));
-    const int line = std::clamp(verticalScrollBar()->value() + row, 0, lineCount() - 1);
+int TextView::PositionAt(QPoint point) const {
+    const int row = static_cast<int>(std::floor(qreal(point.y() - kMargin) / LineHeight()));
+    const int line = std::clamp(verticalScrollBar()->value() + row, 0, LineCount() - 1);
     return m_model->IndexAtX(line, point.x() - Left());
 }
 
-QPointF TextView::pointOf(int position) const {
+QPointF TextView::PointOf(int position) const {
     position = std::clamp(position, 0, m_model->Size());
     const int line = m_model->LineOf(position);
     return {Left() + m_model->XOf(position),
-            qreal(kMargin + (line - verticalScrollBar()->value()) * lineHeight())};
+            qreal(kMargin + (line - verticalScrollBar()->value()) * LineHeight())};
 }
 
 qreal TextView::Left() const {
@@ -114,7 +114,7 @@ qreal TextView::Left() const {
 }
 
 int TextView::VisibleLines() const {
-    return std::max(1, (viewport()->height() - 2 * kMargin) / lineHeight());
+    return std::max(1, (viewport()->height() - 2 * kMargin) / LineHeight());
 }
 
 void TextView::WidenRangeToMeasures() {
@@ -126,7 +126,7 @@ void TextView::WidenRangeToMeasures() {
 void TextView::UpdateScrollBars() {
     const int visible = VisibleLines();
     QScrollBar* vertical = verticalScrollBar();
-    vertical->setRange(0, std::max(0, lineCount() - visible));
+    vertical->setRange(0, std::max(0, LineCount() - visible));
     vertical->setPageStep(visible);
     vertical->setSingleStep(1);
 
@@ -144,14 +144,14 @@ void TextView::paintEvent(QPaintEvent* /*event*/) {
     painter.setFont(m_model->DrawingFont());
     painter.setLayoutDirection(Qt::LeftToRight);
     const int first = verticalScrollBar()->value();
-    const int rows = viewport()->height() / lineHeight() + 2;
+    const int rows = viewport()->height() / LineHeight() + 2;
     // A line in sight may be wider than any measured so far (here, or by a hit test).
-    for (int row = 0; row < rows && first + row < lineCount(); ++row) {
+    for (int row = 0; row < rows && first + row < LineCount(); ++row) {
         m_model->LineWidth(first + row);
     }
     WidenRangeToMeasures();
-    for (int row = 0; row < rows && first + row < lineCount(); ++row) {
-        PaintLine(painter, first + row, kMargin + row * lineHeight());
+    for (int row = 0; row < rows && first + row < LineCount(); ++row) {
+        PaintLine(painter, first + row, kMargin + row * LineHeight());
     }
 }
 
@@ -160,16 +160,16 @@ void TextView::PaintShapedLine(QPainter& painter, int line, qreal top) const {
     const int start = m_model->LineStart(line);
     const int end = m_model->LineEnd(line);
     QList<QTextLayout::FormatRange> selections;
-    if (selectionStart() < selectionEnd() && selectionStart() <= end && selectionEnd() > start) {
+    if (SelectionStart() < SelectionEnd() && SelectionStart() <= end && SelectionEnd() > start) {
         QTextLayout::FormatRange range;
-        range.start = std::max(selectionStart(), start) - start;
-        range.length = std::min(selectionEnd(), end) - start - range.start;
+        range.start = std::max(SelectionStart(), start) - start;
+        range.length = std::min(SelectionEnd(), end) - start - range.start;
         range.format.setBackground(palette().brush(QPalette::Highlight));
         range.format.setForeground(palette().brush(QPalette::HighlightedText));
         selections.append(range);
-        if (selectionEnd() > end) {
+        if (SelectionEnd() > end) {
             const qreal x = Left() + layout.lineAt(0).naturalTextWidth();
-            painter.fillRect(QRectF(x, top, m_model->SpaceWidth(), lineHeight()),
+            painter.fillRect(QRectF(x, top, m_model->SpaceWidth(), LineHeight()),
                              palette().brush(QPalette::Highlight));
         }
     }
@@ -187,8 +187,8 @@ void TextView::PaintLine(QPainter& painter, int line, qreal top) const {
     const int end = m_model->LineEnd(line);
     const qreal left = Left();
     const qreal right = viewport()->width();
-    const int selectedFrom = selectionStart();
-    const int selectedTo = selectionEnd();
+    const int selectedFrom = SelectionStart();
+    const int selectedTo = SelectionEnd();
 
     if (selectedFrom < selectedTo && selectedFrom <= end && selectedTo > start) {
         const qreal from = m_model->XOf(std::max(selectedFrom, start));
@@ -196,7 +196,7 @@ void TextView::PaintLine(QPainter& painter, int line, qreal top) const {
         if (selectedTo > end) {
             to += m_model->SpaceWidth();
         }
-        painter.fillRect(QRectF(left + from, top, to - from, lineHeight()),
+        painter.fillRect(QRectF(left + from, top, to - from, LineHeight()),
                          palette().brush(QPalette::Highlight));
     }
 
@@ -248,11 +248,11 @@ void TextView::scrollContentsBy(int /*dx*/, int /*dy*/) {
 
 void TextView::keyPressEvent(QKeyEvent* event) {
     if (event == QKeySequence::Copy) {
-        copy();
+        Copy();
         return;
     }
     if (event == QKeySequence::SelectAll) {
-        selectAll();
+        SelectAll();
         return;
     }
     const bool control = (event->modifiers() & Qt::ControlModifier) != 0;
@@ -283,7 +283,7 @@ void TextView::mousePressEvent(QMouseEvent* event) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
-    const int at = positionAt(event->position().toPoint());
+    const int at = PositionAt(event->position().toPoint());
     if ((event->modifiers() & Qt::ShiftModifier) == 0) {
         m_anchor = at;
     }
@@ -308,7 +308,7 @@ void TextView::timerEvent(QTimerEvent* event) {
     }
 }
 
-void TextView::ensureVisible(int position) {
+void TextView::EnsureVisible(int position) {
     position = std::clamp(position, 0, m_model->Size());
     QScrollBar* vertical = verticalScrollBar();
     const int line = m_model->LineOf(position);
@@ -341,7 +341,7 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || text.isEmpty()) {
         return;
     }
-    int at = positionAt(event->position().toPoint());
+    int at = PositionAt(event->position().toPoint());
     const int line = m_model->LineOf(at);
     const int start = m_model->LineStart(line);
     const int end = m_model->LineEnd(line);
@@ -360,7 +360,7 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
     } else if (at < end) {
         to = m_model->NextCharacter(at);
     }
-    select(from, to);
+    Select(from, to);
     m_selecting = false;
     OfferSelection();
 }
@@ -369,13 +369,13 @@ void TextView::contextMenuEvent(QContextMenuEvent* event) {
     // The same entries, and so the same translations, as Qt's own text fields.
     QMenu menu(this);
     QAction* copyAction = menu.addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy"),
-                                         this, [this] { copy(); });
+                                         this, [this] { Copy(); });
     copyAction->setShortcut(QKeySequence::Copy);
     copyAction->setEnabled(m_anchor != m_position);
     menu.addSeparator();
     QAction* allAction =
         menu.addAction(QCoreApplication::translate("QWidgetTextControl", "Select All"), this,
-                       [this] { selectAll(); });
+                       [this] { SelectAll(); });
     allAction->setShortcut(QKeySequence::SelectAll);
     allAction->setEnabled(m_model->Size() > 0);
     menu.exec(event->globalPos());
@@ -413,7 +413,7 @@ void TextView::MoveSelectionEnd(QPoint point) {
     } else if (point.x() > viewport()->width()) {
         horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     }
-    m_position = positionAt(point);
+    m_position = PositionAt(point);
     viewport()->update();
 }
 
@@ -421,6 +421,6 @@ void TextView::MoveSelectionEnd(QPoint point) {
 void TextView::OfferSelection() const {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (m_anchor != m_position && clipboard->supportsSelection()) {
-        clipboard->setText(selectedText(), QClipboard::Selection);
+        clipboard->setText(SelectedText(), QClipboard::Selection);
     }
 }

@@ -25,26 +25,26 @@ public:
     ~TextView() override;
 
     // Lines are separated by '\n'.
-    void setPlainText(const QString& text);
-    const QString& toPlainText() const;
+    void SetText(const QString& text);
+    const QString& Text() const;
 
-    int lineCount() const;
-    QString selectedText() const;
+    int LineCount() const;
+    QString SelectedText() const;
     // Positions are indexes into the text; the selection is the range between the two.
-    void select(int anchor, int position);
-    void selectAll();
-    void copy() const;
+    void Select(int anchor, int position);
+    void SelectAll();
+    void Copy() const;
 
-    int selectionStart() const { return std::min(m_anchor, m_position); }
-    int selectionEnd() const { return std::max(m_anchor, m_position); }
+    int SelectionStart() const { return std::min(m_anchor, m_position); }
+    int SelectionEnd() const { return std::max(m_anchor, m_position); }
 
     // Viewport coordinates: the position nearest to a point, and the top left of a position's
     // character cell.
-    int positionAt(QPoint point) const;
-    QPointF pointOf(int position) const;
-    int lineHeight() const;
+    int PositionAt(QPoint point) const;
+    QPointF PointOf(int position) const;
+    int LineHeight() const;
     // Scrolls as little as needed to bring the position into sight.
-    void ensureVisible(int position);
+    void EnsureVisible(int position);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -60,7 +60,7 @@ protected:
         Control<QPlainTextEdit>(IDC_EDIT_BODY)->setPlainText(body);
     }
 
-    std::string Pane() { return Control<TextView>(IDC_EDIT_RESPONSE)->toPlainText().toStdString(); }
+    std::string Pane() { return Control<TextView>(IDC_EDIT_RESPONSE)->Text().toStdString(); }
 
     // Runs action once the request has handed itself to the worker and the window waits.
     void WhileRunning(int afterMs, std::function<void()> action) {
@@ -472,7 +472,7 @@ TEST_P(RequestViewTest, ShowsTheBytesSent) {
         caption = view->windowTitle();
         auto* pane = view->findChild<TextView*>();
         if (pane != nullptr) {
-            shown = pane->toPlainText().toStdString();
+            shown = pane->Text().toStdString();
             pane->setFocus();
             QTest::keyClick(pane, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);

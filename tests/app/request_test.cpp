@@ -91,9 +91,7 @@ protected:
 
     void Click(int button) { QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton); }
 
-    std::string Pane() {
-        return Control<TextView>(IDC_EDIT_RESPONSE)->toPlainText().toStdString();
-    }
+    std::string Pane() { return Control<TextView>(IDC_EDIT_RESPONSE)->Text().toStdString(); }
 
     std::vector<std::string> Messages() const {
         std::vector<std::string> texts;
@@ -237,7 +235,7 @@ TEST_F(RequestTest, ServerThatClosesWithoutAByteGivesAnEmptyPaneAndNoMessage) {
     server.ReadRequest().Close();
     server.Start();
     Fill(server);
-    Control<TextView>(IDC_EDIT_RESPONSE)->setPlainText("old answer");
+    Control<TextView>(IDC_EDIT_RESPONSE)->SetText("old answer");
     EXPECT_EQ(dialog.SendRequest(1), 1);
     EXPECT_TRUE(Pane().empty());
     EXPECT_TRUE(boxes.empty());
@@ -292,7 +290,7 @@ class FailureTest : public RequestTest, public ::testing::WithParamInterface<Inp
 TEST_P(FailureTest, ReportsAndLeavesThePaneEmpty) {
     const InputCase& c = GetParam();
     Fill(c.address, c.port);
-    Control<TextView>(IDC_EDIT_RESPONSE)->setPlainText("old answer");
+    Control<TextView>(IDC_EDIT_RESPONSE)->SetText("old answer");
     const int before = OpenDescriptorCount();
     Click(IDC_BUTTON_GET);
     EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
