@@ -1,16 +1,34 @@
 #include "answertext.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-void AppendEscaped(std::string& out, unsigned char byte) {
-    const char escape[] = {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0x0F]};
-    out.append(escape, sizeof escape);
+// Code points drawn as nothing or that move the text around them: Unicode's default-ignorable
+// code points, the C1 controls, the line and paragraph separators and the interlinear
+// annotation controls. Sorted, inclusive.
+struct CodePointRange {
+    char32_t first;
+    char32_t last;
+};
+constexpr CodePointRange kHidden[] = {
+    {0x0080, 0x009F},   {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C}, {0x115F, 0x1160},
+    {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x200B, 0x200F},   {0x2028, 0x202E}, {0x2060, 0x206F},
+    {0x3164, 0x3164},   {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFFB},
+    {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+};
+
+bool IsHidden(char32_t point) {
+    auto after = std::upper_bound(std::begin(kHidden), std::end(kHidden), point,
+                                  [](char32_t p, const CodePointRange& r) { return p < r.first; });
+    return after != std::begin(kHidden) && point <= (after - 1)->last;
 }
 
 bool IsShownAsIs(unsigned char byte) {
-    return byte == '\n' || byte == '\t' || (byte >= 0x20 && byte < 0x7F);
+    return byte == '\t' || (byte >= 0x20 && byte < 0x7F);
 }
 
 bool IsContinuation(unsigned char byte) {
@@ -57,35 +75,100 @@ size_t SequenceLength(std::string_view bytes, size_t at) {
     return length;
 }
 
+char32_t Decode(std::string_view sequence) {
+    constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t point = static_cast<unsigned char>(sequence[0]) & kLeadBits[sequence.size()];
+    for (size_t i = 1; i < sequence.size(); ++i) {
+        point = (point << 6) | (static_cast<unsigned char>(sequence[i]) & 0x3Fu);
+    }
+    return point;
+}
+
+// Appends to the text and keeps count of its UTF-16 length and of the escapes in it.
+class Writer {
+public:
+    explicit Writer(RenderedAnswer& out) : m_out(out) {}
+
+    void Plain(std::string_view text, int units) {
+        m_out.text.append(text);
+        m_units += units;
+    }
+
+    void Escape(std::string_view text) {
+        const int length = static_cast<int>(text.size());
+        std::vector<AnswerEscape>& escapes = m_out.escapes;
+        if (!escapes.empty() && escapes.back().start + escapes.back().length == m_units) {
+            escapes.back().length += length;
+        } else {
+            escapes.push_back({m_units, length});
+        }
+        Plain(text, length);
+    }
+
+    void Byte(unsigned char byte) {
+        const char escape[] = {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0x0F]};
+        Escape({escape, sizeof escape});
+    }
+
+    void CodePoint(char32_t point) {
+        char escape[12] = {'\\', 'u', '{'};
+        size_t at = 3;
+        for (int shift = point > 0xFFFF ? 16 : 12; shift >= 0; shift -= 4) {
+            escape[at++] = kHexDigits[(point >> shift) & 0x0F];
+        }
+        escape[at++] = '}';
+        Escape({escape, at});
+    }
+
+private:
+    RenderedAnswer& m_out;
+    int m_units = 0;
+};
+
 } // namespace
 
-std::string RenderAnswerText(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 8);
+RenderedAnswer RenderAnswer(std::string_view bytes, AnswerRenderOptions options) {
+    RenderedAnswer out;
+    out.text.reserve(bytes.size() + bytes.size() / 8);
+    Writer writer(out);
     size_t at = 0;
     while (at < bytes.size()) {
         const auto byte = static_cast<unsigned char>(bytes[at]);
-        if (byte == '\r') {
-            out += '\n';
-            at += at + 1 < bytes.size() && bytes[at + 1] == '\n' ? 2 : 1;
+        if (byte == '\r' || byte == '\n') {
+            const bool crLf = byte == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n';
+            if (options.showLineEnds) {
+                writer.Escape(crLf ? "\\r\\n" : byte == '\r' ? "\\r" : "\\n");
+            }
+            writer.Plain("\n", 1);
+            at += crLf ? 2 : 1;
         } else if (IsShownAsIs(byte)) {
             // Runs of plain text are copied in one piece.
             size_t end = at + 1;
             while (end < bytes.size() && IsShownAsIs(static_cast<unsigned char>(bytes[end]))) {
                 ++end;
             }
-            out.append(bytes.substr(at, end - at));
+            writer.Plain(bytes.substr(at, end - at), static_cast<int>(end - at));
             at = end;
         } else if (byte < 0x80) {
-            AppendEscaped(out, byte);
+            writer.Byte(byte);
             ++at;
         } else if (size_t length = SequenceLength(bytes, at); length > 0) {
-            out.append(bytes.substr(at, length));
+            const std::string_view sequence = bytes.substr(at, length);
+            const char32_t point = Decode(sequence);
+            if (IsHidden(point)) {
+                writer.CodePoint(point);
+            } else {
+                writer.Plain(sequence, length == 4 ? 2 : 1);
+            }
             at += length;
         } else {
-            AppendEscaped(out, byte);
+            writer.Byte(byte);
             ++at;
         }
     }
     return out;
+}
+
+std::string RenderAnswerText(std::string_view bytes) {
+    return RenderAnswer(bytes).text;
 }

@@ -3,7 +3,34 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
-// Valid UTF-8 stays as it is; CR LF, a lone LF and a lone CR each become one line break; TAB
-// stays; every other control byte, DEL and every byte outside valid UTF-8 shows as \xHH.
+// Valid UTF-8 stays as it is, except characters that show nothing or reorder the text around
+// them (C1 controls, soft hyphen, zero-width characters and joiners, bidirectional marks,
+// embeddings, overrides and isolates, the byte order mark, line and paragraph separators,
+// variation selectors, tag characters and the other code points Unicode lets a font draw as
+// nothing), which show as \u{XXXX}. CR LF, a lone LF and a lone CR each become one line break;
+// TAB stays; every other control byte, DEL and every byte outside valid UTF-8 shows as \xHH.
 std::string RenderAnswerText(std::string_view bytes);
+
+struct AnswerRenderOptions {
+    // Writes \r and \n before each line break for the bytes that made it, as escapes.
+    bool showLineEnds = false;
+};
+
+// A run of text the renderer wrote itself, counted in UTF-16 code units as a text view
+// counts them. Escapes that touch are one run.
+struct AnswerEscape {
+    int start;
+    int length;
+};
+
+struct RenderedAnswer {
+    std::string text;
+    // In order, none overlapping.
+    std::vector<AnswerEscape> escapes;
+};
+
+// RenderAnswerText's text, and where in it the renderer's own escapes are, so that a view can
+// tell a server's literal "\x00" from a zero byte.
+RenderedAnswer RenderAnswer(std::string_view bytes, AnswerRenderOptions options = {});
