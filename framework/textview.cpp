@@ -1,5 +1,6 @@
 #include "textview.h"
 
+#include "lineends.h"
 #include "textmodel.h"
 #include "textviewaccessible.h"
 
@@ -29,6 +30,9 @@ constexpr int kDragScrollMs = 50;
 // no width never move the pen, and a line of them would otherwise be drawn whole.
 constexpr int kMaxUnitsPerLine = 4096;
 
+constexpr int kMarkFillAlpha = 28;
+constexpr int kMarkEdgeAlpha = 110;
+
 bool IsWordCharacter(QChar c) {
     return c.isLetterOrNumber() || c == u'_';
 }
@@ -42,13 +46,34 @@ TextView::TextView(QWidget* parent)
     viewport()->setCursor(Qt::IBeamCursor);
     TextViewAccessible::Install();
     ApplyFont();
+    // Made again in the new form; the marks stay on their lines, so the view stays there too.
+    connect(&LineEndSetting::Instance(), &LineEndSetting::Changed, this, [this](bool shown) {
+        if (m_source) {
+            const int top = verticalScrollBar()->value();
+            MarkedText made = m_source(shown);
+            ApplyText(made.text, std::move(made.marks));
+            verticalScrollBar()->setValue(top);
+        }
+    });
 }
 
 TextView::~TextView() = default;
 
-void TextView::SetText(const QString& text) {
+void TextView::SetText(const QString& text, std::vector<TextRange> marks) {
+    m_source = nullptr;
+    ApplyText(text, std::move(marks));
+}
+
+void TextView::SetTextSource(std::function<MarkedText(bool showLineEnds)> source) {
+    m_source = std::move(source);
+    MarkedText made = m_source(LineEndSetting::Instance().Shown());
+    ApplyText(made.text, std::move(made.marks));
+}
+
+void TextView::ApplyText(const QString& text, std::vector<TextRange> marks) {
     const QString previous = m_model->Text(); // shared, not copied
     m_model->SetText(text);
+    m_marks = std::move(marks);
     if (QAccessible::isActive()) {
         QAccessibleTextUpdateEvent update(this, 0, previous, text);
         QAccessible::updateAccessibility(&update);
@@ -155,18 +180,48 @@ void TextView::paintEvent(QPaintEvent* /*event*/) {
     }
 }
 
+// Marked runs: their own colour over a faint box.
+QColor TextView::MarkColor(const QPalette& palette) {
+    return palette.color(QPalette::Link);
+}
+
+void TextView::PaintMarkBox(QPainter& painter, const QPalette& palette, const QRectF& box) {
+    QColor color = MarkColor(palette);
+    color.setAlpha(kMarkFillAlpha);
+    painter.fillRect(box, color);
+    color.setAlpha(kMarkEdgeAlpha);
+    painter.setPen(color);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(box.adjusted(0.5, 1.5, -0.5, -0.5));
+}
+
+std::vector<TextRange>::const_iterator TextView::MarkAfter(int position) const {
+    return std::upper_bound(m_marks.begin(), m_marks.end(), position,
+                            [](int p, const TextRange& r) { return p < r.start + r.length; });
+}
+
 void TextView::PaintShapedLine(QPainter& painter, int line, qreal top) const {
     const QTextLayout& layout = *m_model->ShapedLayout(line);
     const int start = m_model->LineStart(line);
     const int end = m_model->LineEnd(line);
-    QList<QTextLayout::FormatRange> selections;
+    QList<QTextLayout::FormatRange> formats;
+    for (auto mark = MarkAfter(start); mark != m_marks.end() && mark->start < end; ++mark) {
+        QTextLayout::FormatRange range;
+        range.start = std::max(mark->start, start) - start;
+        range.length = std::min(mark->start + mark->length, end) - start - range.start;
+        range.format.setForeground(MarkColor(palette()));
+        QColor fill = MarkColor(palette());
+        fill.setAlpha(kMarkFillAlpha);
+        range.format.setBackground(fill);
+        formats.append(range);
+    }
     if (SelectionStart() < SelectionEnd() && SelectionStart() <= end && SelectionEnd() > start) {
         QTextLayout::FormatRange range;
         range.start = std::max(SelectionStart(), start) - start;
         range.length = std::min(SelectionEnd(), end) - start - range.start;
         range.format.setBackground(palette().brush(QPalette::Highlight));
         range.format.setForeground(palette().brush(QPalette::HighlightedText));
-        selections.append(range);
+        formats.append(range);
         if (SelectionEnd() > end) {
             const qreal x = Left() + layout.lineAt(0).naturalTextWidth();
             painter.fillRect(QRectF(x, top, m_model->SpaceWidth(), LineHeight()),
@@ -174,7 +229,7 @@ void TextView::PaintShapedLine(QPainter& painter, int line, qreal top) const {
         }
     }
     painter.setPen(palette().color(QPalette::Text));
-    layout.draw(&painter, QPointF(Left(), top), selections);
+    layout.draw(&painter, QPointF(Left(), top), formats);
 }
 
 void TextView::PaintLine(QPainter& painter, int line, qreal top) const {
@@ -200,41 +255,78 @@ void TextView::PaintLine(QPainter& painter, int line, qreal top) const {
                          palette().brush(QPalette::Highlight));
     }
 
+    // Pieces of one colour, drawn after the boxes of the marks under them.
+    struct Run {
+        int start;
+        int end;
+        qreal x;
+        bool selected;
+        bool marked;
+    };
+    std::vector<Run> runs;
+    std::vector<QRectF> boxes;
+
     // What lies left of the view is skipped.
     const TextModel::Spot first = m_model->FirstReaching(line, -left);
     int i = first.index;
     qreal x = first.x;
-    int runStart = i;
-    qreal runX = x;
-    bool runSelected = i >= selectedFrom && i < selectedTo;
-    auto flush = [&](int upTo) {
-        if (upTo > runStart) {
-            painter.setPen(
-                palette().color(runSelected ? QPalette::HighlightedText : QPalette::Text));
-            painter.drawText(QPointF(left + runX, top + m_model->Ascent()),
-                             text.mid(runStart, upTo - runStart));
+    auto mark = MarkAfter(i);
+    auto marked = [&](int at) {
+        while (mark != m_marks.end() && mark->start + mark->length <= at) {
+            ++mark;
+        }
+        return mark != m_marks.end() && mark->start <= at;
+    };
+    Run run{i, i, x, i >= selectedFrom && i < selectedTo, marked(i)};
+    qreal boxX = x;
+    auto flush = [&](int upTo, qreal upToX) {
+        if (upTo > run.start) {
+            run.end = upTo;
+            runs.push_back(run);
+        }
+        if (run.marked && upToX > boxX) {
+            boxes.emplace_back(left + boxX, top, upToX - boxX, LineHeight());
         }
     };
     const int stop = std::min(end, i + kMaxUnitsPerLine);
     while (i < stop && left + x <= right) {
         const bool selected = i >= selectedFrom && i < selectedTo;
-        if (selected != runSelected || i - runStart >= kRunLength) {
-            flush(i);
-            runStart = i;
-            runX = x;
-            runSelected = selected;
+        const bool inMark = marked(i);
+        if (selected != run.selected || inMark != run.marked || i - run.start >= kRunLength) {
+            const bool boxGoesOn = inMark && run.marked;
+            if (!boxGoesOn) {
+                flush(i, x);
+                boxX = x;
+            } else if (i > run.start) {
+                run.end = i;
+                runs.push_back(run);
+            }
+            run = {i, i, x, selected, inMark};
         }
         const qreal next = m_model->XAfter(i, x);
         if (text[i] == u'\t') {
             // A tab is only a gap: the run after it starts at the next stop.
-            flush(i);
-            runStart = i + 1;
-            runX = next;
+            if (i > run.start) {
+                run.end = i;
+                runs.push_back(run);
+            }
+            run = {i + 1, i + 1, next, selected, inMark};
         }
         x = next;
         i = m_model->NextCharacter(i);
     }
-    flush(i);
+    flush(i, x);
+
+    for (const QRectF& box : boxes) {
+        PaintMarkBox(painter, palette(), box);
+    }
+    for (const Run& piece : runs) {
+        painter.setPen(piece.selected ? palette().color(QPalette::HighlightedText)
+                       : piece.marked ? MarkColor(palette())
+                                      : palette().color(QPalette::Text));
+        painter.drawText(QPointF(left + piece.x, top + m_model->Ascent()),
+                         text.mid(piece.start, piece.end - piece.start));
+    }
 }
 
 void TextView::resizeEvent(QResizeEvent* event) {
@@ -378,6 +470,7 @@ void TextView::contextMenuEvent(QContextMenuEvent* event) {
                        [this] { SelectAll(); });
     allAction->setShortcut(QKeySequence::SelectAll);
     allAction->setEnabled(m_model->Size() > 0);
+    LineEndSetting::Instance().AddToggle(menu);
     menu.exec(event->globalPos());
 }
 

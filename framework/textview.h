@@ -13,9 +13,26 @@
 #include <QBasicTimer>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <vector>
 
+class QColor;
+class QPainter;
+class QPalette;
+class QRectF;
 class TextModel;
+
+// A run of a text view's text, in UTF-16 code units.
+struct TextRange {
+    int start;
+    int length;
+};
+
+struct MarkedText {
+    QString text;
+    std::vector<TextRange> marks;
+};
 
 class TextView : public QAbstractScrollArea {
     Q_OBJECT
@@ -24,9 +41,17 @@ public:
     explicit TextView(QWidget* parent = nullptr);
     ~TextView() override;
 
-    // Lines are separated by '\n'.
-    void SetText(const QString& text);
+    // Lines are separated by '\n'. Marked runs (in order, not overlapping) are drawn in a
+    // style of their own, for text the program wrote rather than found; they copy as text.
+    void SetText(const QString& text, std::vector<TextRange> marks = {});
     const QString& Text() const;
+    const std::vector<TextRange>& Marks() const { return m_marks; }
+    // Text made from something else by a rule that can show line ends: made now, and again
+    // whenever the program's line-end setting changes, until the next SetText.
+    void SetTextSource(std::function<MarkedText(bool showLineEnds)> source);
+    // The style of marked runs, for other panes to draw their marks alike.
+    static QColor MarkColor(const QPalette& palette);
+    static void PaintMarkBox(QPainter& painter, const QPalette& palette, const QRectF& box);
 
     int LineCount() const;
     QString SelectedText() const;
@@ -63,6 +88,7 @@ private:
     qreal Left() const;
     int VisibleLines() const;
     void ApplyFont();
+    void ApplyText(const QString& text, std::vector<TextRange> marks);
     // Lines measured since the scroll range was made may be wider than it.
     void WidenRangeToMeasures();
     void UpdateScrollBars();
@@ -70,8 +96,12 @@ private:
     void OfferSelection() const;
     void PaintLine(QPainter& painter, int line, qreal top) const;
     void PaintShapedLine(QPainter& painter, int line, qreal top) const;
+    // The first mark that ends after position.
+    std::vector<TextRange>::const_iterator MarkAfter(int position) const;
 
     std::unique_ptr<TextModel> m_model;
+    std::vector<TextRange> m_marks;
+    std::function<MarkedText(bool showLineEnds)> m_source;
     // The width the horizontal scroll range was last made for.
     qreal m_rangeWidest = 0;
 

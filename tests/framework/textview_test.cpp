@@ -1,5 +1,7 @@
 // The read-only text view: text and lines, selection and copying, hit tests that agree with
 // what is drawn, and scrolling, long lines included.
+#include "contextmenu.h"
+#include "lineends.h"
 #include "textview.h"
 
 #include <QAccessible>
@@ -26,12 +28,36 @@ QString MixedText() {
     return QStringLiteral("HTTP/1.1 200 OK\nshort\n") + line + QStringLiteral("\n\tend");
 }
 
+const QString kLineEndsLabel = QStringLiteral("줄 끝 표시");
+
+// Pixels in the marks' colour: clearly bluer than red, where text is grey or black.
+int MarkPixels(const QImage& image, const QRectF& area) {
+    int count = 0;
+    const QRect cells = area.toAlignedRect().intersected(image.rect());
+    for (int y = cells.top(); y <= cells.bottom(); ++y) {
+        for (int x = cells.left(); x <= cells.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            count += pixel.blue() - pixel.red() > 60 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
 class TextViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        LineEndSetting::Instance().SetLabel(kLineEndsLabel);
         view.resize(400, 200);
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+
+    void TearDown() override { LineEndSetting::Instance().SetShown(false); }
+
+    // The cells of the characters from one position to another, on screen.
+    QRectF Cells(int from, int to) {
+        const QPointF start = view.PointOf(from);
+        return QRectF(start, QPointF(view.PointOf(to).x(), start.y() + view.LineHeight()));
     }
 
     // Scrolls so that the position is in sight, then returns the middle of its cell.
@@ -279,6 +305,70 @@ TEST_F(TextViewTest, DrawsTheFarEndOfALongLine) {
     }
     EXPECT_GT(inside, 0);
     EXPECT_EQ(outside, 0);
+}
+
+// A run the program wrote is drawn apart from the same text sent by a server, and copies as text.
+TEST_F(TextViewTest, MarkedRunsAreDrawnApartAndCopyAsText) {
+    const QString text = QStringLiteral("\\x00 = \\x00");
+    view.SetText(text, {{0, 4}});
+    ASSERT_EQ(view.Marks().size(), 1u);
+    EXPECT_EQ(view.Marks()[0].start, 0);
+    EXPECT_EQ(view.Marks()[0].length, 4);
+    view.viewport()->repaint();
+    QImage image = view.viewport()->grab().toImage();
+    EXPECT_GT(MarkPixels(image, Cells(0, 4)), 0);
+    EXPECT_EQ(MarkPixels(image, Cells(7, 11)), 0);
+
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), text);
+
+    // In a line that Qt shapes whole, too.
+    const QString shaped = QString::fromUtf16(u"e\u0301 \\u{202E}");
+    view.SetText(shaped, {{3, 8}});
+    view.viewport()->repaint();
+    image = view.viewport()->grab().toImage();
+    EXPECT_GT(MarkPixels(image, Cells(3, 11)), 0);
+    EXPECT_EQ(MarkPixels(image, Cells(0, 2)), 0);
+
+    view.SetText(text);
+    EXPECT_TRUE(view.Marks().empty());
+    view.viewport()->repaint();
+    EXPECT_EQ(MarkPixels(view.viewport()->grab().toImage(), view.viewport()->rect()), 0);
+}
+
+// The context menu's toggle changes the setting for every view, and views whose text comes
+// from a source show it again in the new form.
+TEST_F(TextViewTest, LineEndToggleRemakesEveryViewsText) {
+    auto source = [](bool shown) {
+        return shown ? MarkedText{QStringLiteral("a\\n\nb"), {{1, 2}}}
+                     : MarkedText{QStringLiteral("a\nb"), {}};
+    };
+    view.SetTextSource(source);
+    EXPECT_EQ(view.Text(), "a\nb");
+    EXPECT_FALSE(LineEndSetting::Instance().Shown());
+    ASSERT_TRUE(ChooseFromContextMenu(view.viewport(), kLineEndsLabel));
+    EXPECT_TRUE(LineEndSetting::Instance().Shown());
+    EXPECT_EQ(view.Text(), "a\\n\nb");
+    ASSERT_EQ(view.Marks().size(), 1u);
+
+    TextView other;
+    other.SetTextSource(source);
+    EXPECT_EQ(other.Text(), "a\\n\nb");
+    TextView plain;
+    plain.SetText("as set");
+    ASSERT_TRUE(ChooseFromContextMenu(other.viewport(), kLineEndsLabel));
+    EXPECT_FALSE(LineEndSetting::Instance().Shown());
+    EXPECT_EQ(view.Text(), "a\nb");
+    EXPECT_TRUE(view.Marks().empty());
+    EXPECT_EQ(other.Text(), "a\nb");
+
+    // Text set directly is not made again.
+    view.SetText("set by hand");
+    ASSERT_TRUE(ChooseFromContextMenu(view.viewport(), kLineEndsLabel));
+    EXPECT_EQ(view.Text(), "set by hand");
+    EXPECT_EQ(plain.Text(), "as set");
 }
 
 } // namespace
