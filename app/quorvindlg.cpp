@@ -1,14 +1,17 @@
 #include "quorvindlg.h"
 
 #include "answertext.h"
+#include "answerview.h"
 #include "csock.h"
 #include "exchangestatus.h"
+#include "lineends.h"
 #include "menu.h"
 #include "messagebox.h"
 #include "paintdc.h"
 #include "resource.h"
 #include "resources.h"
 #include "statusline.h"
+#include "textview.h"
 #include "winapp.h"
 
 #include <QElapsedTimer>
@@ -108,6 +111,7 @@ bool CQuorvinDlg::OnInitDialog() {
 
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);
+    LineEndSetting::Instance().SetLabel(QString::fromStdString(AfxLoadString(IDS_SHOW_LINE_ENDS)));
 
     // One buffer for the window's whole life, not one per request.
     if (!m_pszResponse) {
@@ -323,6 +327,8 @@ void CQuorvinDlg::RunWindowUntilDone(const ExchangeProgress& progress, QEventLoo
 
 int CQuorvinDlg::ShowResponse() {
     std::string_view answer(m_pszResponse.get(), static_cast<size_t>(m_nResponseLength));
-    SetDlgItemText(IDC_EDIT_RESPONSE, RenderAnswerText(answer));
+    if (auto* pane = qobject_cast<TextView*>(GetDlgItem(IDC_EDIT_RESPONSE))) {
+        ShowAnswerBytes(*pane, std::string(answer));
+    }
     return 1;
 }

@@ -9,6 +9,7 @@ constexpr int IDD_QUORVIN_DIALOG = 102;
 constexpr int IDP_SOCKETS_INIT_FAILED = 103;
 constexpr int IDS_REQUESTVIEW = 104;
 constexpr int IDD_REQUESTVIEW = 105;
+constexpr int IDS_SHOW_LINE_ENDS = 106;
 constexpr int IDR_MAINFRAME = 128;
 
 constexpr int IDC_EDIT_ADDRESS = 1000;
