@@ -1,6 +1,5 @@
 #include "quorvindlg.h"
 
-#include "answertext.h"
 #include "answerview.h"
 #include "csock.h"
 #include "exchangestatus.h"
@@ -64,7 +63,9 @@ bool CRequestViewDlg::OnInitDialog() {
         QStringLiteral("보낸 요청 - %1")
             .arg(QString::fromStdString(GroupedNumber(static_cast<long long>(m_request.size())) +
                                         "바이트")));
-    SetDlgItemText(IDC_EDIT_REQUEST, RenderAnswerText(m_request));
+    if (auto* pane = qobject_cast<TextView*>(GetDlgItem(IDC_EDIT_REQUEST))) {
+        ShowAnswerBytes(*pane, m_request);
+    }
     return true;
 }
 
