@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QTimerEvent>
@@ -202,34 +203,47 @@ std::vector<TextRange>::const_iterator TextView::MarkAfter(int position) const {
 
 void TextView::PaintShapedLine(QPainter& painter, int line, qreal top) const {
     const QTextLayout& layout = *m_model->ShapedLayout(line);
+    const QTextLine textLine = layout.lineAt(0);
     const int start = m_model->LineStart(line);
     const int end = m_model->LineEnd(line);
-    QList<QTextLayout::FormatRange> formats;
-    for (auto mark = MarkAfter(start); mark != m_marks.end() && mark->start < end; ++mark) {
-        QTextLayout::FormatRange range;
-        range.start = std::max(mark->start, start) - start;
-        range.length = std::min(mark->start + mark->length, end) - start - range.start;
-        range.format.setForeground(MarkColor(palette()));
-        QColor fill = MarkColor(palette());
-        fill.setAlpha(kMarkFillAlpha);
-        range.format.setBackground(fill);
-        formats.append(range);
-    }
+    QList<QTextLayout::FormatRange> selections;
     if (SelectionStart() < SelectionEnd() && SelectionStart() <= end && SelectionEnd() > start) {
         QTextLayout::FormatRange range;
         range.start = std::max(SelectionStart(), start) - start;
         range.length = std::min(SelectionEnd(), end) - start - range.start;
         range.format.setBackground(palette().brush(QPalette::Highlight));
         range.format.setForeground(palette().brush(QPalette::HighlightedText));
-        formats.append(range);
+        selections.append(range);
         if (SelectionEnd() > end) {
-            const qreal x = Left() + layout.lineAt(0).naturalTextWidth();
+            const qreal x = Left() + textLine.naturalTextWidth();
             painter.fillRect(QRectF(x, top, m_model->SpaceWidth(), LineHeight()),
                              palette().brush(QPalette::Highlight));
         }
     }
+    // A format range per mark would make Qt split the line's items at every one of them on
+    // every paint; the line is drawn twice instead, clipped outside and inside the marks.
+    QRegion marked;
+    for (auto mark = MarkAfter(start); mark != m_marks.end() && mark->start < end; ++mark) {
+        const qreal from = textLine.cursorToX(std::max(mark->start, start) - start);
+        const qreal to = textLine.cursorToX(std::min(mark->start + mark->length, end) - start);
+        const QRectF box(Left() + from, top, to - from, LineHeight());
+        PaintMarkBox(painter, palette(), box);
+        marked += box.toAlignedRect();
+    }
+    const QPointF origin(Left(), top);
     painter.setPen(palette().color(QPalette::Text));
-    layout.draw(&painter, QPointF(Left(), top), formats);
+    if (marked.isEmpty()) {
+        layout.draw(&painter, origin, selections);
+        return;
+    }
+    const QRect row(0, qFloor(top), viewport()->width(), LineHeight() + 1);
+    painter.save();
+    painter.setClipRegion(QRegion(row) - marked);
+    layout.draw(&painter, origin, selections);
+    painter.setClipRegion(marked);
+    painter.setPen(MarkColor(palette()));
+    layout.draw(&painter, origin, selections);
+    painter.restore();
 }
 
 void TextView::PaintLine(QPainter& painter, int line, qreal top) const {
