@@ -125,11 +125,34 @@ private:
     int m_units = 0;
 };
 
+// Bounds taken first save growing the text and the escapes, and copying them, several times
+// over for binary answers; what is reserved and never written costs address space only. No
+// byte shows as more than four characters, a line break with its mark as three, and every run
+// of escapes holds a byte that is not plain text or a break.
+struct SizeBounds {
+    size_t text;
+    size_t escapes;
+};
+
+SizeBounds Bounds(std::string_view bytes, AnswerRenderOptions options) {
+    size_t special = 0;
+    size_t breaks = 0;
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        special += (byte < 0x20 && byte != '\t' && byte != '\n') || byte >= 0x7F ? 1 : 0;
+        breaks += byte == '\n' ? 1 : 0;
+    }
+    const size_t marked = options.showLineEnds ? breaks : 0;
+    return {bytes.size() + 3 * special + 2 * marked, special + marked};
+}
+
 } // namespace
 
 RenderedAnswer RenderAnswer(std::string_view bytes, AnswerRenderOptions options) {
     RenderedAnswer out;
-    out.text.reserve(bytes.size() + bytes.size() / 8);
+    const SizeBounds bounds = Bounds(bytes, options);
+    out.text.reserve(bounds.text);
+    out.escapes.reserve(bounds.escapes);
     Writer writer(out);
     size_t at = 0;
     while (at < bytes.size()) {
