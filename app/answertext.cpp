@@ -84,25 +84,63 @@ char32_t Decode(std::string_view sequence) {
     return point;
 }
 
-// Appends to the text and keeps count of its UTF-16 length and of the escapes in it.
-class Writer {
+// Where the text goes: appended as UTF-8, or written as UTF-16 into room made beforehand.
+class Utf8Sink {
 public:
-    explicit Writer(RenderedAnswer& out) : m_out(out) {}
+    explicit Utf8Sink(std::string& text) : m_text(text) {}
+    void Ascii(std::string_view text) { m_text.append(text); }
+    void Sequence(std::string_view sequence, char32_t /*point*/) { m_text.append(sequence); }
 
-    void Plain(std::string_view text, int units) {
-        m_out.text.append(text);
-        m_units += units;
+private:
+    std::string& m_text;
+};
+
+class Utf16Sink {
+public:
+    explicit Utf16Sink(char16_t* out) : m_start(out), m_at(out) {}
+    void Ascii(std::string_view text) {
+        for (char c : text) {
+            *m_at++ = static_cast<char16_t>(c);
+        }
+    }
+    void Sequence(std::string_view /*sequence*/, char32_t point) {
+        if (point > 0xFFFF) {
+            *m_at++ = static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10));
+            *m_at++ = static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
+        } else {
+            *m_at++ = static_cast<char16_t>(point);
+        }
+    }
+    size_t Written() const { return static_cast<size_t>(m_at - m_start); }
+
+private:
+    char16_t* m_start;
+    char16_t* m_at;
+};
+
+// Writes to the sink and keeps count of the text's UTF-16 length and of the escapes in it.
+template <typename Sink> class Writer {
+public:
+    Writer(Sink& sink, std::vector<AnswerEscape>& escapes) : m_sink(sink), m_escapes(escapes) {}
+
+    void Ascii(std::string_view text) {
+        m_sink.Ascii(text);
+        m_units += static_cast<int>(text.size());
+    }
+
+    void Sequence(std::string_view sequence, char32_t point) {
+        m_sink.Sequence(sequence, point);
+        m_units += point > 0xFFFF ? 2 : 1;
     }
 
     void Escape(std::string_view text) {
         const int length = static_cast<int>(text.size());
-        std::vector<AnswerEscape>& escapes = m_out.escapes;
-        if (!escapes.empty() && escapes.back().start + escapes.back().length == m_units) {
-            escapes.back().length += length;
+        if (!m_escapes.empty() && m_escapes.back().start + m_escapes.back().length == m_units) {
+            m_escapes.back().length += length;
         } else {
-            escapes.push_back({m_units, length});
+            m_escapes.push_back({m_units, length});
         }
-        Plain(text, length);
+        Ascii(text);
     }
 
     void Byte(unsigned char byte) {
@@ -121,7 +159,8 @@ public:
     }
 
 private:
-    RenderedAnswer& m_out;
+    Sink& m_sink;
+    std::vector<AnswerEscape>& m_escapes;
     int m_units = 0;
 };
 
@@ -146,14 +185,10 @@ SizeBounds Bounds(std::string_view bytes, AnswerRenderOptions options) {
     return {bytes.size() + 3 * special + 2 * marked, special + marked};
 }
 
-} // namespace
-
-RenderedAnswer RenderAnswer(std::string_view bytes, AnswerRenderOptions options) {
-    RenderedAnswer out;
-    const SizeBounds bounds = Bounds(bytes, options);
-    out.text.reserve(bounds.text);
-    out.escapes.reserve(bounds.escapes);
-    Writer writer(out);
+template <typename Sink>
+void Render(std::string_view bytes, AnswerRenderOptions options, Sink& sink,
+            std::vector<AnswerEscape>& escapes) {
+    Writer<Sink> writer(sink, escapes);
     size_t at = 0;
     while (at < bytes.size()) {
         const auto byte = static_cast<unsigned char>(bytes[at]);
@@ -162,7 +197,7 @@ RenderedAnswer RenderAnswer(std::string_view bytes, AnswerRenderOptions options)
             if (options.showLineEnds) {
                 writer.Escape(crLf ? "\\r\\n" : byte == '\r' ? "\\r" : "\\n");
             }
-            writer.Plain("\n", 1);
+            writer.Ascii("\n");
             at += crLf ? 2 : 1;
         } else if (IsShownAsIs(byte)) {
             // Runs of plain text are copied in one piece.
@@ -170,7 +205,7 @@ RenderedAnswer RenderAnswer(std::string_view bytes, AnswerRenderOptions options)
             while (end < bytes.size() && IsShownAsIs(static_cast<unsigned char>(bytes[end]))) {
                 ++end;
             }
-            writer.Plain(bytes.substr(at, end - at), static_cast<int>(end - at));
+            writer.Ascii(bytes.substr(at, end - at));
             at = end;
         } else if (byte < 0x80) {
             writer.Byte(byte);
@@ -181,7 +216,7 @@ RenderedAnswer RenderAnswer(std::string_view bytes, AnswerRenderOptions options)
             if (IsHidden(point)) {
                 writer.CodePoint(point);
             } else {
-                writer.Plain(sequence, length == 4 ? 2 : 1);
+                writer.Sequence(sequence, point);
             }
             at += length;
         } else {
@@ -189,7 +224,29 @@ RenderedAnswer RenderAnswer(std::string_view bytes, AnswerRenderOptions options)
             ++at;
         }
     }
+}
+
+} // namespace
+
+RenderedAnswer RenderAnswer(std::string_view bytes, AnswerRenderOptions options) {
+    RenderedAnswer out;
+    const SizeBounds bounds = Bounds(bytes, options);
+    out.text.reserve(bounds.text);
+    out.escapes.reserve(bounds.escapes);
+    Utf8Sink sink(out.text);
+    Render(bytes, options, sink, out.escapes);
     return out;
+}
+
+size_t RenderAnswerUtf16(std::string_view bytes, AnswerRenderOptions options,
+                         const std::function<char16_t*(size_t units)>& makeRoom,
+                         std::vector<AnswerEscape>& escapes) {
+    const SizeBounds bounds = Bounds(bytes, options);
+    escapes.clear();
+    escapes.reserve(bounds.escapes);
+    Utf16Sink sink(makeRoom(bounds.text));
+    Render(bytes, options, sink, escapes);
+    return sink.Written();
 }
 
 std::string RenderAnswerText(std::string_view bytes) {

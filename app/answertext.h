@@ -1,6 +1,10 @@
 // Turns an answer's raw bytes into text for the response pane, hiding none of them.
 #pragma once
 
+#include "textrange.h"
+
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,10 +24,7 @@ struct AnswerRenderOptions {
 
 // A run of text the renderer wrote itself, counted in UTF-16 code units as a text view
 // counts them. Escapes that touch are one run.
-struct AnswerEscape {
-    int start;
-    int length;
-};
+using AnswerEscape = TextRange;
 
 struct RenderedAnswer {
     std::string text;
@@ -34,3 +35,10 @@ struct RenderedAnswer {
 // RenderAnswerText's text, and where in it the renderer's own escapes are, so that a view can
 // tell a server's literal "\x00" from a zero byte.
 RenderedAnswer RenderAnswer(std::string_view bytes, AnswerRenderOptions options = {});
+
+// The same text straight in UTF-16, for a view that keeps it so: makeRoom(units) gives room
+// for that many code units, and the text written there is never longer. Returns the code units
+// written; escapes gets what RenderAnswer() reports.
+size_t RenderAnswerUtf16(std::string_view bytes, AnswerRenderOptions options,
+                         const std::function<char16_t*(size_t units)>& makeRoom,
+                         std::vector<AnswerEscape>& escapes);

@@ -5,12 +5,17 @@
 
 void ShowAnswerBytes(TextView& view, std::string bytes) {
     view.SetTextSource([bytes = std::move(bytes)](bool showLineEnds) {
-        RenderedAnswer rendered = RenderAnswer(bytes, {showLineEnds});
-        MarkedText made{QString::fromStdString(rendered.text), {}};
-        made.marks.reserve(rendered.escapes.size());
-        for (const AnswerEscape& escape : rendered.escapes) {
-            made.marks.push_back({escape.start, escape.length});
-        }
+        // Written straight into the view's string: no UTF-8 copy to convert, and the room
+        // left over at the end is never touched, so it takes no memory.
+        MarkedText made;
+        const size_t units = RenderAnswerUtf16(
+            bytes, {showLineEnds},
+            [&made](size_t room) {
+                made.text = QString(static_cast<qsizetype>(room), Qt::Uninitialized);
+                return reinterpret_cast<char16_t*>(made.text.data());
+            },
+            made.marks);
+        made.text.truncate(static_cast<qsizetype>(units));
         return made;
     });
 }

@@ -9,6 +9,8 @@
 // caret.
 #pragma once
 
+#include "textrange.h"
+
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 
@@ -22,12 +24,6 @@ class QPainter;
 class QPalette;
 class QRectF;
 class TextModel;
-
-// A run of a text view's text, in UTF-16 code units.
-struct TextRange {
-    int start;
-    int length;
-};
 
 struct MarkedText {
     QString text;

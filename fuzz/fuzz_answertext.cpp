@@ -4,6 +4,7 @@
 #include "answertext.h"
 #include "fuzzcheck.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -55,6 +56,22 @@ int Utf16Length(std::string_view text) {
         at += length;
     }
     return units;
+}
+
+std::u16string Utf16Of(std::string_view text) {
+    std::u16string out;
+    for (size_t at = 0; at < text.size();) {
+        const size_t length = Utf8SequenceLength(text, at);
+        const char32_t point = DecodeUtf8(text, at, length);
+        if (point > 0xFFFF) {
+            out += static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(point);
+        }
+        at += length;
+    }
+    return out;
 }
 
 struct Shown {
@@ -148,6 +165,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (escapes != reference.escapes) {
             Fail("escapes reported elsewhere than they stand", reference.text, rendered.text);
+        }
+        std::u16string room;
+        std::vector<AnswerEscape> utf16Escapes;
+        const size_t units = RenderAnswerUtf16(
+            bytes, {lineEnds},
+            [&room](size_t bound) {
+                room.assign(bound, u'\0');
+                return room.data();
+            },
+            utf16Escapes);
+        room.resize(std::min(units, room.size()));
+        if (units > room.size() || room != Utf16Of(reference.text)) {
+            Fail("UTF-16 output differs from the rule", reference.text, rendered.text);
+        }
+        escapes.clear();
+        for (const AnswerEscape& escape : utf16Escapes) {
+            escapes.emplace_back(escape.start, escape.length);
+        }
+        if (escapes != reference.escapes) {
+            Fail("UTF-16 escapes reported elsewhere than they stand", reference.text,
+                 rendered.text);
         }
     }
     return 0;

@@ -1,5 +1,7 @@
 #include "answertext.h"
 
+#include <QString>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -21,10 +23,33 @@ void PrintTo(const RenderCase& row, std::ostream* out) {
     *out << row.name;
 }
 
+// The UTF-16 rendering, checked against the UTF-8 one; it must never need more room than it asks.
+struct Utf16Rendering {
+    QString text;
+    std::vector<AnswerEscape> escapes;
+};
+
+Utf16Rendering RenderUtf16(const std::string& bytes, AnswerRenderOptions options) {
+    std::vector<char16_t> room;
+    Utf16Rendering out;
+    const size_t units = RenderAnswerUtf16(
+        bytes, options,
+        [&room](size_t size) {
+            room.assign(size + 1, u'#');
+            return room.data();
+        },
+        out.escapes);
+    EXPECT_LT(units, room.size());
+    EXPECT_EQ(room[room.size() - 1], u'#');
+    out.text = QString::fromUtf16(room.data(), static_cast<qsizetype>(units));
+    return out;
+}
+
 class RenderAnswerTextTest : public ::testing::TestWithParam<RenderCase> {};
 
 TEST_P(RenderAnswerTextTest, ShowsEveryByte) {
     EXPECT_EQ(RenderAnswerText(GetParam().bytes), GetParam().shown);
+    EXPECT_EQ(RenderUtf16(GetParam().bytes, {}).text, QString::fromStdString(GetParam().shown));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -116,6 +141,13 @@ TEST_P(RenderAnswerEscapesTest, SaysWhereItsOwnEscapesAre) {
         escapes.emplace_back(escape.start, escape.length);
     }
     EXPECT_EQ(escapes, row.escapes);
+    const Utf16Rendering utf16 = RenderUtf16(row.bytes, {row.showLineEnds});
+    EXPECT_EQ(utf16.text, QString::fromStdString(row.shown));
+    std::vector<std::pair<int, int>> utf16Escapes;
+    for (const AnswerEscape& escape : utf16.escapes) {
+        utf16Escapes.emplace_back(escape.start, escape.length);
+    }
+    EXPECT_EQ(utf16Escapes, row.escapes);
     if (!row.showLineEnds) {
         EXPECT_EQ(RenderAnswerText(row.bytes), rendered.text);
     }
