@@ -4,7 +4,7 @@
 // Lines are measured the first time something asks about them, so that only characters in
 // sight are ever looked up in the fonts. Advances are measured with kerning and ligatures off,
 // so that they add up to the width drawn; a long line keeps the x of every 256th character so
-// that no question about it walks it from the start.
+// that no question about it walks it from the start. Fonts need a QGuiApplication, no window.
 #pragma once
 
 #include <QFont>

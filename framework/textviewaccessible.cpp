@@ -121,7 +121,7 @@ void TextViewAccessible::scrollToSubstring(int startIndex, int endIndex) {
 }
 
 QString TextViewAccessible::attributes(int offset, int* startOffset, int* endOffset) const {
-    // One font and colour throughout.
+    // One font throughout; marked runs differ in colour only.
     *startOffset = 0;
     *endOffset = characterCount();
     (void)offset;
