@@ -1,16 +1,34 @@
 #include "answertext.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-void AppendEscaped(std::string& out, unsigned char byte) {
-    const char escape[] = {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0x0F]};
-    out.append(escape, sizeof escape);
+// Code points drawn as nothing or that move the text around them: Unicode's default-ignorable
+// code points, the C1 controls, the line and paragraph separators and the interlinear
+// annotation controls. Sorted, inclusive.
+struct CodePointRange {
+    char32_t first;
+    char32_t last;
+};
+constexpr CodePointRange kHidden[] = {
+    {0x0080, 0x009F},   {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C}, {0x115F, 0x1160},
+    {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x200B, 0x200F},   {0x2028, 0x202E}, {0x2060, 0x206F},
+    {0x3164, 0x3164},   {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFFB},
+    {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
+};
+
+bool IsHidden(char32_t point) {
+    auto after = std::upper_bound(std::begin(kHidden), std::end(kHidden), point,
+                                  [](char32_t p, const CodePointRange& r) { return p < r.first; });
+    return after != std::begin(kHidden) && point <= (after - 1)->last;
 }
 
 bool IsShownAsIs(unsigned char byte) {
-    return byte == '\n' || byte == '\t' || (byte >= 0x20 && byte < 0x7F);
+    return byte == '\t' || (byte >= 0x20 && byte < 0x7F);
 }
 
 bool IsContinuation(unsigned char byte) {
@@ -57,35 +75,180 @@ size_t SequenceLength(std::string_view bytes, size_t at) {
     return length;
 }
 
-} // namespace
+char32_t Decode(std::string_view sequence) {
+    constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    char32_t point = static_cast<unsigned char>(sequence[0]) & kLeadBits[sequence.size()];
+    for (size_t i = 1; i < sequence.size(); ++i) {
+        point = (point << 6) | (static_cast<unsigned char>(sequence[i]) & 0x3Fu);
+    }
+    return point;
+}
 
-std::string RenderAnswerText(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 8);
+// Where the text goes: appended as UTF-8, or written as UTF-16 into room made beforehand.
+class Utf8Sink {
+public:
+    explicit Utf8Sink(std::string& text) : m_text(text) {}
+    void Ascii(std::string_view text) { m_text.append(text); }
+    void Sequence(std::string_view sequence, char32_t /*point*/) { m_text.append(sequence); }
+
+private:
+    std::string& m_text;
+};
+
+class Utf16Sink {
+public:
+    explicit Utf16Sink(char16_t* out) : m_start(out), m_at(out) {}
+    void Ascii(std::string_view text) {
+        for (char c : text) {
+            *m_at++ = static_cast<char16_t>(c);
+        }
+    }
+    void Sequence(std::string_view /*sequence*/, char32_t point) {
+        if (point > 0xFFFF) {
+            *m_at++ = static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10));
+            *m_at++ = static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
+        } else {
+            *m_at++ = static_cast<char16_t>(point);
+        }
+    }
+    size_t Written() const { return static_cast<size_t>(m_at - m_start); }
+
+private:
+    char16_t* m_start;
+    char16_t* m_at;
+};
+
+// Writes to the sink and keeps count of the text's UTF-16 length and of the escapes in it.
+template <typename Sink> class Writer {
+public:
+    Writer(Sink& sink, std::vector<AnswerEscape>& escapes) : m_sink(sink), m_escapes(escapes) {}
+
+    void Ascii(std::string_view text) {
+        m_sink.Ascii(text);
+        m_units += static_cast<int>(text.size());
+    }
+
+    void Sequence(std::string_view sequence, char32_t point) {
+        m_sink.Sequence(sequence, point);
+        m_units += point > 0xFFFF ? 2 : 1;
+    }
+
+    void Escape(std::string_view text) {
+        const int length = static_cast<int>(text.size());
+        if (!m_escapes.empty() && m_escapes.back().start + m_escapes.back().length == m_units) {
+            m_escapes.back().length += length;
+        } else {
+            m_escapes.push_back({m_units, length});
+        }
+        Ascii(text);
+    }
+
+    void Byte(unsigned char byte) {
+        const char escape[] = {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0x0F]};
+        Escape({escape, sizeof escape});
+    }
+
+    void CodePoint(char32_t point) {
+        char escape[12] = {'\\', 'u', '{'};
+        size_t at = 3;
+        for (int shift = point > 0xFFFF ? 16 : 12; shift >= 0; shift -= 4) {
+            escape[at++] = kHexDigits[(point >> shift) & 0x0F];
+        }
+        escape[at++] = '}';
+        Escape({escape, at});
+    }
+
+private:
+    Sink& m_sink;
+    std::vector<AnswerEscape>& m_escapes;
+    int m_units = 0;
+};
+
+// Bounds taken first save growing the text and the escapes, and copying them, several times
+// over for binary answers; what is reserved and never written costs address space only. No
+// byte shows as more than four characters, a line break with its mark as three, and every run
+// of escapes holds a byte that is not plain text or a break.
+struct SizeBounds {
+    size_t text;
+    size_t escapes;
+};
+
+SizeBounds Bounds(std::string_view bytes, AnswerRenderOptions options) {
+    size_t special = 0;
+    size_t breaks = 0;
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        special += (byte < 0x20 && byte != '\t' && byte != '\n') || byte >= 0x7F ? 1 : 0;
+        breaks += byte == '\n' ? 1 : 0;
+    }
+    const size_t marked = options.showLineEnds ? breaks : 0;
+    return {bytes.size() + 3 * special + 2 * marked, special + marked};
+}
+
+template <typename Sink>
+void Render(std::string_view bytes, AnswerRenderOptions options, Sink& sink,
+            std::vector<AnswerEscape>& escapes) {
+    Writer<Sink> writer(sink, escapes);
     size_t at = 0;
     while (at < bytes.size()) {
         const auto byte = static_cast<unsigned char>(bytes[at]);
-        if (byte == '\r') {
-            out += '\n';
-            at += at + 1 < bytes.size() && bytes[at + 1] == '\n' ? 2 : 1;
+        if (byte == '\r' || byte == '\n') {
+            const bool crLf = byte == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n';
+            if (options.showLineEnds) {
+                writer.Escape(crLf ? "\\r\\n" : byte == '\r' ? "\\r" : "\\n");
+            }
+            writer.Ascii("\n");
+            at += crLf ? 2 : 1;
         } else if (IsShownAsIs(byte)) {
             // Runs of plain text are copied in one piece.
             size_t end = at + 1;
             while (end < bytes.size() && IsShownAsIs(static_cast<unsigned char>(bytes[end]))) {
                 ++end;
             }
-            out.append(bytes.substr(at, end - at));
+            writer.Ascii(bytes.substr(at, end - at));
             at = end;
         } else if (byte < 0x80) {
-            AppendEscaped(out, byte);
+            writer.Byte(byte);
             ++at;
         } else if (size_t length = SequenceLength(bytes, at); length > 0) {
-            out.append(bytes.substr(at, length));
+            const std::string_view sequence = bytes.substr(at, length);
+            const char32_t point = Decode(sequence);
+            if (IsHidden(point)) {
+                writer.CodePoint(point);
+            } else {
+                writer.Sequence(sequence, point);
+            }
             at += length;
         } else {
-            AppendEscaped(out, byte);
+            writer.Byte(byte);
             ++at;
         }
     }
+}
+
+} // namespace
+
+RenderedAnswer RenderAnswer(std::string_view bytes, AnswerRenderOptions options) {
+    RenderedAnswer out;
+    const SizeBounds bounds = Bounds(bytes, options);
+    out.text.reserve(bounds.text);
+    out.escapes.reserve(bounds.escapes);
+    Utf8Sink sink(out.text);
+    Render(bytes, options, sink, out.escapes);
     return out;
+}
+
+size_t RenderAnswerUtf16(std::string_view bytes, AnswerRenderOptions options,
+                         const std::function<char16_t*(size_t units)>& makeRoom,
+                         std::vector<AnswerEscape>& escapes) {
+    const SizeBounds bounds = Bounds(bytes, options);
+    escapes.clear();
+    escapes.reserve(bounds.escapes);
+    Utf16Sink sink(makeRoom(bounds.text));
+    Render(bytes, options, sink, escapes);
+    return sink.Written();
+}
+
+std::string RenderAnswerText(std::string_view bytes) {
+    return RenderAnswer(bytes).text;
 }

@@ -1,9 +1,44 @@
 // Turns an answer's raw bytes into text for the response pane, hiding none of them.
 #pragma once
 
+#include "textrange.h"
+
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// Valid UTF-8 stays as it is; CR LF, a lone LF and a lone CR each become one line break; TAB
-// stays; every other control byte, DEL and every byte outside valid UTF-8 shows as \xHH.
+// Valid UTF-8 stays as it is, except characters that show nothing or reorder the text around
+// them (C1 controls, soft hyphen, zero-width characters and joiners, bidirectional marks,
+// embeddings, overrides and isolates, the byte order mark, line and paragraph separators,
+// variation selectors, tag characters and the other code points Unicode lets a font draw as
+// nothing), which show as \u{XXXX}. CR LF, a lone LF and a lone CR each become one line break;
+// TAB stays; every other control byte, DEL and every byte outside valid UTF-8 shows as \xHH.
 std::string RenderAnswerText(std::string_view bytes);
+
+struct AnswerRenderOptions {
+    // Writes \r and \n before each line break for the bytes that made it, as escapes.
+    bool showLineEnds = false;
+};
+
+// A run of text the renderer wrote itself, counted in UTF-16 code units as a text view
+// counts them. Escapes that touch are one run.
+using AnswerEscape = TextRange;
+
+struct RenderedAnswer {
+    std::string text;
+    // In order, none overlapping.
+    std::vector<AnswerEscape> escapes;
+};
+
+// RenderAnswerText's text, and where in it the renderer's own escapes are, so that a view can
+// tell a server's literal "\x00" from a zero byte.
+RenderedAnswer RenderAnswer(std::string_view bytes, AnswerRenderOptions options = {});
+
+// The same text straight in UTF-16, for a view that keeps it so: makeRoom(units) gives room
+// for that many code units, and the text written there is never longer. Returns the code units
+// written; escapes gets what RenderAnswer() reports.
+size_t RenderAnswerUtf16(std::string_view bytes, AnswerRenderOptions options,
+                         const std::function<char16_t*(size_t units)>& makeRoom,
+                         std::vector<AnswerEscape>& escapes);

@@ -60,6 +60,7 @@ constexpr StringResource kStrings[] = {
     {IDS_REQUESTVIEW, "보낸 요청 보기(&V)..."},
     {IDS_CERTVIEW, "인증서 보기(&T)..."},
     {IDP_SOCKETS_INIT_FAILED, "Windows 소켓을 초기화하지 못했습니다."},
+    {IDS_SHOW_LINE_ENDS, "줄 끝 표시"},
 };
 
 constexpr const char* kIconFiles[] = {

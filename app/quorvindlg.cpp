@@ -1,14 +1,16 @@
 #include "quorvindlg.h"
 
-#include "answertext.h"
+#include "answerview.h"
 #include "csock.h"
 #include "exchangestatus.h"
+#include "lineends.h"
 #include "menu.h"
 #include "messagebox.h"
 #include "paintdc.h"
 #include "resource.h"
 #include "resources.h"
 #include "statusline.h"
+#include "textview.h"
 #include "winapp.h"
 
 #include <QCheckBox>
@@ -63,7 +65,9 @@ bool CRequestViewDlg::OnInitDialog() {
         QStringLiteral("보낸 요청 - %1")
             .arg(QString::fromStdString(GroupedNumber(static_cast<long long>(m_request.size())) +
                                         "바이트")));
-    SetDlgItemText(IDC_EDIT_REQUEST, RenderAnswerText(m_request));
+    if (auto* pane = qobject_cast<TextView*>(GetDlgItem(IDC_EDIT_REQUEST))) {
+        ShowAnswerBytes(*pane, m_request);
+    }
     return true;
 }
 
@@ -134,6 +138,7 @@ bool CQuorvinDlg::OnInitDialog() {
 
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);
+    LineEndSetting::Instance().SetLabel(QString::fromStdString(AfxLoadString(IDS_SHOW_LINE_ENDS)));
 
     // One buffer for the window's whole life, not one per request.
     if (!m_pszResponse) {
@@ -386,6 +391,8 @@ void CQuorvinDlg::RunWindowUntilDone(const ExchangeProgress& progress, QEventLoo
 
 int CQuorvinDlg::ShowResponse() {
     std::string_view answer(m_pszResponse.get(), static_cast<size_t>(m_nResponseLength));
-    SetDlgItemText(IDC_EDIT_RESPONSE, RenderAnswerText(answer));
+    if (auto* pane = qobject_cast<TextView*>(GetDlgItem(IDC_EDIT_RESPONSE))) {
+        ShowAnswerBytes(*pane, std::string(answer));
+    }
     return 1;
 }

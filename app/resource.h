@@ -10,6 +10,7 @@ constexpr int IDD_QUORVIN_DIALOG = 102;
 constexpr int IDP_SOCKETS_INIT_FAILED = 103;
 constexpr int IDS_REQUESTVIEW = 104;
 constexpr int IDD_REQUESTVIEW = 105;
+constexpr int IDS_SHOW_LINE_ENDS = 106;
 constexpr int IDS_CERTVIEW = 108;
 constexpr int IDD_CERTVIEW = 109;
 constexpr int IDR_MAINFRAME = 128;

@@ -26,6 +26,9 @@ constexpr int kRuns = 7;
 // The plain edit takes seconds for a long line.
 constexpr int kReferenceRuns = 3;
 constexpr double kTargetMs = 150;
+// Binary answers are the slowest shape: four characters an escaped byte, and stray letters
+// that Qt must shape.
+constexpr double kBinaryTargetMs = 50;
 const std::string kHead = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n";
 
 // The head, then the piece again and again up to the full size of an answer.
@@ -84,6 +87,7 @@ void DropFontWarnings(QtMsgType type, const QMessageLogContext& context, const Q
 struct Shape {
     const char* name;
     std::string answer;
+    double targetMs;
 };
 
 } // namespace
@@ -111,10 +115,11 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
 
     const Shape shapes[] = {
-        {"short lines", Repeated("<li>안녕하세요 0123456789 abcdefghij</li>\r\n")},
+        {"short lines", Repeated("<li>안녕하세요 0123456789 abcdefghij</li>\r\n"), kTargetMs},
         // A minified page or a JSON document: the whole body on one line.
-        {"one long line", Repeated("{\"id\":12345,\"name\":\"안녕\",\"tags\":[\"a\",\"b\"]},")},
-        {"binary", Binary()},
+        {"one long line", Repeated("{\"id\":12345,\"name\":\"안녕\",\"tags\":[\"a\",\"b\"]},"),
+         kTargetMs},
+        {"binary", Binary(), kBinaryTargetMs},
     };
     for (const Shape& shape : shapes) {
         const double ours = MedianMs(
@@ -142,10 +147,10 @@ int main(int argc, char** argv) {
             });
         std::printf("  %-14s pane %8.1f ms   plain QPlainTextEdit %8.1f ms\n", shape.name, ours,
                     theirs);
-        BenchReport::Row(std::string("Answer shown, ") + shape.name,
-                         BenchReport::Fixed(ours, 1) + " ms", "plain QPlainTextEdit",
-                         BenchReport::Fixed(theirs, 1) + " ms", ours / theirs,
-                         "<= " + BenchReport::Fixed(kTargetMs, 0) + " ms", ours <= kTargetMs);
+        BenchReport::Row(
+            std::string("Answer shown, ") + shape.name, BenchReport::Fixed(ours, 1) + " ms",
+            "plain QPlainTextEdit", BenchReport::Fixed(theirs, 1) + " ms", ours / theirs,
+            "<= " + BenchReport::Fixed(shape.targetMs, 0) + " ms", ours <= shape.targetMs);
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "dialog.h"
 
 #include "dialogwindow.h"
+#include "editpane.h"
 #include "menu.h"
 #include "resources.h"
 #include "textview.h"
@@ -153,7 +154,7 @@ void CDialog::BuildControls(const DialogTemplate& dialogTemplate) {
                 SetPaneFrame(view, control.styles);
                 widget = view;
             } else if ((control.styles & style::Multiline) != 0) {
-                auto* pane = new QPlainTextEdit(m_window.get());
+                auto* pane = new EditPane(m_window.get());
                 pane->setLineWrapMode(QPlainTextEdit::NoWrap);
                 pane->setTabChangesFocus(true);
                 SetPaneFrame(pane, control.styles);

@@ -1,23 +1,23 @@
 #include "textview.h"
 
+#include "lineends.h"
+#include "textmodel.h"
 #include "textviewaccessible.h"
 
 #include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScrollBar>
+#include <QTextLayout>
 #include <QTimerEvent>
 #include <QtMath>
-
-#include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -27,42 +27,12 @@ constexpr int kMargin = 4;
 constexpr int kRunLength = 64;
 constexpr int kHorizontalStep = 20;
 constexpr int kDragScrollMs = 50;
-// Tab stops every 80 pixels, as in Qt's editable panes.
-constexpr qreal kTabStop = 80;
 // At most this much of one line is drawn past its first visible character: characters of
 // no width never move the pen, and a line of them would otherwise be drawn whole.
 constexpr int kMaxUnitsPerLine = 4096;
 
-bool IsPairAt(const QString& text, int index, int end) {
-    return index + 1 < end && text[index].isHighSurrogate() && text[index + 1].isLowSurrogate();
-}
-
-// Characters that Qt must shape together with their neighbours to draw them right: marks,
-// conjoining Hangul jamo, joiners and right-to-left letters.
-bool NeedsShaping(char32_t codePoint) {
-    if (codePoint < 0x0300) {
-        return false;
-    }
-    if ((codePoint >= 0x1100 && codePoint <= 0x11FF) ||
-        (codePoint >= 0xA960 && codePoint <= 0xA97F) ||
-        (codePoint >= 0xD7B0 && codePoint <= 0xD7FF) || codePoint == 0x200C ||
-        codePoint == 0x200D || (codePoint >= 0x1F1E6 && codePoint <= 0x1F1FF)) {
-        return true;
-    }
-    if (QChar::isMark(codePoint)) {
-        return true;
-    }
-    switch (QChar::direction(codePoint)) {
-    case QChar::DirR:
-    case QChar::DirAL:
-    case QChar::DirRLE:
-    case QChar::DirRLO:
-    case QChar::DirRLI:
-        return true;
-    default:
-        return false;
-    }
-}
+constexpr int kMarkFillAlpha = 28;
+constexpr int kMarkEdgeAlpha = 110;
 
 bool IsWordCharacter(QChar c) {
     return c.isLetterOrNumber() || c == u'_';
@@ -70,150 +40,99 @@ bool IsWordCharacter(QChar c) {
 
 } // namespace
 
-TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
+TextView::TextView(QWidget* parent)
+    : QAbstractScrollArea(parent), m_model(std::make_unique<TextModel>()) {
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
     viewport()->setCursor(Qt::IBeamCursor);
     TextViewAccessible::Install();
     ApplyFont();
+    // Made again in the new form; the marks stay on their lines, so the view stays there too.
+    connect(&LineEndSetting::Instance(), &LineEndSetting::Changed, this, [this](bool shown) {
+        if (m_source) {
+            const int top = verticalScrollBar()->value();
+            MarkedText made = m_source(shown);
+            ApplyText(made.text, std::move(made.marks));
+            verticalScrollBar()->setValue(top);
+        }
+    });
 }
 
-void TextView::setPlainText(const QString& text) {
-    const QString previous = m_text; // shared, not copied
-    m_text = text;
-    m_lineStarts.assign(1, 0);
-    for (qsizetype at = m_text.indexOf(u'\n'); at >= 0; at = m_text.indexOf(u'\n', at + 1)) {
-        m_lineStarts.push_back(static_cast<int>(at + 1));
-    }
+TextView::~TextView() = default;
+
+void TextView::SetText(const QString& text, std::vector<TextRange> marks) {
+    m_source = nullptr;
+    ApplyText(text, std::move(marks));
+}
+
+void TextView::SetTextSource(std::function<MarkedText(bool showLineEnds)> source) {
+    m_source = std::move(source);
+    MarkedText made = m_source(LineEndSetting::Instance().Shown());
+    ApplyText(made.text, std::move(made.marks));
+}
+
+void TextView::ApplyText(const QString& text, std::vector<TextRange> marks) {
+    const QString previous = m_model->Text(); // shared, not copied
+    m_model->SetText(text);
+    m_marks = std::move(marks);
     if (QAccessible::isActive()) {
-        QAccessibleTextUpdateEvent update(this, 0, previous, m_text);
+        QAccessibleTextUpdateEvent update(this, 0, previous, text);
         QAccessible::updateAccessibility(&update);
     }
     m_anchor = m_position = 0;
     m_selecting = false;
     m_dragScroll.stop();
-    ForgetMeasures();
     UpdateScrollBars();
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     viewport()->update();
 }
 
-QString TextView::selectedText() const {
-    return m_text.mid(selectionStart(), selectionEnd() - selectionStart());
+const QString& TextView::Text() const {
+    return m_model->Text();
 }
 
-void TextView::select(int anchor, int position) {
-    const int size = static_cast<int>(m_text.size());
+int TextView::LineCount() const {
+    return m_model->LineCount();
+}
+
+int TextView::LineHeight() const {
+    return m_model->LineHeight();
+}
+
+QString TextView::SelectedText() const {
+    return m_model->Text().mid(SelectionStart(), SelectionEnd() - SelectionStart());
+}
+
+void TextView::Select(int anchor, int position) {
+    const int size = m_model->Size();
     m_anchor = std::clamp(anchor, 0, size);
     m_position = std::clamp(position, 0, size);
     viewport()->update();
 }
 
-void TextView::selectAll() {
-    select(0, static_cast<int>(m_text.size()));
+void TextView::SelectAll() {
+    Select(0, m_model->Size());
     OfferSelection();
 }
 
-void TextView::copy() const {
+void TextView::Copy() const {
     if (m_anchor != m_position) {
-        QGuiApplication::clipboard()->setText(selectedText());
+        QGuiApplication::clipboard()->setText(SelectedText());
     }
 }
 
-int TextView::positionAt(QPoint point) const {
-    const int row = static_cast<int>(std::floor(qreal(point.y() - kMargin) / lineHeight()));
-    const int line = std::clamp(verticalScrollBar()->value() + row, 0, lineCount() - 1);
-    return IndexAtX(line, point.x() - Left());
+int TextView::PositionAt(QPoint point) const {
+    const int row = static_cast<int>(std::floor(qreal(point.y() - kMargin) / LineHeight()));
+    const int line = std::clamp(verticalScrollBar()->value() + row, 0, LineCount() - 1);
+    return m_model->IndexAtX(line, point.x() - Left());
 }
 
-QPointF TextView::pointOf(int position) const {
-    position = std::clamp(position, 0, static_cast<int>(m_text.size()));
-    const int line = LineOf(position);
-    return {Left() + XOf(line, position),
-            qreal(kMargin + (line - verticalScrollBar()->value()) * lineHeight())};
-}
-
-int TextView::LineOf(int position) const {
-    auto after = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), position);
-    return static_cast<int>(after - m_lineStarts.begin()) - 1;
-}
-
-int TextView::LineEnd(int line) const {
-    return line + 1 < lineCount() ? m_lineStarts[line + 1] - 1 : static_cast<int>(m_text.size());
-}
-
-qreal TextView::AdvanceAt(int index) const {
-    const char16_t unit = m_text[index].unicode();
-    if (unit < m_asciiAdvances.size()) {
-        return m_asciiAdvances[unit];
-    }
-    char32_t codePoint = unit;
-    if (QChar::isHighSurrogate(unit) && IsPairAt(m_text, index, int(m_text.size()))) {
-        codePoint = QChar::surrogateToUcs4(unit, m_text[index + 1].unicode());
-    } else if (QChar::isLowSurrogate(unit) && index > 0 && m_text[index - 1].isHighSurrogate()) {
-        return 0;
-    }
-    auto found = m_advances.constFind(codePoint);
-    if (found != m_advances.constEnd()) {
-        return *found;
-    }
-    const QFontMetricsF metrics(m_font);
-    const qreal advance = QChar::requiresSurrogates(codePoint)
-                              ? metrics.horizontalAdvance(QString::fromUcs4(&codePoint, 1))
-                              : metrics.horizontalAdvance(QChar(static_cast<char16_t>(codePoint)));
-    m_advances.insert(codePoint, advance);
-    return advance;
-}
-
-qreal TextView::TabStop(qreal x) const {
-    return (std::floor(x / kTabStop) + 1) * kTabStop;
-}
-
-TextView::Checkpoint TextView::CheckpointBefore(int line, int index) const {
-    const std::vector<Checkpoint>& points = Checkpoints(line);
-    auto after = std::upper_bound(points.begin(), points.end(), index,
-                                  [](int i, const Checkpoint& p) { return i < p.index; });
-    return after != points.begin() ? *(after - 1) : Checkpoint{m_lineStarts[line], 0};
-}
-
-TextView::Checkpoint TextView::CheckpointLeftOf(int line, qreal x) const {
-    const std::vector<Checkpoint>& points = Checkpoints(line);
-    auto after = std::upper_bound(points.begin(), points.end(), x,
-                                  [](qreal v, const Checkpoint& p) { return v < p.x; });
-    return after != points.begin() ? *(after - 1) : Checkpoint{m_lineStarts[line], 0};
-}
-
-qreal TextView::XOf(int line, int index) const {
-    Measure(line);
-    if (const QTextLayout* layout = Shaped(line)) {
-        return layout->lineAt(0).cursorToX(index - m_lineStarts[line]);
-    }
-    Checkpoint from = CheckpointBefore(line, index);
-    qreal x = from.x;
-    for (int i = from.index; i < index; ++i) {
-        x = m_text[i] == u'\t' ? TabStop(x) : x + AdvanceAt(i);
-    }
-    return x;
-}
-
-int TextView::IndexAtX(int line, qreal x) const {
-    Measure(line);
-    if (const QTextLayout* layout = Shaped(line)) {
-        return m_lineStarts[line] + layout->lineAt(0).xToCursor(x);
-    }
-    const int end = LineEnd(line);
-    Checkpoint from = CheckpointLeftOf(line, x);
-    qreal left = from.x;
-    for (int i = from.index; i < end;) {
-        const qreal right = m_text[i] == u'\t' ? TabStop(left) : left + AdvanceAt(i);
-        if (x < (left + right) / 2) {
-            return i;
-        }
-        left = right;
-        i += IsPairAt(m_text, i, end) ? 2 : 1;
-    }
-    return end;
+QPointF TextView::PointOf(int position) const {
+    position = std::clamp(position, 0, m_model->Size());
+    const int line = m_model->LineOf(position);
+    return {Left() + m_model->XOf(position),
+            qreal(kMargin + (line - verticalScrollBar()->value()) * LineHeight())};
 }
 
 qreal TextView::Left() const {
@@ -221,119 +140,25 @@ qreal TextView::Left() const {
 }
 
 int TextView::VisibleLines() const {
-    return std::max(1, (viewport()->height() - 2 * kMargin) / lineHeight());
-}
-
-void TextView::ForgetMeasures() {
-    m_widths.assign(m_lineStarts.size(), -1);
-    m_shapedLines.assign(m_lineStarts.size(), false);
-    m_checkpoints.clear();
-    m_layouts.clear();
-    m_layoutCharacters = 0;
-    m_widest = 0;
-}
-
-void TextView::Measure(int line) const {
-    if (m_widths[line] >= 0) {
-        return;
-    }
-    const int start = m_lineStarts[line];
-    const int end = LineEnd(line);
-    qreal x = 0;
-    if (end - start <= kShapedLineLimit && LineNeedsShaping(start, end)) {
-        m_shapedLines[line] = true;
-        x = Shaped(line)->lineAt(0).naturalTextWidth();
-    } else {
-        std::vector<Checkpoint> points;
-        int next = start + kCheckpointSpacing;
-        for (int i = start; i < end; ++i) {
-            // Never between the halves of a surrogate pair.
-            if (i >= next && !(m_text[i].isLowSurrogate() && m_text[i - 1].isHighSurrogate())) {
-                points.push_back({i, x});
-                next = i + kCheckpointSpacing;
-            }
-            x = m_text[i] == u'\t' ? TabStop(x) : x + AdvanceAt(i);
-        }
-        if (!points.empty()) {
-            m_checkpoints.emplace(line, std::move(points));
-        }
-    }
-    m_widths[line] = static_cast<float>(x);
-    m_widest = std::max(m_widest, x);
-}
-
-bool TextView::LineNeedsShaping(int start, int end) const {
-    for (int i = start; i < end; ++i) {
-        const char16_t unit = m_text[i].unicode();
-        if (unit >= 0x0300 &&
-            NeedsShaping(IsPairAt(m_text, i, end)
-                             ? QChar::surrogateToUcs4(unit, m_text[i + 1].unicode())
-                             : unit)) {
-            return true;
-        }
-    }
-    return false;
+    return std::max(1, (viewport()->height() - 2 * kMargin) / LineHeight());
 }
 
 void TextView::WidenRangeToMeasures() {
-    if (m_widest != m_rangeWidest) {
+    if (m_model->Widest() != m_rangeWidest) {
         UpdateScrollBars();
     }
-}
-
-const QTextLayout* TextView::Shaped(int line) const {
-    if (!m_shapedLines[line]) {
-        return nullptr;
-    }
-    auto found = m_layouts.find(line);
-    if (found != m_layouts.end()) {
-        return found->second.get();
-    }
-    const int start = m_lineStarts[line];
-    const int length = LineEnd(line) - start;
-    // Each layout holds some 40 bytes a character; the cache is bounded by characters.
-    if (m_layoutCharacters + length > kShapedCharactersKept) {
-        m_layouts.clear();
-        m_layoutCharacters = 0;
-    }
-    m_layoutCharacters += length;
-    // A line separator would end Qt's line early; a space of the same length keeps the indexes.
-    QString text = m_text.mid(start, length);
-    text.replace(QChar::LineSeparator, u' ');
-    // Laid out whole, the line may keep the font's kerning and ligatures, and must be shaped.
-    auto layout = std::make_unique<QTextLayout>(text, font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTabStopDistance(kTabStop);
-    option.setTextDirection(Qt::LeftToRight);
-    layout->setTextOption(option);
-    layout->setCacheEnabled(true);
-    layout->beginLayout();
-    QTextLine textLine = layout->createLine();
-    textLine.setLineWidth(std::numeric_limits<int>::max() / 256);
-    // The same baseline as the lines measured character by character.
-    textLine.setPosition(QPointF(0, m_ascent - textLine.ascent()));
-    layout->endLayout();
-    return m_layouts.emplace(line, std::move(layout)).first->second.get();
-}
-
-const std::vector<TextView::Checkpoint>& TextView::Checkpoints(int line) const {
-    static const std::vector<Checkpoint> none;
-    Measure(line);
-    auto found = m_checkpoints.find(line);
-    return found != m_checkpoints.end() ? found->second : none;
 }
 
 void TextView::UpdateScrollBars() {
     const int visible = VisibleLines();
     QScrollBar* vertical = verticalScrollBar();
-    vertical->setRange(0, std::max(0, lineCount() - visible));
+    vertical->setRange(0, std::max(0, LineCount() - visible));
     vertical->setPageStep(visible);
     vertical->setSingleStep(1);
 
     // Room for the selected line break after the widest line.
-    m_rangeWidest = m_widest;
-    const int width = qCeil(m_widest + m_asciiAdvances[' ']) + 2 * kMargin;
+    m_rangeWidest = m_model->Widest();
+    const int width = qCeil(m_rangeWidest + m_model->SpaceWidth()) + 2 * kMargin;
     QScrollBar* horizontal = horizontalScrollBar();
     horizontal->setRange(0, std::max(0, width - viewport()->width()));
     horizontal->setPageStep(viewport()->width());
@@ -342,110 +167,180 @@ void TextView::UpdateScrollBars() {
 
 void TextView::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(viewport());
-    painter.setFont(m_font);
+    painter.setFont(m_model->DrawingFont());
     painter.setLayoutDirection(Qt::LeftToRight);
     const int first = verticalScrollBar()->value();
-    const int rows = viewport()->height() / lineHeight() + 2;
+    const int rows = viewport()->height() / LineHeight() + 2;
     // A line in sight may be wider than any measured so far (here, or by a hit test).
-    for (int row = 0; row < rows && first + row < lineCount(); ++row) {
-        Measure(first + row);
+    for (int row = 0; row < rows && first + row < LineCount(); ++row) {
+        m_model->LineWidth(first + row);
     }
     WidenRangeToMeasures();
-    for (int row = 0; row < rows && first + row < lineCount(); ++row) {
-        PaintLine(painter, first + row, kMargin + row * lineHeight());
+    for (int row = 0; row < rows && first + row < LineCount(); ++row) {
+        PaintLine(painter, first + row, kMargin + row * LineHeight());
     }
 }
 
-void TextView::PaintShapedLine(QPainter& painter, const QTextLayout& layout, int line,
-                               qreal top) const {
-    const int start = m_lineStarts[line];
-    const int end = LineEnd(line);
+// Marked runs: their own colour over a faint box.
+QColor TextView::MarkColor(const QPalette& palette) {
+    return palette.color(QPalette::Link);
+}
+
+void TextView::PaintMarkBox(QPainter& painter, const QPalette& palette, const QRectF& box) {
+    QColor color = MarkColor(palette);
+    color.setAlpha(kMarkFillAlpha);
+    painter.fillRect(box, color);
+    color.setAlpha(kMarkEdgeAlpha);
+    painter.setPen(color);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(box.adjusted(0.5, 1.5, -0.5, -0.5));
+}
+
+std::vector<TextRange>::const_iterator TextView::MarkAfter(int position) const {
+    return std::upper_bound(m_marks.begin(), m_marks.end(), position,
+                            [](int p, const TextRange& r) { return p < r.start + r.length; });
+}
+
+void TextView::PaintShapedLine(QPainter& painter, int line, qreal top) const {
+    const QTextLayout& layout = *m_model->ShapedLayout(line);
+    const QTextLine textLine = layout.lineAt(0);
+    const int start = m_model->LineStart(line);
+    const int end = m_model->LineEnd(line);
     QList<QTextLayout::FormatRange> selections;
-    if (selectionStart() < selectionEnd() && selectionStart() <= end && selectionEnd() > start) {
+    if (SelectionStart() < SelectionEnd() && SelectionStart() <= end && SelectionEnd() > start) {
         QTextLayout::FormatRange range;
-        range.start = std::max(selectionStart(), start) - start;
-        range.length = std::min(selectionEnd(), end) - start - range.start;
+        range.start = std::max(SelectionStart(), start) - start;
+        range.length = std::min(SelectionEnd(), end) - start - range.start;
         range.format.setBackground(palette().brush(QPalette::Highlight));
         range.format.setForeground(palette().brush(QPalette::HighlightedText));
         selections.append(range);
-        if (selectionEnd() > end) {
-            const qreal x = Left() + layout.lineAt(0).naturalTextWidth();
-            painter.fillRect(QRectF(x, top, m_asciiAdvances[' '], lineHeight()),
+        if (SelectionEnd() > end) {
+            const qreal x = Left() + textLine.naturalTextWidth();
+            painter.fillRect(QRectF(x, top, m_model->SpaceWidth(), LineHeight()),
                              palette().brush(QPalette::Highlight));
         }
     }
+    // A format range per mark would make Qt split the line's items at every one of them on
+    // every paint; the line is drawn twice instead, clipped outside and inside the marks.
+    QRegion marked;
+    for (auto mark = MarkAfter(start); mark != m_marks.end() && mark->start < end; ++mark) {
+        const qreal from = textLine.cursorToX(std::max(mark->start, start) - start);
+        const qreal to = textLine.cursorToX(std::min(mark->start + mark->length, end) - start);
+        const QRectF box(Left() + from, top, to - from, LineHeight());
+        PaintMarkBox(painter, palette(), box);
+        marked += box.toAlignedRect();
+    }
+    const QPointF origin(Left(), top);
     painter.setPen(palette().color(QPalette::Text));
-    layout.draw(&painter, QPointF(Left(), top), selections);
+    if (marked.isEmpty()) {
+        layout.draw(&painter, origin, selections);
+        return;
+    }
+    const QRect row(0, qFloor(top), viewport()->width(), LineHeight() + 1);
+    painter.save();
+    painter.setClipRegion(QRegion(row) - marked);
+    layout.draw(&painter, origin, selections);
+    painter.setClipRegion(marked);
+    painter.setPen(MarkColor(palette()));
+    layout.draw(&painter, origin, selections);
+    painter.restore();
 }
 
 void TextView::PaintLine(QPainter& painter, int line, qreal top) const {
-    if (const QTextLayout* layout = Shaped(line)) {
-        PaintShapedLine(painter, *layout, line, top);
+    if (m_model->ShapedLayout(line) != nullptr) {
+        PaintShapedLine(painter, line, top);
         return;
     }
-    const int start = m_lineStarts[line];
-    const int end = LineEnd(line);
+    const QString& text = m_model->Text();
+    const int start = m_model->LineStart(line);
+    const int end = m_model->LineEnd(line);
     const qreal left = Left();
     const qreal right = viewport()->width();
-    const int selectedFrom = selectionStart();
-    const int selectedTo = selectionEnd();
+    const int selectedFrom = SelectionStart();
+    const int selectedTo = SelectionEnd();
 
     if (selectedFrom < selectedTo && selectedFrom <= end && selectedTo > start) {
-        const qreal from = XOf(line, std::max(selectedFrom, start));
-        qreal to = XOf(line, std::min(selectedTo, end));
+        const qreal from = m_model->XOf(std::max(selectedFrom, start));
+        qreal to = m_model->XOf(std::min(selectedTo, end));
         if (selectedTo > end) {
-            to += m_asciiAdvances[' '];
+            to += m_model->SpaceWidth();
         }
-        painter.fillRect(QRectF(left + from, top, to - from, lineHeight()),
+        painter.fillRect(QRectF(left + from, top, to - from, LineHeight()),
                          palette().brush(QPalette::Highlight));
     }
 
-    Checkpoint from = CheckpointLeftOf(line, -left);
-    int i = from.index;
-    qreal x = from.x;
-    // Skip what lies left of the view.
-    while (i < end) {
-        const qreal next = m_text[i] == u'\t' ? TabStop(x) : x + AdvanceAt(i);
-        if (left + next >= 0) {
-            break;
-        }
-        x = next;
-        i += IsPairAt(m_text, i, end) ? 2 : 1;
-    }
+    // Pieces of one colour, drawn after the boxes of the marks under them.
+    struct Run {
+        int start;
+        int end;
+        qreal x;
+        bool selected;
+        bool marked;
+    };
+    std::vector<Run> runs;
+    std::vector<QRectF> boxes;
 
-    int runStart = i;
-    qreal runX = x;
-    bool runSelected = i >= selectedFrom && i < selectedTo;
-    auto flush = [&](int upTo) {
-        if (upTo > runStart) {
-            painter.setPen(
-                palette().color(runSelected ? QPalette::HighlightedText : QPalette::Text));
-            painter.drawText(QPointF(left + runX, top + m_ascent),
-                             m_text.mid(runStart, upTo - runStart));
+    // What lies left of the view is skipped.
+    const TextModel::Spot first = m_model->FirstReaching(line, -left);
+    int i = first.index;
+    qreal x = first.x;
+    auto mark = MarkAfter(i);
+    auto marked = [&](int at) {
+        while (mark != m_marks.end() && mark->start + mark->length <= at) {
+            ++mark;
+        }
+        return mark != m_marks.end() && mark->start <= at;
+    };
+    Run run{i, i, x, i >= selectedFrom && i < selectedTo, marked(i)};
+    qreal boxX = x;
+    auto flush = [&](int upTo, qreal upToX) {
+        if (upTo > run.start) {
+            run.end = upTo;
+            runs.push_back(run);
+        }
+        if (run.marked && upToX > boxX) {
+            boxes.emplace_back(left + boxX, top, upToX - boxX, LineHeight());
         }
     };
     const int stop = std::min(end, i + kMaxUnitsPerLine);
     while (i < stop && left + x <= right) {
         const bool selected = i >= selectedFrom && i < selectedTo;
-        if (selected != runSelected || i - runStart >= kRunLength) {
-            flush(i);
-            runStart = i;
-            runX = x;
-            runSelected = selected;
+        const bool inMark = marked(i);
+        if (selected != run.selected || inMark != run.marked || i - run.start >= kRunLength) {
+            const bool boxGoesOn = inMark && run.marked;
+            if (!boxGoesOn) {
+                flush(i, x);
+                boxX = x;
+            } else if (i > run.start) {
+                run.end = i;
+                runs.push_back(run);
+            }
+            run = {i, i, x, selected, inMark};
         }
-        const bool tab = m_text[i] == u'\t';
-        const qreal next = tab ? TabStop(x) : x + AdvanceAt(i);
-        const int units = IsPairAt(m_text, i, end) ? 2 : 1;
-        if (tab) {
+        const qreal next = m_model->XAfter(i, x);
+        if (text[i] == u'\t') {
             // A tab is only a gap: the run after it starts at the next stop.
-            flush(i);
-            runStart = i + 1;
-            runX = next;
+            if (i > run.start) {
+                run.end = i;
+                runs.push_back(run);
+            }
+            run = {i + 1, i + 1, next, selected, inMark};
         }
         x = next;
-        i += units;
+        i = m_model->NextCharacter(i);
     }
-    flush(i);
+    flush(i, x);
+
+    for (const QRectF& box : boxes) {
+        PaintMarkBox(painter, palette(), box);
+    }
+    for (const Run& piece : runs) {
+        painter.setPen(piece.selected ? palette().color(QPalette::HighlightedText)
+                       : piece.marked ? MarkColor(palette())
+                                      : palette().color(QPalette::Text));
+        painter.drawText(QPointF(left + piece.x, top + m_model->Ascent()),
+                         text.mid(piece.start, piece.end - piece.start));
+    }
 }
 
 void TextView::resizeEvent(QResizeEvent* event) {
@@ -459,11 +354,11 @@ void TextView::scrollContentsBy(int /*dx*/, int /*dy*/) {
 
 void TextView::keyPressEvent(QKeyEvent* event) {
     if (event == QKeySequence::Copy) {
-        copy();
+        Copy();
         return;
     }
     if (event == QKeySequence::SelectAll) {
-        selectAll();
+        SelectAll();
         return;
     }
     const bool control = (event->modifiers() & Qt::ControlModifier) != 0;
@@ -494,7 +389,7 @@ void TextView::mousePressEvent(QMouseEvent* event) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
-    const int at = positionAt(event->position().toPoint());
+    const int at = PositionAt(event->position().toPoint());
     if ((event->modifiers() & Qt::ShiftModifier) == 0) {
         m_anchor = at;
     }
@@ -519,19 +414,19 @@ void TextView::timerEvent(QTimerEvent* event) {
     }
 }
 
-void TextView::ensureVisible(int position) {
-    position = std::clamp(position, 0, static_cast<int>(m_text.size()));
+void TextView::EnsureVisible(int position) {
+    position = std::clamp(position, 0, m_model->Size());
     QScrollBar* vertical = verticalScrollBar();
-    const int line = LineOf(position);
+    const int line = m_model->LineOf(position);
     if (line < vertical->value()) {
         vertical->setValue(line);
     } else if (line >= vertical->value() + VisibleLines()) {
         vertical->setValue(line - VisibleLines() + 1);
     }
-    Measure(line);
+    m_model->LineWidth(line);
     WidenRangeToMeasures();
     QScrollBar* horizontal = horizontalScrollBar();
-    const int x = qFloor(XOf(line, position));
+    const int x = qFloor(m_model->XOf(position));
     if (x < horizontal->value()) {
         horizontal->setValue(x);
     } else if (x + 2 * kMargin > horizontal->value() + viewport()->width()) {
@@ -548,30 +443,30 @@ void TextView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || m_text.isEmpty()) {
+    const QString& text = m_model->Text();
+    if (event->button() != Qt::LeftButton || text.isEmpty()) {
         return;
     }
-    int at = positionAt(event->position().toPoint());
-    const int line = LineOf(at);
-    const int start = m_lineStarts[line];
-    const int end = LineEnd(line);
-    if ((at == end || !IsWordCharacter(m_text[at])) && at > start &&
-        IsWordCharacter(m_text[at - 1])) {
+    int at = PositionAt(event->position().toPoint());
+    const int line = m_model->LineOf(at);
+    const int start = m_model->LineStart(line);
+    const int end = m_model->LineEnd(line);
+    if ((at == end || !IsWordCharacter(text[at])) && at > start && IsWordCharacter(text[at - 1])) {
         --at;
     }
     int from = at;
     int to = at;
-    if (at < end && IsWordCharacter(m_text[at])) {
-        while (from > start && IsWordCharacter(m_text[from - 1])) {
+    if (at < end && IsWordCharacter(text[at])) {
+        while (from > start && IsWordCharacter(text[from - 1])) {
             --from;
         }
-        while (to < end && IsWordCharacter(m_text[to])) {
+        while (to < end && IsWordCharacter(text[to])) {
             ++to;
         }
     } else if (at < end) {
-        to = at + (IsPairAt(m_text, at, end) ? 2 : 1);
+        to = m_model->NextCharacter(at);
     }
-    select(from, to);
+    Select(from, to);
     m_selecting = false;
     OfferSelection();
 }
@@ -580,15 +475,16 @@ void TextView::contextMenuEvent(QContextMenuEvent* event) {
     // The same entries, and so the same translations, as Qt's own text fields.
     QMenu menu(this);
     QAction* copyAction = menu.addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy"),
-                                         this, [this] { copy(); });
+                                         this, [this] { Copy(); });
     copyAction->setShortcut(QKeySequence::Copy);
     copyAction->setEnabled(m_anchor != m_position);
     menu.addSeparator();
     QAction* allAction =
         menu.addAction(QCoreApplication::translate("QWidgetTextControl", "Select All"), this,
-                       [this] { selectAll(); });
+                       [this] { SelectAll(); });
     allAction->setShortcut(QKeySequence::SelectAll);
-    allAction->setEnabled(!m_text.isEmpty());
+    allAction->setEnabled(m_model->Size() > 0);
+    LineEndSetting::Instance().AddToggle(menu);
     menu.exec(event->globalPos());
 }
 
@@ -600,18 +496,7 @@ void TextView::changeEvent(QEvent* event) {
 }
 
 void TextView::ApplyFont() {
-    m_font = font();
-    // Measured advances add up to drawn widths only without kerning and ligatures.
-    m_font.setKerning(false);
-    m_font.setStyleStrategy(QFont::PreferNoShaping);
-    const QFontMetricsF metrics(m_font);
-    m_ascent = metrics.ascent();
-    m_lineHeight = std::max(1, qCeil(metrics.lineSpacing()));
-    for (size_t c = 0; c < m_asciiAdvances.size(); ++c) {
-        m_asciiAdvances[c] = metrics.horizontalAdvance(QChar(static_cast<char16_t>(c)));
-    }
-    m_advances.clear();
-    ForgetMeasures();
+    m_model->SetFont(font());
     UpdateScrollBars();
     viewport()->update();
 }
@@ -635,7 +520,7 @@ void TextView::MoveSelectionEnd(QPoint point) {
     } else if (point.x() > viewport()->width()) {
         horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
     }
-    m_position = positionAt(point);
+    m_position = PositionAt(point);
     viewport()->update();
 }
 
@@ -643,6 +528,6 @@ void TextView::MoveSelectionEnd(QPoint point) {
 void TextView::OfferSelection() const {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (m_anchor != m_position && clipboard->supportsSelection()) {
-        clipboard->setText(selectedText(), QClipboard::Selection);
+        clipboard->setText(SelectedText(), QClipboard::Selection);
     }
 }

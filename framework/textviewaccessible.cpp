@@ -50,19 +50,19 @@ QAccessible::State TextViewAccessible::state() const {
 
 QString TextViewAccessible::text(QAccessible::Text kind) const {
     if (kind == QAccessible::Value) {
-        return View()->toPlainText();
+        return View()->Text();
     }
     return QAccessibleWidget::text(kind);
 }
 
 void TextViewAccessible::selection(int index, int* startOffset, int* endOffset) const {
-    const bool any = index == 0 && View()->selectionStart() < View()->selectionEnd();
-    *startOffset = any ? View()->selectionStart() : 0;
-    *endOffset = any ? View()->selectionEnd() : 0;
+    const bool any = index == 0 && View()->SelectionStart() < View()->SelectionEnd();
+    *startOffset = any ? View()->SelectionStart() : 0;
+    *endOffset = any ? View()->SelectionEnd() : 0;
 }
 
 int TextViewAccessible::selectionCount() const {
-    return View()->selectionStart() < View()->selectionEnd() ? 1 : 0;
+    return View()->SelectionStart() < View()->SelectionEnd() ? 1 : 0;
 }
 
 // One selection at most, as in a text field.
@@ -72,56 +72,56 @@ void TextViewAccessible::addSelection(int startOffset, int endOffset) {
 
 void TextViewAccessible::removeSelection(int index) {
     if (index == 0) {
-        View()->select(View()->selectionEnd(), View()->selectionEnd());
+        View()->Select(View()->SelectionEnd(), View()->SelectionEnd());
     }
 }
 
 void TextViewAccessible::setSelection(int index, int startOffset, int endOffset) {
     if (index == 0) {
-        View()->select(startOffset, endOffset);
+        View()->Select(startOffset, endOffset);
     }
 }
 
 // There is no caret; the end of the selection stands in for it.
 int TextViewAccessible::cursorPosition() const {
-    return View()->selectionEnd();
+    return View()->SelectionEnd();
 }
 
 void TextViewAccessible::setCursorPosition(int position) {
-    View()->select(position, position);
+    View()->Select(position, position);
 }
 
 QString TextViewAccessible::text(int startOffset, int endOffset) const {
-    const QString& all = View()->toPlainText();
+    const QString& all = View()->Text();
     const int from = std::clamp(startOffset, 0, static_cast<int>(all.size()));
     const int to = std::clamp(endOffset, from, static_cast<int>(all.size()));
     return all.mid(from, to - from);
 }
 
 int TextViewAccessible::characterCount() const {
-    return static_cast<int>(View()->toPlainText().size());
+    return static_cast<int>(View()->Text().size());
 }
 
 QRect TextViewAccessible::characterRect(int offset) const {
     TextView* view = View();
-    const QPointF from = view->pointOf(offset);
-    const QPointF to = view->pointOf(offset + 1);
+    const QPointF from = view->PointOf(offset);
+    const QPointF to = view->PointOf(offset + 1);
     const qreal width = to.y() == from.y() && to.x() > from.x() ? to.x() - from.x() : 1;
-    const QRect local(from.toPoint(), QSize(qCeil(width), view->lineHeight()));
+    const QRect local(from.toPoint(), QSize(qCeil(width), view->LineHeight()));
     return QRect(view->viewport()->mapToGlobal(local.topLeft()), local.size());
 }
 
 int TextViewAccessible::offsetAtPoint(const QPoint& point) const {
-    return View()->positionAt(View()->viewport()->mapFromGlobal(point));
+    return View()->PositionAt(View()->viewport()->mapFromGlobal(point));
 }
 
 void TextViewAccessible::scrollToSubstring(int startIndex, int endIndex) {
-    View()->ensureVisible(endIndex);
-    View()->ensureVisible(startIndex);
+    View()->EnsureVisible(endIndex);
+    View()->EnsureVisible(startIndex);
 }
 
 QString TextViewAccessible::attributes(int offset, int* startOffset, int* endOffset) const {
-    // One font and colour throughout.
+    // One font throughout; marked runs differ in colour only.
     *startOffset = 0;
     *endOffset = characterCount();
     (void)offset;

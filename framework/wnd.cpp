@@ -57,7 +57,7 @@ int CWnd::GetDlgItemText(int id, std::string& text) const {
     } else if (auto* pane = qobject_cast<QPlainTextEdit*>(control)) {
         text = PaneText(*pane);
     } else if (auto* view = qobject_cast<TextView*>(control)) {
-        text = QString(view->toPlainText()).replace(u'\n', QStringLiteral("\r\n")).toStdString();
+        text = QString(view->Text()).replace(u'\n', QStringLiteral("\r\n")).toStdString();
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         text = button->text().toStdString();
     } else if (auto* label = qobject_cast<QLabel*>(control)) {
@@ -73,7 +73,7 @@ void CWnd::SetDlgItemText(int id, const std::string& text) {
     } else if (auto* pane = qobject_cast<QPlainTextEdit*>(control)) {
         pane->setPlainText(FromCrLf(text));
     } else if (auto* view = qobject_cast<TextView*>(control)) {
-        view->setPlainText(FromCrLf(text));
+        view->SetText(FromCrLf(text));
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
         button->setText(QString::fromStdString(text));
     } else if (auto* label = qobject_cast<QLabel*>(control)) {

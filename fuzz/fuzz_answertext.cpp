@@ -1,35 +1,129 @@
-// Any bytes through the answer renderer: no crash, valid UTF-8 out, and every byte shown as the
-// rule in answertext.h says, checked against a plain reading of that rule.
+// Any bytes through the answer renderer: no crash, valid UTF-8 out, nothing in it that shows
+// nothing, every byte shown as the rule in answertext.h says and every escape reported where
+// it stands, checked against a plain reading of that rule.
 #include "answertext.h"
 #include "fuzzcheck.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
-// The rule, one byte or sequence at a time; line breaks show as LF.
-std::string Reference(std::string_view bytes) {
-    std::string out;
+// Characters that draw nothing or move their neighbours, class by class.
+bool IsInvisible(char32_t c) {
+    const bool c1Control = c >= 0x80 && c < 0xA0;
+    const bool softHyphen = c == 0xAD;
+    const bool graphemeJoiner = c == 0x34F;
+    const bool arabicLetterMark = c == 0x61C;
+    const bool hangulFillers = c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0;
+    const bool khmerInherentVowels = c == 0x17B4 || c == 0x17B5;
+    const bool mongolianSelectors = c >= 0x180B && c <= 0x180F;
+    const bool zeroWidthAndMarks = c >= 0x200B && c <= 0x200F;
+    const bool separators = c == 0x2028 || c == 0x2029;
+    const bool embeddingsAndOverrides = c >= 0x202A && c <= 0x202E;
+    const bool joinersIsolatesAndOldFormats = c >= 0x2060 && c <= 0x206F;
+    const bool variationSelectors = (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF);
+    const bool byteOrderMark = c == 0xFEFF;
+    const bool reservedSpecials = c >= 0xFFF0 && c <= 0xFFF8;
+    const bool annotations = c >= 0xFFF9 && c <= 0xFFFB;
+    const bool shorthandFormats = c >= 0x1BCA0 && c <= 0x1BCA3;
+    const bool musicalFormats = c >= 0x1D173 && c <= 0x1D17A;
+    const bool tagsAndReservedIgnorables = c >= 0xE0000 && c <= 0xE0FFF;
+    return c1Control || softHyphen || graphemeJoiner || arabicLetterMark || hangulFillers ||
+           khmerInherentVowels || mongolianSelectors || zeroWidthAndMarks || separators ||
+           embeddingsAndOverrides || joinersIsolatesAndOldFormats || variationSelectors ||
+           byteOrderMark || reservedSpecials || annotations || shorthandFormats || musicalFormats ||
+           tagsAndReservedIgnorables;
+}
+
+std::string CodePointEscape(char32_t c) {
+    char text[16];
+    std::snprintf(text, sizeof text, "\\u{%04X}", static_cast<unsigned>(c));
+    return text;
+}
+
+// UTF-16 code units in valid UTF-8: one per sequence, two for the four-byte ones.
+int Utf16Length(std::string_view text) {
+    int units = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t length = Utf8SequenceLength(text, at);
+        units += length == 4 ? 2 : 1;
+        at += length;
+    }
+    return units;
+}
+
+std::u16string Utf16Of(std::string_view text) {
+    std::u16string out;
+    for (size_t at = 0; at < text.size();) {
+        const size_t length = Utf8SequenceLength(text, at);
+        const char32_t point = DecodeUtf8(text, at, length);
+        if (point > 0xFFFF) {
+            out += static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10));
+            out += static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(point);
+        }
+        at += length;
+    }
+    return out;
+}
+
+struct Shown {
+    std::string text;
+    std::vector<std::pair<int, int>> escapes;
+    int units = 0;
+
+    void Plain(std::string_view piece) {
+        text.append(piece);
+        units += Utf16Length(piece);
+    }
+    void Escape(const std::string& piece) {
+        const int length = static_cast<int>(piece.size());
+        if (!escapes.empty() && escapes.back().first + escapes.back().second == units) {
+            escapes.back().second += length;
+        } else {
+            escapes.emplace_back(units, length);
+        }
+        text += piece;
+        units += length;
+    }
+};
+
+// The rule, one byte or sequence at a time; line breaks show as LF, after their marks when
+// line ends are shown.
+Shown Reference(std::string_view bytes, bool lineEnds) {
+    Shown out;
     for (size_t at = 0; at < bytes.size();) {
         const auto byte = static_cast<unsigned char>(bytes[at]);
         if (byte == '\r' || byte == '\n') {
-            out += '\n';
             const bool crLf = byte == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n';
+            if (lineEnds) {
+                out.Escape(byte == '\n' ? "\\n" : crLf ? "\\r\\n" : "\\r");
+            }
+            out.Plain("\n");
             at += crLf ? 2 : 1;
         } else if (byte == '\t') {
-            out += '\t';
+            out.Plain("\t");
             ++at;
         } else if (byte < 0x20 || byte == 0x7F) {
-            out += HexEscape(byte);
+            out.Escape(HexEscape(byte));
             ++at;
         } else if (size_t length = Utf8SequenceLength(bytes, at); length > 0) {
-            out.append(bytes.substr(at, length));
+            const char32_t point = DecodeUtf8(bytes, at, length);
+            if (IsInvisible(point)) {
+                out.Escape(CodePointEscape(point));
+            } else {
+                out.Plain(bytes.substr(at, length));
+            }
             at += length;
         } else {
-            out += HexEscape(byte);
+            out.Escape(HexEscape(byte));
             ++at;
         }
     }
@@ -41,18 +135,58 @@ std::string Reference(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::string shown = RenderAnswerText(bytes);
+    const Shown expected = Reference(bytes, false);
     if (!IsValidUtf8(shown)) {
-        Fail("output is not valid UTF-8", Reference(bytes), shown);
+        Fail("output is not valid UTF-8", expected.text, shown);
     }
-    for (char c : shown) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && byte != '\n' && byte != '\t') || byte == 0x7F) {
-            Fail("output holds a control byte other than LF or TAB", Reference(bytes), shown);
+    for (size_t at = 0; at < shown.size();) {
+        const size_t length = Utf8SequenceLength(shown, at);
+        const char32_t point = DecodeUtf8(shown, at, length);
+        if ((point < 0x20 && point != '\n' && point != '\t') || point == 0x7F) {
+            Fail("output holds a control byte other than LF or TAB", expected.text, shown);
         }
+        if (IsInvisible(point)) {
+            Fail("output holds a character that shows nothing", expected.text, shown);
+        }
+        at += length;
     }
-    const std::string expected = Reference(bytes);
-    if (shown != expected) {
-        Fail("output differs from the rule", expected, shown);
+    if (shown != expected.text) {
+        Fail("output differs from the rule", expected.text, shown);
+    }
+    for (const bool lineEnds : {false, true}) {
+        const RenderedAnswer rendered = RenderAnswer(bytes, {lineEnds});
+        const Shown reference = lineEnds ? Reference(bytes, true) : expected;
+        if (rendered.text != reference.text) {
+            Fail("marked output differs from the rule", reference.text, rendered.text);
+        }
+        std::vector<std::pair<int, int>> escapes;
+        for (const AnswerEscape& escape : rendered.escapes) {
+            escapes.emplace_back(escape.start, escape.length);
+        }
+        if (escapes != reference.escapes) {
+            Fail("escapes reported elsewhere than they stand", reference.text, rendered.text);
+        }
+        std::u16string room;
+        std::vector<AnswerEscape> utf16Escapes;
+        const size_t units = RenderAnswerUtf16(
+            bytes, {lineEnds},
+            [&room](size_t bound) {
+                room.assign(bound, u'\0');
+                return room.data();
+            },
+            utf16Escapes);
+        room.resize(std::min(units, room.size()));
+        if (units > room.size() || room != Utf16Of(reference.text)) {
+            Fail("UTF-16 output differs from the rule", reference.text, rendered.text);
+        }
+        escapes.clear();
+        for (const AnswerEscape& escape : utf16Escapes) {
+            escapes.emplace_back(escape.start, escape.length);
+        }
+        if (escapes != reference.escapes) {
+            Fail("UTF-16 escapes reported elsewhere than they stand", reference.text,
+                 rendered.text);
+        }
     }
     return 0;
 }

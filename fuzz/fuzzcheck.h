@@ -44,6 +44,19 @@ inline size_t Utf8SequenceLength(std::string_view text, size_t at) {
     return length;
 }
 
+// The code point of the valid sequence of the given length at text[at].
+inline char32_t DecodeUtf8(std::string_view text, size_t at, size_t length) {
+    if (length == 1) {
+        return static_cast<unsigned char>(text[at]);
+    }
+    // The lead keeps 7 - length bits.
+    char32_t point = static_cast<unsigned char>(text[at]) & ((1u << (7 - length)) - 1);
+    for (size_t i = 1; i < length; ++i) {
+        point = (point << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3Fu);
+    }
+    return point;
+}
+
 inline bool IsValidUtf8(std::string_view text) {
     for (size_t at = 0; at < text.size();) {
         const size_t length = Utf8SequenceLength(text, at);

@@ -1,11 +1,16 @@
 #include "answertext.h"
 
+#include <QString>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
+
+using namespace std::string_literals;
 
 struct RenderCase {
     const char* name;
@@ -18,10 +23,33 @@ void PrintTo(const RenderCase& row, std::ostream* out) {
     *out << row.name;
 }
 
+// The UTF-16 rendering, checked against the UTF-8 one; it must never need more room than it asks.
+struct Utf16Rendering {
+    QString text;
+    std::vector<AnswerEscape> escapes;
+};
+
+Utf16Rendering RenderUtf16(const std::string& bytes, AnswerRenderOptions options) {
+    std::vector<char16_t> room;
+    Utf16Rendering out;
+    const size_t units = RenderAnswerUtf16(
+        bytes, options,
+        [&room](size_t size) {
+            room.assign(size + 1, u'#');
+            return room.data();
+        },
+        out.escapes);
+    EXPECT_LT(units, room.size());
+    EXPECT_EQ(room[room.size() - 1], u'#');
+    out.text = QString::fromUtf16(room.data(), static_cast<qsizetype>(units));
+    return out;
+}
+
 class RenderAnswerTextTest : public ::testing::TestWithParam<RenderCase> {};
 
 TEST_P(RenderAnswerTextTest, ShowsEveryByte) {
     EXPECT_EQ(RenderAnswerText(GetParam().bytes), GetParam().shown);
+    EXPECT_EQ(RenderUtf16(GetParam().bytes, {}).text, QString::fromStdString(GetParam().shown));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -47,5 +75,106 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{"StrayContinuation", "\x80z", "\\x80z"},
         RenderCase{"GzipMagic", std::string("\x1F\x8B\x08\x00", 4), "\\x1F\\x8B\\x08\\x00"}),
     [](const ::testing::TestParamInfo<RenderCase>& row) { return row.param.name; });
+
+// One character of each class that shows nothing or reorders its neighbours, between letters.
+INSTANTIATE_TEST_SUITE_P(
+    Hidden, RenderAnswerTextTest,
+    ::testing::Values(
+        RenderCase{"C1Control", "a\xC2\x85z", "a\\u{0085}z"},
+        RenderCase{"C1ControlsFirstAndLast", "\xC2\x80\xC2\x9F", "\\u{0080}\\u{009F}"},
+        RenderCase{"SoftHyphen", "a\xC2\xADz", "a\\u{00AD}z"},
+        RenderCase{"CombiningGraphemeJoiner", "a\xCD\x8Fz", "a\\u{034F}z"},
+        RenderCase{"ArabicLetterMark", "a\xD8\x9Cz", "a\\u{061C}z"},
+        RenderCase{"HangulFiller", "a\xE3\x85\xA4z", "a\\u{3164}z"},
+        RenderCase{"HalfwidthHangulFiller", "a\xEF\xBE\xA0z", "a\\u{FFA0}z"},
+        RenderCase{"MongolianVowelSeparator", "a\xE1\xA0\x8Ez", "a\\u{180E}z"},
+        RenderCase{"ZeroWidthSpace", "a\xE2\x80\x8Bz", "a\\u{200B}z"},
+        RenderCase{"ZeroWidthJoiner", "a\xE2\x80\x8Dz", "a\\u{200D}z"},
+        RenderCase{"WordJoiner", "a\xE2\x81\xA0z", "a\\u{2060}z"},
+        RenderCase{"InvisibleTimes", "a\xE2\x81\xA2z", "a\\u{2062}z"},
+        RenderCase{"RightToLeftMark", "a\xE2\x80\x8Fz", "a\\u{200F}z"},
+        RenderCase{"BidiEmbedding", "a\xE2\x80\xAAz", "a\\u{202A}z"},
+        RenderCase{"BidiOverride", "a\xE2\x80\xAEz", "a\\u{202E}z"},
+        RenderCase{"BidiIsolates",
+                   "a\xE2\x81\xA6"
+                   "b\xE2\x81\xA9z",
+                   "a\\u{2066}b\\u{2069}z"},
+        RenderCase{"DeprecatedFormat", "a\xE2\x81\xAFz", "a\\u{206F}z"},
+        RenderCase{"LineSeparator", "a\xE2\x80\xA8z", "a\\u{2028}z"},
+        RenderCase{"ParagraphSeparator", "a\xE2\x80\xA9z", "a\\u{2029}z"},
+        RenderCase{"VariationSelector", "a\xEF\xB8\x8Fz", "a\\u{FE0F}z"},
+        RenderCase{"ByteOrderMark", "\xEF\xBB\xBFHTTP", "\\u{FEFF}HTTP"},
+        RenderCase{"InterlinearAnnotation", "a\xEF\xBF\xB9z", "a\\u{FFF9}z"},
+        RenderCase{"ShorthandFormat", "a\xF0\x9B\xB2\xA0z", "a\\u{1BCA0}z"},
+        RenderCase{"MusicalFormat", "a\xF0\x9D\x85\xB3z", "a\\u{1D173}z"},
+        RenderCase{"TagCharacters", "a\xF3\xA0\x81\x81\xF3\xA0\x81\xBFz", "a\\u{E0041}\\u{E007F}z"},
+        RenderCase{"VariationSelectorSupplement", "a\xF3\xA0\x84\x80z", "a\\u{E0100}z"},
+        // Neighbours of the classes that do show.
+        RenderCase{"NoBreakSpaceAndNotSign", "\xC2\xA0\xC2\xAC", "\xC2\xA0\xC2\xAC"},
+        RenderCase{"HyphenationPointAndNarrowSpace", "\xE2\x80\xA7\xE2\x80\xAF",
+                   "\xE2\x80\xA7\xE2\x80\xAF"},
+        RenderCase{"ReplacementCharacter", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+        RenderCase{"PastTheTags", "\xF3\xA1\x80\x80", "\xF3\xA1\x80\x80"}),
+    [](const ::testing::TestParamInfo<RenderCase>& row) { return row.param.name; });
+
+struct EscapeCase {
+    const char* name;
+    std::string bytes;
+    bool showLineEnds;
+    std::string shown;
+    // (start, length) in UTF-16 code units.
+    std::vector<std::pair<int, int>> escapes;
+};
+
+void PrintTo(const EscapeCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class RenderAnswerEscapesTest : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(RenderAnswerEscapesTest, SaysWhereItsOwnEscapesAre) {
+    const EscapeCase& row = GetParam();
+    const RenderedAnswer rendered = RenderAnswer(row.bytes, {row.showLineEnds});
+    EXPECT_EQ(rendered.text, row.shown);
+    std::vector<std::pair<int, int>> escapes;
+    for (const AnswerEscape& escape : rendered.escapes) {
+        escapes.emplace_back(escape.start, escape.length);
+    }
+    EXPECT_EQ(escapes, row.escapes);
+    const Utf16Rendering utf16 = RenderUtf16(row.bytes, {row.showLineEnds});
+    EXPECT_EQ(utf16.text, QString::fromStdString(row.shown));
+    std::vector<std::pair<int, int>> utf16Escapes;
+    for (const AnswerEscape& escape : utf16.escapes) {
+        utf16Escapes.emplace_back(escape.start, escape.length);
+    }
+    EXPECT_EQ(utf16Escapes, row.escapes);
+    if (!row.showLineEnds) {
+        EXPECT_EQ(RenderAnswerText(row.bytes), rendered.text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, RenderAnswerEscapesTest,
+    ::testing::Values(
+        EscapeCase{"ServersOwnBackslashIsPlain", "\\x00 \\u{200B}", false, "\\x00 \\u{200B}", {}},
+        EscapeCase{"ZeroByte", "a\0b"s, false, "a\\x00b", {{1, 4}}},
+        EscapeCase{"TouchingEscapesAreOneRun",
+                   "\x01\xFF\xE2\x80\x8B.\x7F",
+                   false,
+                   "\\x01\\xFF\\u{200B}.\\x7F",
+                   {{0, 16}, {17, 4}}},
+        EscapeCase{"CountedInUtf16",
+                   "\xF0\x9F\x98\x80\xEC\x95\x88\x00"s,
+                   false,
+                   "\xF0\x9F\x98\x80\xEC\x95\x88\\x00",
+                   {{3, 4}}},
+        EscapeCase{"LineEndsHidden", "a\r\nb\nc\rd", false, "a\nb\nc\nd", {}},
+        EscapeCase{"LineEndsShown",
+                   "a\r\nb\nc\rd",
+                   true,
+                   "a\\r\\n\nb\\n\nc\\r\nd",
+                   {{1, 4}, {7, 2}, {11, 2}}},
+        EscapeCase{"LineEndAfterAnEscape", "\x00\r\n"s, true, "\\x00\\r\\n\n", {{0, 8}}}),
+    [](const ::testing::TestParamInfo<EscapeCase>& row) { return row.param.name; });
 
 } // namespace

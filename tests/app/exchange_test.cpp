@@ -1,10 +1,13 @@
 // What the window tells about an exchange and how it can be stopped: the status line, the
 // first-byte wait, early answers, the sent-request view, Stop, and a window that stays alive.
+#include "contextmenu.h"
 #include "csock.h"
 #include "exchangestatus.h"
 #include "fdcount.h"
+#include "lineends.h"
 #include "quorvindlg.h"
 #include "resource.h"
+#include "resources.h"
 #include "scriptedserver.h"
 #include "stalledlistener.h"
 #include "textview.h"
@@ -60,7 +63,7 @@ protected:
         Control<QPlainTextEdit>(IDC_EDIT_BODY)->setPlainText(body);
     }
 
-    std::string Pane() { return Control<TextView>(IDC_EDIT_RESPONSE)->toPlainText().toStdString(); }
+    std::string Pane() { return Control<TextView>(IDC_EDIT_RESPONSE)->Text().toStdString(); }
 
     // Runs action once the request has handed itself to the worker and the window waits.
     void WhileRunning(int afterMs, std::function<void()> action) {
@@ -465,6 +468,7 @@ TEST_P(RequestViewTest, ShowsTheBytesSent) {
     QString caption;
     std::string shown;
     std::string copied;
+    std::string marked;
     bool closed = false;
     QTimer::singleShot(0, [&] {
         QWidget* view = QApplication::activeModalWidget();
@@ -474,11 +478,17 @@ TEST_P(RequestViewTest, ShowsTheBytesSent) {
         caption = view->windowTitle();
         auto* pane = view->findChild<TextView*>();
         if (pane != nullptr) {
-            shown = pane->toPlainText().toStdString();
+            shown = pane->Text().toStdString();
             pane->setFocus();
             QTest::keyClick(pane, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
             copied = QGuiApplication::clipboard()->text().toStdString();
+            // The line-end toggle shows the CR LF of every line the program wrote.
+            const QString label = QString::fromStdString(AfxLoadString(IDS_SHOW_LINE_ENDS));
+            if (ChooseFromContextMenu(pane->viewport(), label)) {
+                marked = pane->Text().toStdString();
+                ChooseFromContextMenu(pane->viewport(), label);
+            }
         }
         QTest::keyClick(view, Qt::Key_Escape);
         closed = true;
@@ -489,17 +499,23 @@ TEST_P(RequestViewTest, ShowsTheBytesSent) {
 
     EXPECT_TRUE(closed);
     EXPECT_EQ(caption.toStdString(), "보낸 요청 - " + GroupedNumber(sent.size()) + "바이트");
-    std::string expected;
-    for (size_t at = 0; at < sent.size(); ++at) {
-        if (sent.compare(at, 2, "\r\n") == 0) {
-            expected += '\n';
-            ++at;
-        } else {
-            expected += sent[at];
+    // The request's bytes with each CR LF shown as the given text.
+    auto breaksAs = [&sent](const std::string& lineBreak) {
+        std::string text;
+        for (size_t at = 0; at < sent.size(); ++at) {
+            if (sent.compare(at, 2, "\r\n") == 0) {
+                text += lineBreak;
+                ++at;
+            } else {
+                text += sent[at];
+            }
         }
-    }
-    EXPECT_EQ(shown, expected);
+        return text;
+    };
+    EXPECT_EQ(shown, breaksAs("\n"));
     EXPECT_EQ(copied, shown);
+    EXPECT_EQ(marked, breaksAs("\\r\\n\n"));
+    EXPECT_FALSE(LineEndSetting::Instance().Shown());
     EXPECT_TRUE(dialog.Widget()->isVisible());
     EXPECT_TRUE(messages.empty());
 }

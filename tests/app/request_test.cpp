@@ -1,5 +1,7 @@
 // The request operation through the real main window, against scripted loopback servers.
+#include "contextmenu.h"
 #include "fdcount.h"
+#include "lineends.h"
 #include "messagebox.h"
 #include "privatehosts.h"
 #include "privatenetwork.h"
@@ -12,6 +14,8 @@
 #include "withresources.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -44,7 +48,10 @@ protected:
         ASSERT_TRUE(dialog.Create());
     }
 
-    void TearDown() override { AfxSetMessageBoxHook({}); }
+    void TearDown() override {
+        AfxSetMessageBoxHook({});
+        LineEndSetting::Instance().SetShown(false);
+    }
 
     template <typename Widget> Widget* Control(int id) {
         auto* widget = qobject_cast<Widget*>(dialog.GetDlgItem(id));
@@ -91,9 +98,7 @@ protected:
 
     void Click(int button) { QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton); }
 
-    std::string Pane() {
-        return Control<TextView>(IDC_EDIT_RESPONSE)->toPlainText().toStdString();
-    }
+    std::string Pane() { return Control<TextView>(IDC_EDIT_RESPONSE)->Text().toStdString(); }
 
     std::vector<std::string> Messages() const {
         std::vector<std::string> texts;
@@ -107,13 +112,67 @@ protected:
     std::vector<MessageBoxRequest> boxes;
 };
 
+// The answer's escapes are marked for the pane, so that a server's literal "\x00" and a zero
+// byte look different; copying gives the plain text.
+TEST_F(RequestTest, PaneMarksOnlyTheEscapesItMade) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().Send("HTTP/1.1 200 OK\r\n\r\n\\x00\0\xE2\x80\xAE"s).Close();
+    server.Start();
+    Fill(server);
+    Click(IDC_BUTTON_GET);
+    EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\n\n\\x00\\x00\\u{202E}");
+    auto* pane = Control<TextView>(IDC_EDIT_RESPONSE);
+    ASSERT_EQ(pane->Marks().size(), 1u);
+    EXPECT_EQ(pane->Marks()[0].start, 21);
+    EXPECT_EQ(pane->Marks()[0].length, 12);
+    pane->SelectAll();
+    pane->Copy();
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), Pane());
+}
+
+// The toggle is in both panes' menus and is one setting: the answer is shown again with its
+// line ends marked, and the body pane marks the CR LF its lines are sent with.
+TEST_F(RequestTest, LineEndToggleInEveryPane) {
+    const QString label = QString::fromStdString(AfxLoadString(IDS_SHOW_LINE_ENDS));
+    ASSERT_EQ(label.toStdString(), "줄 끝 표시");
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().Send("HTTP/1.1 200 OK\r\nA: b\n\r\nbody\r").Close();
+    server.Start();
+    Fill(server, "/", "one\ntwo");
+    Click(IDC_BUTTON_POST);
+    const std::string plain = "HTTP/1.1 200 OK\nA: b\n\nbody\n";
+    EXPECT_EQ(Pane(), plain);
+
+    auto* pane = Control<TextView>(IDC_EDIT_RESPONSE);
+    auto* body = Control<QPlainTextEdit>(IDC_EDIT_BODY);
+    body->viewport()->repaint();
+    const QImage unmarked = body->viewport()->grab().toImage();
+    ASSERT_TRUE(ChooseFromContextMenu(pane->viewport(), label));
+    EXPECT_TRUE(LineEndSetting::Instance().Shown());
+    EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\\r\\n\nA: b\\n\n\\r\\n\nbody\\r\n");
+    EXPECT_EQ(pane->Marks().size(), 4u);
+    body->viewport()->repaint();
+    EXPECT_NE(body->viewport()->grab().toImage(), unmarked);
+    std::string sent;
+    dialog.GetDlgItemText(IDC_EDIT_BODY, sent);
+    EXPECT_EQ(sent, "one\r\ntwo");
+
+    ASSERT_TRUE(ChooseFromContextMenu(body->viewport(), label));
+    EXPECT_FALSE(LineEndSetting::Instance().Shown());
+    EXPECT_EQ(Pane(), plain);
+    EXPECT_TRUE(pane->Marks().empty());
+    body->viewport()->repaint();
+    EXPECT_EQ(body->viewport()->grab().toImage(), unmarked);
+}
+
 TEST_F(RequestTest, OpensWithPort80AndEmptyFields) {
     EXPECT_EQ(Control<QLineEdit>(IDC_EDIT_PORT)->text().toStdString(), "80");
     EXPECT_TRUE(Control<QLineEdit>(IDC_EDIT_ADDRESS)->text().isEmpty());
     EXPECT_TRUE(Control<QLineEdit>(IDC_EDIT_PARAMETER)->text().isEmpty());
     EXPECT_TRUE(Control<QPlainTextEdit>(IDC_EDIT_BODY)->toPlainText().isEmpty());
     EXPECT_TRUE(Pane().empty());
-    EXPECT_TRUE(Control<TextView>(IDC_EDIT_RESPONSE)->isReadOnly());
 }
 
 struct ComposeCase {
@@ -238,7 +297,7 @@ TEST_F(RequestTest, ServerThatClosesWithoutAByteGivesAnEmptyPaneAndNoMessage) {
     server.ReadRequest().Close();
     server.Start();
     Fill(server);
-    Control<TextView>(IDC_EDIT_RESPONSE)->setPlainText("old answer");
+    Control<TextView>(IDC_EDIT_RESPONSE)->SetText("old answer");
     EXPECT_EQ(dialog.SendRequest(1), 1);
     EXPECT_TRUE(Pane().empty());
     EXPECT_TRUE(boxes.empty());
@@ -293,7 +352,7 @@ class FailureTest : public RequestTest, public ::testing::WithParamInterface<Inp
 TEST_P(FailureTest, ReportsAndLeavesThePaneEmpty) {
     const InputCase& c = GetParam();
     Fill(c.address, c.port);
-    Control<TextView>(IDC_EDIT_RESPONSE)->setPlainText("old answer");
+    Control<TextView>(IDC_EDIT_RESPONSE)->SetText("old answer");
     const int before = OpenDescriptorCount();
     Click(IDC_BUTTON_GET);
     EXPECT_EQ(Messages(), std::vector<std::string>{c.message});

@@ -65,7 +65,7 @@ protected:
         Control<QCheckBox>(IDC_CHECK_TLS)->setChecked(true);
     }
 
-    std::string Pane() { return Control<TextView>(IDC_EDIT_RESPONSE)->toPlainText().toStdString(); }
+    std::string Pane() { return Control<TextView>(IDC_EDIT_RESPONSE)->Text().toStdString(); }
     std::string Status() { return dialog.StatusText(); }
 
     std::vector<int> answers;
@@ -250,7 +250,7 @@ TEST_F(TlsWindowTest, CertificateViewShowsTheChain) {
             return;
         }
         if (auto* pane = view->findChild<TextView*>()) {
-            shown = pane->toPlainText().toStdString();
+            shown = pane->Text().toStdString();
         }
         QTest::keyClick(view, Qt::Key_Escape);
     });

@@ -132,7 +132,7 @@ TEST_F(WindowTest, ResponsePaneRefusesInput) {
     pane->setFocus();
     QTest::keyClicks(pane, "typed");
     QTest::keyClick(pane, Qt::Key_Return);
-    EXPECT_TRUE(pane->toPlainText().isEmpty());
+    EXPECT_TRUE(pane->Text().isEmpty());
     EXPECT_TRUE(dialog.Widget()->isVisible());
 }
 

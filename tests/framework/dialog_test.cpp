@@ -175,7 +175,7 @@ TEST_F(DialogTest, MultiLineTextSpeaksCrLf) {
     EXPECT_EQ(dialog.GetDlgItemText(IDC_NOTES, text), 8);
     EXPECT_EQ(text, "one\r\ntwo");
     dialog.SetDlgItemText(IDC_LOG, "a\r\nb");
-    EXPECT_EQ(Control<TextView>(IDC_LOG)->toPlainText(), "a\nb");
+    EXPECT_EQ(Control<TextView>(IDC_LOG)->Text(), "a\nb");
     dialog.SetDlgItemText(IDC_NAME, "이름");
     EXPECT_EQ(dialog.GetDlgItemText(IDC_NAME, text), 6);
     EXPECT_EQ(text, "이름");

@@ -1,5 +1,7 @@
 // The read-only text view: text and lines, selection and copying, hit tests that agree with
 // what is drawn, and scrolling, long lines included.
+#include "contextmenu.h"
+#include "lineends.h"
 #include "textview.h"
 
 #include <QAccessible>
@@ -26,25 +28,49 @@ QString MixedText() {
     return QStringLiteral("HTTP/1.1 200 OK\nshort\n") + line + QStringLiteral("\n\tend");
 }
 
+const QString kLineEndsLabel = QStringLiteral("줄 끝 표시");
+
+// Pixels in the marks' colour: clearly bluer than red, where text is grey or black.
+int MarkPixels(const QImage& image, const QRectF& area) {
+    int count = 0;
+    const QRect cells = area.toAlignedRect().intersected(image.rect());
+    for (int y = cells.top(); y <= cells.bottom(); ++y) {
+        for (int x = cells.left(); x <= cells.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            count += pixel.blue() - pixel.red() > 60 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
 class TextViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        LineEndSetting::Instance().SetLabel(kLineEndsLabel);
         view.resize(400, 200);
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     }
 
+    void TearDown() override { LineEndSetting::Instance().SetShown(false); }
+
+    // The cells of the characters from one position to another, on screen.
+    QRectF Cells(int from, int to) {
+        const QPointF start = view.PointOf(from);
+        return QRectF(start, QPointF(view.PointOf(to).x(), start.y() + view.LineHeight()));
+    }
+
     // Scrolls so that the position is in sight, then returns the middle of its cell.
     QPoint InsideCell(int position) {
-        const int line = static_cast<int>(view.toPlainText().left(position).count(u'\n'));
+        const int line = static_cast<int>(view.Text().left(position).count(u'\n'));
         view.verticalScrollBar()->setValue(line);
         QScrollBar* horizontal = view.horizontalScrollBar();
         horizontal->setValue(0);
-        const qreal x = view.pointOf(position).x();
+        const qreal x = view.PointOf(position).x();
         horizontal->setValue(std::max(0, static_cast<int>(x) - 50));
-        const QPointF corner = view.pointOf(position);
-        const int next = position + (view.toPlainText()[position].isHighSurrogate() ? 2 : 1);
-        const qreal middle = (corner.x() + view.pointOf(next).x()) / 2;
+        const QPointF corner = view.PointOf(position);
+        const int next = position + (view.Text()[position].isHighSurrogate() ? 2 : 1);
+        const qreal middle = (corner.x() + view.PointOf(next).x()) / 2;
         return QPoint(static_cast<int>(middle),
                       static_cast<int>(corner.y()) + view.fontMetrics().height() / 2);
     }
@@ -71,48 +97,47 @@ TEST_F(TextViewTest, KeepsTheTextAndCountsItsLines) {
     };
     const Case cases[] = {{"", 1}, {"a", 1}, {"a\nb", 2}, {"a\n", 2}, {"\n\n", 3}};
     for (const Case& c : cases) {
-        view.setPlainText(c.text);
-        EXPECT_EQ(view.toPlainText(), c.text);
-        EXPECT_EQ(view.lineCount(), c.lines) << c.text.toStdString();
+        view.SetText(c.text);
+        EXPECT_EQ(view.Text(), c.text);
+        EXPECT_EQ(view.LineCount(), c.lines) << c.text.toStdString();
     }
-    EXPECT_TRUE(view.isReadOnly());
 }
 
 TEST_F(TextViewTest, SelectAllAndCopyGiveTheTextExactly) {
     const QString text = MixedText();
-    view.setPlainText(text);
+    view.SetText(text);
     view.setFocus();
     QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), text);
-    EXPECT_EQ(view.selectedText(), text);
+    EXPECT_EQ(view.SelectedText(), text);
 }
 
 TEST_F(TextViewTest, HitTestsFindTheCharacterUnderEveryPoint) {
     const QString text = MixedText();
-    view.setPlainText(text);
+    view.SetText(text);
     for (int position : CharacterStarts(text, 37)) {
         if (position >= text.size() || text[position] == u'\n') {
             continue;
         }
-        EXPECT_EQ(view.positionAt(InsideCell(position)), position) << "position " << position;
+        EXPECT_EQ(view.PositionAt(InsideCell(position)), position) << "position " << position;
     }
 }
 
 TEST_F(TextViewTest, DraggingSelectsTheTextBetween) {
     const QString text = MixedText();
-    view.setPlainText(text);
+    view.SetText(text);
     const int from = static_cast<int>(text.indexOf(QStringLiteral("x12 ")));
     const int to = static_cast<int>(text.indexOf(QStringLiteral("x13 ")));
     QTest::mousePress(view.viewport(), Qt::LeftButton, {}, InsideCell(from));
     const QPoint end = InsideCell(to);
     QTest::mouseMove(view.viewport(), end);
     QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, end);
-    EXPECT_EQ(view.selectedText(), text.mid(from, to - from));
+    EXPECT_EQ(view.SelectedText(), text.mid(from, to - from));
 
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, {},
                        InsideCell(static_cast<int>(text.indexOf("OK"))));
-    EXPECT_EQ(view.selectedText(), "OK");
+    EXPECT_EQ(view.SelectedText(), "OK");
 }
 
 // Holding the pointer below the view during a drag keeps scrolling and extending.
@@ -121,7 +146,7 @@ TEST_F(TextViewTest, DragHeldOutsideKeepsScrolling) {
     for (int i = 0; i < 500; ++i) {
         lines << QString::number(i);
     }
-    view.setPlainText(lines.join(u'\n'));
+    view.SetText(lines.join(u'\n'));
     QTest::mousePress(view.viewport(), Qt::LeftButton, {}, QPoint(5, 5));
     const QPoint below(5, view.viewport()->height() + 20);
     QTest::mouseMove(view.viewport(), below);
@@ -135,8 +160,8 @@ TEST_F(TextViewTest, DragHeldOutsideKeepsScrolling) {
     const int released = vertical->value();
     QTest::qWait(200);
     EXPECT_EQ(vertical->value(), released);
-    EXPECT_EQ(view.selectionStart(), 0);
-    EXPECT_GT(view.selectionEnd(), view.toPlainText().indexOf(QString::number(released)));
+    EXPECT_EQ(view.SelectionStart(), 0);
+    EXPECT_GT(view.SelectionEnd(), view.Text().indexOf(QString::number(released)));
 }
 
 TEST_F(TextViewTest, ScrollRangesCoverTheText) {
@@ -144,7 +169,7 @@ TEST_F(TextViewTest, ScrollRangesCoverTheText) {
     for (int i = 0; i < 1000; ++i) {
         lines << QString::number(i);
     }
-    view.setPlainText(lines.join(u'\n'));
+    view.SetText(lines.join(u'\n'));
     QScrollBar* vertical = view.verticalScrollBar();
     EXPECT_EQ(vertical->maximum(), 1000 - vertical->pageStep());
     view.setFocus();
@@ -152,52 +177,52 @@ TEST_F(TextViewTest, ScrollRangesCoverTheText) {
     EXPECT_EQ(vertical->value(), vertical->pageStep());
     QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(vertical->value(), vertical->maximum());
-    EXPECT_EQ(view.positionAt(QPoint(5, view.viewport()->height() - 10)),
+    EXPECT_EQ(view.PositionAt(QPoint(5, view.viewport()->height() - 10)),
               lines.join(u'\n').lastIndexOf(u'\n') + 1);
     QTest::keyClick(&view, Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(vertical->value(), 0);
 
     // One long line: the far end is reachable and lands inside the view.
     const QString longLine = QString(200000, u'x') + QStringLiteral("END");
-    view.setPlainText(longLine);
+    view.SetText(longLine);
     QTest::qWait(0);
     view.viewport()->repaint();
     QScrollBar* horizontal = view.horizontalScrollBar();
     EXPECT_GT(horizontal->maximum(), 0);
     QTest::keyClick(&view, Qt::Key_End);
     EXPECT_EQ(horizontal->value(), horizontal->maximum());
-    const QPointF endPoint = view.pointOf(static_cast<int>(longLine.size()));
+    const QPointF endPoint = view.PointOf(static_cast<int>(longLine.size()));
     EXPECT_GT(endPoint.x(), 0);
     EXPECT_LE(endPoint.x(), view.viewport()->width());
 }
 
 TEST_F(TextViewTest, TabsAdvanceToTheNextStop) {
-    view.setPlainText("\tb\t\tc");
-    const qreal left = view.pointOf(0).x();
-    EXPECT_DOUBLE_EQ(view.pointOf(1).x() - left, 80);
-    EXPECT_DOUBLE_EQ(view.pointOf(4).x() - left, 240);
+    view.SetText("\tb\t\tc");
+    const qreal left = view.PointOf(0).x();
+    EXPECT_DOUBLE_EQ(view.PointOf(1).x() - left, 80);
+    EXPECT_DOUBLE_EQ(view.PointOf(4).x() - left, 240);
 }
 
 TEST_F(TextViewTest, DoubleClickNeverSplitsACharacter) {
     const QString text = QStringLiteral("a 😀 b");
-    view.setPlainText(text);
+    view.SetText(text);
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, InsideCell(2));
-    EXPECT_EQ(view.selectedText(), QStringLiteral("😀"));
+    EXPECT_EQ(view.SelectedText(), QStringLiteral("😀"));
 }
 
 // A line first measured by a hit test during a drag still widens the scroll range once shown.
 TEST_F(TextViewTest, LineMeasuredBeforeItIsShownStillWidensTheRange) {
     QStringList lines(100, QStringLiteral("ab"));
     lines[40] = QString(3000, u'W') + QStringLiteral("END");
-    view.setPlainText(lines.join(u'\n'));
+    view.SetText(lines.join(u'\n'));
     view.viewport()->repaint();
     EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
     const int row = 40 - view.verticalScrollBar()->value();
-    view.positionAt(QPoint(5, 4 + row * view.fontMetrics().lineSpacing() + 2));
+    view.PositionAt(QPoint(5, 4 + row * view.fontMetrics().lineSpacing() + 2));
     view.verticalScrollBar()->setValue(40);
     view.viewport()->repaint();
     QTest::keyClick(&view, Qt::Key_End);
-    const QPointF end = view.pointOf(static_cast<int>(lines.join(u'\n').indexOf("END")) + 3);
+    const QPointF end = view.PointOf(static_cast<int>(lines.join(u'\n').indexOf("END")) + 3);
     EXPECT_GT(view.horizontalScrollBar()->maximum(), 0);
     EXPECT_LE(end.x(), view.viewport()->width());
 }
@@ -209,31 +234,31 @@ TEST_F(TextViewTest, ShapedTextIsMeasuredAsDrawn) {
     for (const QString& word : {decomposed, QStringLiteral("مرحبا")}) {
         // Left-to-right text around it, so that position 0 is the left edge.
         const QString line = QStringLiteral("ok ") + word + QStringLiteral(" ok");
-        view.setPlainText(line);
+        view.SetText(line);
         const qreal drawn = QFontMetricsF(view.font()).horizontalAdvance(line);
         const int end = static_cast<int>(line.size());
-        const qreal measured = view.pointOf(end).x() - view.pointOf(0).x();
+        const qreal measured = view.PointOf(end).x() - view.PointOf(0).x();
         EXPECT_NEAR(measured, drawn, 1.5) << word.toStdString();
         // Clicking just right of the whole text lands at its end.
-        const QPoint pastEnd(static_cast<int>(view.pointOf(end).x()) + 3, 8);
-        EXPECT_EQ(view.positionAt(pastEnd), end);
+        const QPoint pastEnd(static_cast<int>(view.PointOf(end).x()) + 3, 8);
+        EXPECT_EQ(view.PositionAt(pastEnd), end);
     }
     // A line separator inside such a line neither ends it nor hides what follows.
     const QString separated = QString::fromUtf16(u"e\u0301t\u2028") + QString(200, u'm');
-    view.setPlainText(separated);
-    EXPECT_GT(view.pointOf(static_cast<int>(separated.size())).x() - view.pointOf(0).x(),
+    view.SetText(separated);
+    EXPECT_GT(view.PointOf(static_cast<int>(separated.size())).x() - view.PointOf(0).x(),
               QFontMetricsF(view.font()).horizontalAdvance(QString(150, u'm')));
 
-    view.setPlainText(decomposed);
-    const qreal decomposedWidth = view.pointOf(6).x() - view.pointOf(0).x();
-    view.setPlainText(precomposed);
-    EXPECT_NEAR(decomposedWidth, view.pointOf(2).x() - view.pointOf(0).x(), 1.5);
+    view.SetText(decomposed);
+    const qreal decomposedWidth = view.PointOf(6).x() - view.PointOf(0).x();
+    view.SetText(precomposed);
+    EXPECT_NEAR(decomposedWidth, view.PointOf(2).x() - view.PointOf(0).x(), 1.5);
 }
 
 // Screen readers get the text, the selection and where each character is.
 TEST_F(TextViewTest, ScreenReadersReadTheTextAndItsSelection) {
     const QString text = MixedText();
-    view.setPlainText(text);
+    view.SetText(text);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&view);
     ASSERT_NE(accessible, nullptr);
     EXPECT_EQ(accessible->role(), QAccessible::EditableText);
@@ -244,7 +269,7 @@ TEST_F(TextViewTest, ScreenReadersReadTheTextAndItsSelection) {
     EXPECT_EQ(reader->text(0, reader->characterCount()), text);
 
     const int ok = static_cast<int>(text.indexOf("OK"));
-    view.select(ok, ok + 2);
+    view.Select(ok, ok + 2);
     int from = -1;
     int to = -1;
     reader->selection(0, &from, &to);
@@ -259,12 +284,12 @@ TEST_F(TextViewTest, ScreenReadersReadTheTextAndItsSelection) {
 // The far end of a long line is drawn where the hit tests say it is.
 TEST_F(TextViewTest, DrawsTheFarEndOfALongLine) {
     const QString longLine = QString(100000, u' ') + QStringLiteral("MMMMMMMM");
-    view.setPlainText(longLine);
+    view.SetText(longLine);
     view.viewport()->repaint();
     view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum());
     const QImage image = view.viewport()->grab().toImage();
-    const QPointF start = view.pointOf(100000);
-    const QPointF end = view.pointOf(100008);
+    const QPointF start = view.PointOf(100000);
+    const QPointF end = view.PointOf(100008);
     const QRgb background = view.palette().color(QPalette::Base).rgb();
     int inside = 0;
     int outside = 0;
@@ -280,6 +305,70 @@ TEST_F(TextViewTest, DrawsTheFarEndOfALongLine) {
     }
     EXPECT_GT(inside, 0);
     EXPECT_EQ(outside, 0);
+}
+
+// A run the program wrote is drawn apart from the same text sent by a server, and copies as text.
+TEST_F(TextViewTest, MarkedRunsAreDrawnApartAndCopyAsText) {
+    const QString text = QStringLiteral("\\x00 = \\x00");
+    view.SetText(text, {{0, 4}});
+    ASSERT_EQ(view.Marks().size(), 1u);
+    EXPECT_EQ(view.Marks()[0].start, 0);
+    EXPECT_EQ(view.Marks()[0].length, 4);
+    view.viewport()->repaint();
+    QImage image = view.viewport()->grab().toImage();
+    EXPECT_GT(MarkPixels(image, Cells(0, 4)), 0);
+    EXPECT_EQ(MarkPixels(image, Cells(7, 11)), 0);
+
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), text);
+
+    // In a line that Qt shapes whole, too.
+    const QString shaped = QString::fromUtf16(u"e\u0301 \\u{202E}");
+    view.SetText(shaped, {{3, 8}});
+    view.viewport()->repaint();
+    image = view.viewport()->grab().toImage();
+    EXPECT_GT(MarkPixels(image, Cells(3, 11)), 0);
+    EXPECT_EQ(MarkPixels(image, Cells(0, 2)), 0);
+
+    view.SetText(text);
+    EXPECT_TRUE(view.Marks().empty());
+    view.viewport()->repaint();
+    EXPECT_EQ(MarkPixels(view.viewport()->grab().toImage(), view.viewport()->rect()), 0);
+}
+
+// The context menu's toggle changes the setting for every view, and views whose text comes
+// from a source show it again in the new form.
+TEST_F(TextViewTest, LineEndToggleRemakesEveryViewsText) {
+    auto source = [](bool shown) {
+        return shown ? MarkedText{QStringLiteral("a\\n\nb"), {{1, 2}}}
+                     : MarkedText{QStringLiteral("a\nb"), {}};
+    };
+    view.SetTextSource(source);
+    EXPECT_EQ(view.Text(), "a\nb");
+    EXPECT_FALSE(LineEndSetting::Instance().Shown());
+    ASSERT_TRUE(ChooseFromContextMenu(view.viewport(), kLineEndsLabel));
+    EXPECT_TRUE(LineEndSetting::Instance().Shown());
+    EXPECT_EQ(view.Text(), "a\\n\nb");
+    ASSERT_EQ(view.Marks().size(), 1u);
+
+    TextView other;
+    other.SetTextSource(source);
+    EXPECT_EQ(other.Text(), "a\\n\nb");
+    TextView plain;
+    plain.SetText("as set");
+    ASSERT_TRUE(ChooseFromContextMenu(other.viewport(), kLineEndsLabel));
+    EXPECT_FALSE(LineEndSetting::Instance().Shown());
+    EXPECT_EQ(view.Text(), "a\nb");
+    EXPECT_TRUE(view.Marks().empty());
+    EXPECT_EQ(other.Text(), "a\nb");
+
+    // Text set directly is not made again.
+    view.SetText("set by hand");
+    ASSERT_TRUE(ChooseFromContextMenu(view.viewport(), kLineEndsLabel));
+    EXPECT_EQ(view.Text(), "set by hand");
+    EXPECT_EQ(plain.Text(), "as set");
 }
 
 } // namespace

@@ -1,0 +1,21 @@
+#include "answerview.h"
+
+#include "answertext.h"
+#include "textview.h"
+
+void ShowAnswerBytes(TextView& view, std::string bytes) {
+    view.SetTextSource([bytes = std::move(bytes)](bool showLineEnds) {
+        // Written straight into the view's string: no UTF-8 copy to convert, and the room
+        // left over at the end is never touched, so it takes no memory.
+        MarkedText made;
+        const size_t units = RenderAnswerUtf16(
+            bytes, {showLineEnds},
+            [&made](size_t room) {
+                made.text = QString(static_cast<qsizetype>(room), Qt::Uninitialized);
+                return reinterpret_cast<char16_t*>(made.text.data());
+            },
+            made.marks);
+        made.text.truncate(static_cast<qsizetype>(units));
+        return made;
+    });
+}

@@ -1,0 +1,54 @@
+#include "editpane.h"
+
+#include "lineends.h"
+#include "textview.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QTextBlock>
+
+#include <memory>
+
+EditPane::EditPane(QWidget* parent) : QPlainTextEdit(parent) {
+    connect(&LineEndSetting::Instance(), &LineEndSetting::Changed, viewport(),
+            [this] { viewport()->update(); });
+}
+
+const QString& EditPane::LineEndMark() {
+    static const QString mark = QStringLiteral("\\r\\n");
+    return mark;
+}
+
+void EditPane::paintEvent(QPaintEvent* event) {
+    QPlainTextEdit::paintEvent(event);
+    if (!LineEndSetting::Instance().Shown()) {
+        return;
+    }
+    QPainter painter(viewport());
+    painter.setFont(font());
+    const QFontMetricsF metrics(font());
+    const QSizeF markSize(metrics.horizontalAdvance(LineEndMark()), metrics.height());
+    const QPointF offset = contentOffset();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid() && block.next().isValid();
+         block = block.next()) {
+        const QRectF bounds = blockBoundingGeometry(block).translated(offset);
+        if (bounds.top() > viewport()->height()) {
+            break;
+        }
+        QTextCursor end(block);
+        end.movePosition(QTextCursor::EndOfBlock);
+        const QRect caret = cursorRect(end);
+        // One pixel past the caret, so that the mark never covers it.
+        const QRectF box(QPointF(caret.left() + 1, caret.top()), markSize);
+        TextView::PaintMarkBox(painter, palette(), box);
+        painter.setPen(TextView::MarkColor(palette()));
+        painter.drawText(QPointF(box.left(), box.top() + metrics.ascent()), LineEndMark());
+    }
+}
+
+void EditPane::contextMenuEvent(QContextMenuEvent* event) {
+    std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+    LineEndSetting::Instance().AddToggle(*menu);
+    menu->exec(event->globalPos());
+}

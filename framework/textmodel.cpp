@@ -1,0 +1,277 @@
+#include "textmodel.h"
+
+#include <QFontMetricsF>
+#include <QTextLayout>
+#include <QtMath>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// Tab stops every 80 pixels, as in Qt's editable panes.
+constexpr qreal kTabStop = 80;
+
+qreal TabStop(qreal x) {
+    return (std::floor(x / kTabStop) + 1) * kTabStop;
+}
+
+// Characters that Qt must shape together with their neighbours to draw them right: marks,
+// conjoining Hangul jamo, joiners and right-to-left letters.
+bool NeedsShaping(char32_t codePoint) {
+    if (codePoint < 0x0300) {
+        return false;
+    }
+    if ((codePoint >= 0x1100 && codePoint <= 0x11FF) ||
+        (codePoint >= 0xA960 && codePoint <= 0xA97F) ||
+        (codePoint >= 0xD7B0 && codePoint <= 0xD7FF) || codePoint == 0x200C ||
+        codePoint == 0x200D || (codePoint >= 0x1F1E6 && codePoint <= 0x1F1FF)) {
+        return true;
+    }
+    if (QChar::isMark(codePoint)) {
+        return true;
+    }
+    switch (QChar::direction(codePoint)) {
+    case QChar::DirR:
+    case QChar::DirAL:
+    case QChar::DirRLE:
+    case QChar::DirRLO:
+    case QChar::DirRLI:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+TextModel::TextModel() {
+    SetFont(QFont());
+}
+
+TextModel::~TextModel() = default;
+
+void TextModel::SetText(const QString& text) {
+    m_text = text;
+    m_lineStarts.assign(1, 0);
+    for (qsizetype at = m_text.indexOf(u'\n'); at >= 0; at = m_text.indexOf(u'\n', at + 1)) {
+        m_lineStarts.push_back(static_cast<int>(at + 1));
+    }
+    ForgetMeasures();
+}
+
+int TextModel::LineOf(int position) const {
+    auto after = std::upper_bound(m_lineStarts.begin(), m_lineStarts.end(), position);
+    return static_cast<int>(after - m_lineStarts.begin()) - 1;
+}
+
+int TextModel::LineEnd(int line) const {
+    return line + 1 < LineCount() ? m_lineStarts[line + 1] - 1 : Size();
+}
+
+void TextModel::SetFont(const QFont& font) {
+    m_layoutFont = font;
+    m_font = font;
+    // Measured advances add up to drawn widths only without kerning and ligatures.
+    m_font.setKerning(false);
+    m_font.setStyleStrategy(QFont::PreferNoShaping);
+    const QFontMetricsF metrics(m_font);
+    m_ascent = metrics.ascent();
+    m_lineHeight = std::max(1, qCeil(metrics.lineSpacing()));
+    for (size_t c = 0; c < m_asciiAdvances.size(); ++c) {
+        m_asciiAdvances[c] = metrics.horizontalAdvance(QChar(static_cast<char16_t>(c)));
+    }
+    m_advances.clear();
+    ForgetMeasures();
+}
+
+qreal TextModel::LineWidth(int line) const {
+    Measure(line);
+    return m_widths[line];
+}
+
+char32_t TextModel::CodePointAt(int index) const {
+    const char16_t unit = m_text[index].unicode();
+    return NextCharacter(index) == index + 2
+               ? QChar::surrogateToUcs4(unit, m_text[index + 1].unicode())
+               : unit;
+}
+
+int TextModel::NextCharacter(int index) const {
+    const bool pair =
+        index + 1 < Size() && m_text[index].isHighSurrogate() && m_text[index + 1].isLowSurrogate();
+    return index + (pair ? 2 : 1);
+}
+
+qreal TextModel::AdvanceAt(int index) const {
+    const char16_t unit = m_text[index].unicode();
+    if (unit < m_asciiAdvances.size()) {
+        return m_asciiAdvances[unit];
+    }
+    if (QChar::isLowSurrogate(unit) && index > 0 && NextCharacter(index - 1) == index + 1) {
+        return 0;
+    }
+    const char32_t codePoint = CodePointAt(index);
+    auto found = m_advances.constFind(codePoint);
+    if (found != m_advances.constEnd()) {
+        return *found;
+    }
+    const QFontMetricsF metrics(m_font);
+    const qreal advance = QChar::requiresSurrogates(codePoint)
+                              ? metrics.horizontalAdvance(QString::fromUcs4(&codePoint, 1))
+                              : metrics.horizontalAdvance(QChar(static_cast<char16_t>(codePoint)));
+    m_advances.insert(codePoint, advance);
+    return advance;
+}
+
+qreal TextModel::XAfter(int index, qreal x) const {
+    return m_text[index] == u'\t' ? TabStop(x) : x + AdvanceAt(index);
+}
+
+TextModel::Spot TextModel::CheckpointBefore(int line, int index) const {
+    const std::vector<Spot>& points = Checkpoints(line);
+    auto after = std::upper_bound(points.begin(), points.end(), index,
+                                  [](int i, const Spot& p) { return i < p.index; });
+    return after != points.begin() ? *(after - 1) : Spot{m_lineStarts[line], 0};
+}
+
+TextModel::Spot TextModel::CheckpointLeftOf(int line, qreal x) const {
+    const std::vector<Spot>& points = Checkpoints(line);
+    auto after = std::upper_bound(points.begin(), points.end(), x,
+                                  [](qreal v, const Spot& p) { return v < p.x; });
+    return after != points.begin() ? *(after - 1) : Spot{m_lineStarts[line], 0};
+}
+
+const std::vector<TextModel::Spot>& TextModel::Checkpoints(int line) const {
+    static const std::vector<Spot> none;
+    Measure(line);
+    auto found = m_checkpoints.find(line);
+    return found != m_checkpoints.end() ? found->second : none;
+}
+
+qreal TextModel::XOf(int position) const {
+    const int line = LineOf(position);
+    Measure(line);
+    if (const QTextLayout* layout = ShapedLayout(line)) {
+        return layout->lineAt(0).cursorToX(position - m_lineStarts[line]);
+    }
+    Spot from = CheckpointBefore(line, position);
+    qreal x = from.x;
+    for (int i = from.index; i < position; ++i) {
+        x = XAfter(i, x);
+    }
+    return x;
+}
+
+int TextModel::IndexAtX(int line, qreal x) const {
+    Measure(line);
+    if (const QTextLayout* layout = ShapedLayout(line)) {
+        return m_lineStarts[line] + layout->lineAt(0).xToCursor(x);
+    }
+    const int end = LineEnd(line);
+    Spot from = CheckpointLeftOf(line, x);
+    qreal left = from.x;
+    for (int i = from.index; i < end; i = NextCharacter(i)) {
+        const qreal right = XAfter(i, left);
+        if (x < (left + right) / 2) {
+            return i;
+        }
+        left = right;
+    }
+    return end;
+}
+
+TextModel::Spot TextModel::FirstReaching(int line, qreal x) const {
+    const int end = LineEnd(line);
+    Spot spot = CheckpointLeftOf(line, x);
+    while (spot.index < end) {
+        const qreal next = XAfter(spot.index, spot.x);
+        if (next >= x) {
+            break;
+        }
+        spot = {NextCharacter(spot.index), next};
+    }
+    return spot;
+}
+
+void TextModel::ForgetMeasures() {
+    m_widths.assign(m_lineStarts.size(), -1);
+    m_shapedLines.assign(m_lineStarts.size(), false);
+    m_checkpoints.clear();
+    m_layouts.clear();
+    m_layoutCharacters = 0;
+    m_widest = 0;
+}
+
+void TextModel::Measure(int line) const {
+    if (m_widths[line] >= 0) {
+        return;
+    }
+    const int start = m_lineStarts[line];
+    const int end = LineEnd(line);
+    qreal x = 0;
+    if (end - start <= kShapedLineLimit && LineNeedsShaping(start, end)) {
+        m_shapedLines[line] = true;
+        x = ShapedLayout(line)->lineAt(0).naturalTextWidth();
+    } else {
+        std::vector<Spot> points;
+        int next = start + kCheckpointSpacing;
+        for (int i = start; i < end; i = NextCharacter(i)) {
+            if (i >= next) {
+                points.push_back({i, x});
+                next = i + kCheckpointSpacing;
+            }
+            x = XAfter(i, x);
+        }
+        if (!points.empty()) {
+            m_checkpoints.emplace(line, std::move(points));
+        }
+    }
+    m_widths[line] = static_cast<float>(x);
+    m_widest = std::max(m_widest, x);
+}
+
+bool TextModel::LineNeedsShaping(int start, int end) const {
+    for (int i = start; i < end; i = NextCharacter(i)) {
+        if (m_text[i].unicode() >= 0x0300 && NeedsShaping(CodePointAt(i))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+const QTextLayout* TextModel::ShapedLayout(int line) const {
+    if (!m_shapedLines[line]) {
+        return nullptr;
+    }
+    auto found = m_layouts.find(line);
+    if (found != m_layouts.end()) {
+        return found->second.get();
+    }
+    const int start = m_lineStarts[line];
+    const int length = LineEnd(line) - start;
+    // Each layout holds some 40 bytes a character; the cache is bounded by characters.
+    if (m_layoutCharacters + length > kShapedCharactersKept) {
+        m_layouts.clear();
+        m_layoutCharacters = 0;
+    }
+    m_layoutCharacters += length;
+    // A line separator would end Qt's line early; a space of the same length keeps the indexes.
+    QString text = m_text.mid(start, length);
+    text.replace(QChar::LineSeparator, u' ');
+    // Laid out whole, the line may keep the font's kerning and ligatures, and must be shaped.
+    auto layout = std::make_unique<QTextLayout>(text, m_layoutFont);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTabStopDistance(kTabStop);
+    option.setTextDirection(Qt::LeftToRight);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine textLine = layout->createLine();
+    textLine.setLineWidth(std::numeric_limits<int>::max() / 256);
+    // The same baseline as the lines measured character by character.
+    textLine.setPosition(QPointF(0, m_ascent - textLine.ascent()));
+    layout->endLayout();
+    return m_layouts.emplace(line, std::move(layout)).first->second.get();
+}

@@ -1,0 +1,156 @@
+// The text model without a window: lines, widths that add up as drawn, hit tests that invert
+// them, long lines past many checkpoints, and lines that Qt shapes whole.
+#include "textmodel.h"
+
+#include <QFontMetricsF>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A long line past many checkpoints, with tabs, Hangul and a character outside the BMP.
+QString LongMixedLine() {
+    QString line;
+    for (int i = 0; i < 400; ++i) {
+        line += QStringLiteral("ab\t안녕 x%1 😀,").arg(i);
+    }
+    return line;
+}
+
+class TextModelTest : public ::testing::Test {
+protected:
+    // x of position walked from the start of its line, one character at a time.
+    qreal Walked(int position) const {
+        const int line = model.LineOf(position);
+        qreal x = 0;
+        for (int i = model.LineStart(line); i < position; i = model.NextCharacter(i)) {
+            x = model.XAfter(i, x);
+        }
+        return x;
+    }
+
+    TextModel model;
+};
+
+TEST_F(TextModelTest, FindsTheLines) {
+    struct Case {
+        QString text;
+        std::vector<int> starts;
+    };
+    const Case cases[] = {
+        {"", {0}}, {"a", {0}}, {"a\nb", {0, 2}}, {"a\n", {0, 2}}, {"\n\n", {0, 1, 2}}};
+    for (const Case& c : cases) {
+        model.SetText(c.text);
+        ASSERT_EQ(model.LineCount(), static_cast<int>(c.starts.size())) << c.text.toStdString();
+        for (int line = 0; line < model.LineCount(); ++line) {
+            EXPECT_EQ(model.LineStart(line), c.starts[line]);
+            const int end = line + 1 < model.LineCount() ? c.starts[line + 1] - 1
+                                                         : static_cast<int>(c.text.size());
+            EXPECT_EQ(model.LineEnd(line), end);
+            EXPECT_EQ(model.LineOf(model.LineStart(line)), line);
+            EXPECT_EQ(model.LineOf(end), line);
+        }
+    }
+}
+
+TEST_F(TextModelTest, MeasuresAsTheDrawingFontDraws) {
+    const QString text = QStringLiteral("HTTP/1.1 200 OK\nServer: x");
+    model.SetText(text);
+    const QFontMetricsF metrics(model.DrawingFont());
+    EXPECT_FALSE(model.DrawingFont().kerning());
+    EXPECT_NEAR(model.XOf(8), metrics.horizontalAdvance(text.left(8)), 0.01);
+    EXPECT_NEAR(model.LineWidth(1), metrics.horizontalAdvance(QStringLiteral("Server: x")), 0.01);
+    EXPECT_EQ(model.LineHeight(), qCeil(metrics.lineSpacing()));
+
+    model.SetText("\tb\t\tc");
+    EXPECT_DOUBLE_EQ(model.XOf(1), 80);
+    EXPECT_DOUBLE_EQ(model.XOf(4), 240);
+}
+
+// Checkpoints, walking and hit tests agree everywhere on a long line.
+TEST_F(TextModelTest, LongLinesAgreeWithAWalkFromTheStart) {
+    const QString line = LongMixedLine();
+    model.SetText(QStringLiteral("short\n") + line + QStringLiteral("\nend"));
+    const int start = model.LineStart(1);
+    for (int i = start; i < model.LineEnd(1); i = model.NextCharacter(i) + 30) {
+        i = model.Text()[i].isLowSurrogate() ? i + 1 : i;
+        const qreal x = model.XOf(i);
+        EXPECT_NEAR(x, Walked(i), 0.001) << "position " << i;
+        const qreal right = model.XAfter(i, x);
+        EXPECT_EQ(model.IndexAtX(1, (x + right) / 2 - 0.01), i) << "position " << i;
+        const TextModel::Spot spot = model.FirstReaching(1, (x + right) / 2);
+        EXPECT_EQ(spot.index, i);
+        EXPECT_NEAR(spot.x, x, 0.001);
+    }
+    EXPECT_NEAR(model.LineWidth(1), Walked(model.LineEnd(1)), 0.001);
+    EXPECT_EQ(model.IndexAtX(1, 1e9), model.LineEnd(1));
+    EXPECT_EQ(model.IndexAtX(1, -5), start);
+}
+
+TEST_F(TextModelTest, SurrogatePairsAreOneCharacter) {
+    model.SetText(QStringLiteral("a😀b"));
+    EXPECT_EQ(model.NextCharacter(0), 1);
+    EXPECT_EQ(model.NextCharacter(1), 3);
+    const qreal pair = model.XOf(3) - model.XOf(1);
+    EXPECT_GT(pair, 0);
+    EXPECT_NEAR(pair, QFontMetricsF(model.DrawingFont()).horizontalAdvance(QStringLiteral("😀")),
+                0.01);
+    // A lone half is a character of its own.
+    model.SetText(QString(QChar(0xD83D)) + QStringLiteral("b"));
+    EXPECT_EQ(model.NextCharacter(0), 1);
+}
+
+// Only lines in sight are measured: the widest line is the widest asked about.
+TEST_F(TextModelTest, MeasuresOnlyTheLinesAskedAbout) {
+    QStringList lines(100, QStringLiteral("ab"));
+    lines[40] = QString(3000, u'W');
+    model.SetText(lines.join(u'\n'));
+    model.LineWidth(0);
+    const qreal narrow = model.Widest();
+    EXPECT_GT(narrow, 0);
+    EXPECT_EQ(model.Widest(), model.LineWidth(1));
+    EXPECT_GT(model.LineWidth(40), 100 * narrow);
+    EXPECT_EQ(model.Widest(), model.LineWidth(40));
+    model.SetText("x");
+    EXPECT_EQ(model.Widest(), 0);
+}
+
+TEST_F(TextModelTest, ShapesWholeOnlyTheLinesThatNeedIt) {
+    const QString decomposed = QString::fromUtf16(u"\u1112\u1161\u11AB\u1100\u1173\u11AF");
+    model.SetText(QStringLiteral("plain 안녕 😀\n") + decomposed + QStringLiteral("\nمرحبا\n") +
+                  QString(9000, u'a') + QStringLiteral("e\u0301"));
+    EXPECT_EQ(model.ShapedLayout(0), nullptr);
+    model.LineWidth(1);
+    ASSERT_NE(model.ShapedLayout(1), nullptr);
+    model.LineWidth(2);
+    EXPECT_NE(model.ShapedLayout(2), nullptr);
+    // Too long to lay out whole: measured character by character.
+    model.LineWidth(3);
+    EXPECT_EQ(model.ShapedLayout(3), nullptr);
+
+    // Decomposed Hangul is as wide as the same syllables precomposed.
+    const qreal decomposedWidth = model.LineWidth(1);
+    model.SetText(QStringLiteral("한글"));
+    EXPECT_NEAR(decomposedWidth, model.LineWidth(0), 1.5);
+}
+
+// More shaped text than the layout cache keeps: a dropped layout is made again, the same.
+TEST_F(TextModelTest, LayoutsDroppedFromTheCacheAreMadeAgain) {
+    QStringList lines;
+    for (int i = 0; i < 40; ++i) {
+        lines << QString(8000, u'm') + QStringLiteral("e\u0301");
+    }
+    model.SetText(lines.join(u'\n'));
+    const qreal first = model.LineWidth(0);
+    const qreal firstCursor = model.XOf(4000);
+    for (int line = 1; line < model.LineCount(); ++line) {
+        model.LineWidth(line);
+        ASSERT_NE(model.ShapedLayout(line), nullptr);
+    }
+    ASSERT_NE(model.ShapedLayout(0), nullptr);
+    EXPECT_DOUBLE_EQ(model.ShapedLayout(0)->lineAt(0).naturalTextWidth(), first);
+    EXPECT_DOUBLE_EQ(model.XOf(4000), firstCursor);
+}
+
+} // namespace

@@ -1,0 +1,32 @@
+// Opens a widget's context menu as a right click does and picks the item with the given text.
+#pragma once
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTimer>
+#include <QWidget>
+
+// False when the menu did not open or had no enabled item of that text.
+inline bool ChooseFromContextMenu(QWidget* target, const QString& text) {
+    bool chosen = false;
+    // The menu runs its own event loop; the pick happens inside it.
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) {
+            return;
+        }
+        for (QAction* action : menu->actions()) {
+            if (action->text() == text && action->isEnabled()) {
+                action->trigger();
+                chosen = true;
+            }
+        }
+        menu->close();
+    });
+    const QPoint point = target->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, target->mapToGlobal(point));
+    QApplication::sendEvent(target, &event);
+    return chosen;
+}
