@@ -47,6 +47,10 @@ endforeach()
 if(WITH_PROGRAM AND NOT depends MATCHES "(^|, )libqt6widgets6( |,|$)")
     string(APPEND failures "Depends lacks libqt6widgets6 from dpkg-shlibdeps\n")
 endif()
+# HTTPS links OpenSSL, so the package needs its library.
+if(WITH_PROGRAM AND NOT depends MATCHES "(^|, )libssl3( |,|$)")
+    string(APPEND failures "Depends lacks libssl3 from dpkg-shlibdeps\n")
+endif()
 
 execute_process(COMMAND dpkg-deb -c "${debs}" OUTPUT_VARIABLE listing)
 string(REPLACE "\n" ";" lines "${listing}")
