@@ -10,7 +10,7 @@ packages=(
     clang libclang-rt-14-dev
     xvfb xauth xdotool x11-utils weston libxcb1-dev
     fonts-nanum
-    iproute2 python3
+    iproute2 python3 openssl
     desktop-file-utils appstream dpkg-dev file
 )
 

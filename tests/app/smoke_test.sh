@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real program on Xvfb, sends one GET by keyboard alone (the window's tab order)
 # to a loopback server, checks the bytes that arrived, stops a second GET that gets no answer
-# with Esc, then closes the window with Esc.
+# with Esc, sends one verified GET over TLS, then closes the window with Esc.
 set -euo pipefail
 program=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -23,7 +23,7 @@ pids+=($!)
 for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
 port=$(cat "$work/port")
 
-QT_QPA_PLATFORM=xcb "$program" >"$work/app.log" 2>&1 &
+SSL_CERT_FILE=$work/ca.pem QT_QPA_PLATFORM=xcb "$program" >"$work/app.log" 2>&1 &
 app=$!
 pids+=($app)
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quorvin$' | head -n1)
@@ -61,6 +61,31 @@ sleep 1
 kill -0 "$app" 2>/dev/null || { echo "Esc during a request ended the program"; exit 1; }
 xdotool search --onlyvisible --name '^Quorvin$' >/dev/null ||
     { echo "window gone after stopping a request"; exit 1; }
+
+# One GET over TLS, verified against a CA made here and trusted through SSL_CERT_FILE alone:
+# Tab from GET past POST to the TLS box, Space ticks it, Shift+Tab twice back to GET.
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 \
+    -subj "/CN=Smoke CA" -keyout "$work/ca.key" -out "$work/ca.pem" 2>/dev/null
+openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=127.0.0.1" \
+    -keyout "$work/server.key" -out "$work/server.csr" 2>/dev/null
+printf 'subjectAltName=IP:127.0.0.1\n' >"$work/san"
+openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" \
+    -CAcreateserial -days 2 -extfile "$work/san" -out "$work/server.pem" 2>/dev/null
+timeout 60 python3 "$here/smoke_tls_server.py" "$work/server.pem" "$work/server.key" \
+    "$work/tls_port" "$work/tls_request" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/tls_port" ] && break; sleep 0.1; done
+xdotool key shift+Tab shift+Tab
+xdotool key ctrl+a
+xdotool type --delay 20 "$(cat "$work/tls_port")"
+xdotool key Tab Tab Tab Tab space shift+Tab shift+Tab Return
+for _ in $(seq 150); do [ -s "$work/tls_request" ] && break; sleep 0.1; done
+if [ "$(cat "$work/tls_request" 2>/dev/null || true)" != "$expected" ]; then
+    echo "TLS request differs:"; od -c "$work/tls_request" 2>/dev/null | head -20 || echo "(none)"
+    cat "$work/app.log"
+    exit 1
+fi
+sleep 1
 
 # Nothing runs now: Esc closes the window and the program must end by itself.
 xdotool key Escape
