@@ -133,6 +133,22 @@ TEST_F(TlsWindowTest, MebibyteAnswerIsShownWholeAndTruncationIsNamed) {
     EXPECT_TRUE(Has(Status(), "close_notify 없이")) << Status();
 }
 
+// A pasted 4 MiB body reaches a slow reader whole over TLS, within the send time-out.
+TEST_F(TlsWindowTest, FourMebibytePostReachesASlowReader) {
+    const TestCa::Issued& issued = TestCa::Shared().Get(TestCa::kValid);
+    TlsServer server(issued.certificateFile, issued.keyFile);
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.SetReceiveBuffer(16384).Handshake().ReadRequestSlowly(16384, 10).Send(kAnswer).Close();
+    server.Start();
+    Fill("localhost", server.Port(), QString(QString(127, 'b') + '\n').repeated(32 * 1024));
+    EXPECT_EQ(dialog.SendRequest(0), 1);
+    EXPECT_TRUE(messages.empty());
+    const std::string received = server.Request();
+    EXPECT_EQ(received.size(), dialog.m_strRequest.size());
+    EXPECT_TRUE(received == dialog.m_strRequest);
+    EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
+}
+
 struct VerifyCase {
     const char* name;
     TestCa::Kind kind;
