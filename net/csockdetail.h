@@ -1,5 +1,6 @@
 // Inner helpers of the socket toolkit, shared by its source files, and the inner rules its
-// tests check directly. Not for callers outside net/ and its tests.
+// tests check directly. Not for callers outside net/, the TLS toolkit beside it (tls/) and
+// their tests.
 #pragma once
 
 #include "csock.h"

@@ -2,6 +2,7 @@
 #include "ctlsdetail.h"
 
 #include "csock.h"
+#include "csockdetail.h"
 
 #include <arpa/inet.h>
 #include <linux/sockios.h>
@@ -44,7 +45,12 @@ struct TlsSession {
 
 namespace {
 
-constexpr int kAbortSliceMs = 200;
+using csockdetail::MonotonicMs;
+using csockdetail::TimedOut;
+using csockdetail::WaitFor;
+
+// The abort flag is read as often as SockConnectEx reads it.
+constexpr int kAbortSliceMs = csockdetail::kConnectSliceMs;
 constexpr int kSendRoundMs = 100;
 // No event tells when a send queue empties; it is looked at this often.
 constexpr int kSentCheckMs = 10;
@@ -54,37 +60,6 @@ constexpr unsigned char kAlpn[] = {8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
 constexpr unsigned char kFirstRecordType = 20;
 constexpr unsigned char kLastRecordType = 24;
 constexpr unsigned char kRecordMajorVersion = 3;
-
-uint64_t MonotonicMs() {
-    auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
-
-bool TimedOut(uint64_t startMs, int timeoutMs) {
-    return MonotonicMs() - startMs >= static_cast<uint64_t>(static_cast<int64_t>(timeoutMs));
-}
-
-// Waits for the events on one socket, going on after a signal with the time left. 1: ready, or
-// an error or hang-up (*revents, if given, says which); 0: the wait passed; -1: failure.
-int WaitFor(int socket, short events, int waitMs, short* revents = nullptr) {
-    uint64_t deadline = MonotonicMs() + static_cast<uint64_t>(std::max(waitMs, 0));
-    for (;;) {
-        uint64_t now = MonotonicMs();
-        int left = now >= deadline ? 0 : static_cast<int>(deadline - now);
-        pollfd watch{socket, events, 0};
-        int ready = ::poll(&watch, 1, left);
-        if (ready > 0) {
-            if (revents != nullptr) {
-                *revents = watch.revents;
-            }
-            return (watch.revents & POLLNVAL) != 0 ? -1 : 1;
-        }
-        if (ready == 0 || errno != EINTR) {
-            return ready;
-        }
-    }
-}
 
 // ---- A socket BIO that never raises SIGPIPE and notes what the socket showed ----
 
