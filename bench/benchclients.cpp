@@ -51,10 +51,10 @@ int Rounds(const char* text, int most) {
 
 } // namespace
 
-void ReportAgainst(const std::string& figure, const char* answer,
+void ReportAgainst(const std::string& title, const std::string& figure, const char* measured,
                    const std::vector<BenchClient>& clients,
                    const std::vector<BenchReference>& references) {
-    std::printf("\n%s answer, %zu exchanges each (median, p25-p75):\n", answer,
+    std::printf("\n%s, %zu exchanges each (median, p25-p75):\n", title.c_str(),
                 clients.front().micros.size());
     for (const BenchClient& client : clients) {
         std::printf("  %-8s %10.1f us   %8.1f - %-8.1f us\n", client.name,
@@ -62,7 +62,7 @@ void ReportAgainst(const std::string& figure, const char* answer,
                     BenchReport::Percentile(client.micros, 0.25),
                     BenchReport::Percentile(client.micros, 0.75));
     }
-    const BenchClient* quorvin = Named(clients, "quorvin");
+    const BenchClient* quorvin = Named(clients, measured);
     if (quorvin == nullptr) {
         return;
     }
@@ -101,14 +101,9 @@ bool ParseRounds(int argc, char** argv, int mostRounds, int* smallRounds, int* l
     return true;
 }
 
-bool KeepOnly(std::vector<BenchClient>& clients, const std::string& only) {
-    if (only.empty()) {
-        return true;
+size_t KeepOnly(std::vector<BenchClient>& clients, const std::string& only) {
+    if (!only.empty()) {
+        std::erase_if(clients, [&](const BenchClient& c) { return only != c.name; });
     }
-    std::erase_if(clients, [&](const BenchClient& c) { return only != c.name; });
-    if (clients.empty()) {
-        std::fprintf(stderr, "no client named %s\n", only.c_str());
-        return false;
-    }
-    return true;
+    return clients.size();
 }

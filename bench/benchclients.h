@@ -26,9 +26,9 @@ struct BenchReference {
 // failed or came back short.
 bool MeasureInterleaved(std::vector<BenchClient>& clients, int warmUp, int rounds, size_t expected);
 
-// Prints each client's median and quartiles, then a summary row (figure) of the client named
-// "quorvin" against each reference that ran.
-void ReportAgainst(const std::string& figure, const char* answer,
+// Prints title, each client's median and quartiles, then a summary row (figure) of the client
+// named measured against each reference that ran.
+void ReportAgainst(const std::string& title, const std::string& figure, const char* measured,
                    const std::vector<BenchClient>& clients,
                    const std::vector<BenchReference>& references);
 
@@ -37,5 +37,5 @@ void ReportAgainst(const std::string& figure, const char* answer,
 bool ParseRounds(int argc, char** argv, int mostRounds, int* smallRounds, int* largeRounds,
                  std::string* only);
 
-// Keeps only the client named only (all when it is empty). False when none has that name.
-bool KeepOnly(std::vector<BenchClient>& clients, const std::string& only);
+// Keeps only the client named only (all when it is empty). Result: the count left.
+size_t KeepOnly(std::vector<BenchClient>& clients, const std::string& only);

@@ -6,7 +6,8 @@
 //
 // --client runs that one alone (to trace its system calls); no ratios then.
 #include "answerserver.h"
-#include "benchreport.h"
+#include "benchclients.h"
+#include "curlclient.h"
 #include "quorvindlg.h"
 #include "resource.h"
 #include "resources.h"
@@ -39,13 +40,6 @@ constexpr int kWaitMs = 10000;
 
 constexpr double kFloorTarget = 1.25;
 constexpr double kCurlTarget = 1.0;
-
-struct Client {
-    const char* name;
-    // The bytes received, or -1.
-    std::function<long()> exchange;
-    std::vector<double> micros;
-};
 
 // The same exchange with nothing around it: blocking calls, one buffer, read until the close.
 class FloorClient {
@@ -101,135 +95,6 @@ private:
     std::unique_ptr<char[]> buffer_;
 };
 
-// libcurl's GET of the same URL on a fresh connection each time, into a buffer of the same size.
-class CurlClient {
-public:
-    CurlClient(const std::string& host, unsigned short port)
-        : easy_(curl_easy_init()), buffer_(std::make_unique<char[]>(kBuffer)) {
-        url_ = "http://" + host + ":" + std::to_string(port) + "/";
-        if (easy_ == nullptr) {
-            return;
-        }
-        curl_easy_setopt(easy_, CURLOPT_URL, url_.c_str());
-        // Loopback only: no proxy from the environment, no other scheme, no redirect.
-        curl_easy_setopt(easy_, CURLOPT_PROXY, "");
-        curl_easy_setopt(easy_, CURLOPT_NOPROXY, "*");
-        curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http");
-        curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(easy_, CURLOPT_FRESH_CONNECT, 1L);
-        curl_easy_setopt(easy_, CURLOPT_FORBID_REUSE, 1L);
-        curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, 5000L);
-        curl_easy_setopt(easy_, CURLOPT_TIMEOUT_MS, static_cast<long>(kWaitMs));
-        curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &CurlClient::Keep);
-        curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlClient::Keep);
-        curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
-    }
-    ~CurlClient() {
-        if (easy_ != nullptr) {
-            curl_easy_cleanup(easy_);
-        }
-    }
-    CurlClient(const CurlClient&) = delete;
-    CurlClient& operator=(const CurlClient&) = delete;
-
-    long operator()() {
-        count_ = 0;
-        if (easy_ == nullptr || curl_easy_perform(easy_) != CURLE_OK) {
-            return -1;
-        }
-        return static_cast<long>(count_);
-    }
-
-private:
-    static constexpr size_t kBuffer = CQuorvinDlg::kResponseBufferSize;
-
-    // Head and body both land in the buffer, so the count compares with the others'.
-    static size_t Keep(char* data, size_t size, size_t items, void* self) {
-        auto* client = static_cast<CurlClient*>(self);
-        size_t bytes = size * items;
-        if (bytes > kBuffer - client->count_) {
-            return 0;
-        }
-        std::memcpy(client->buffer_.get() + client->count_, data, bytes);
-        client->count_ += bytes;
-        return bytes;
-    }
-
-    CURL* easy_;
-    std::string url_;
-    std::unique_ptr<char[]> buffer_;
-    size_t count_ = 0;
-};
-
-// Interleaves the clients, one exchange each per round in a rotating order, so a slow patch of
-// the machine falls on all of them alike. False when an exchange failed or came back short.
-bool Measure(std::vector<Client>& clients, int rounds, size_t expected) {
-    using Clock = std::chrono::steady_clock;
-    const size_t n = clients.size();
-    for (int round = -kWarmUpRounds; round < rounds; ++round) {
-        for (size_t k = 0; k < n; ++k) {
-            Client& client = clients[(static_cast<size_t>(round + kWarmUpRounds) + k) % n];
-            auto start = Clock::now();
-            long got = client.exchange();
-            auto elapsed = std::chrono::duration<double, std::micro>(Clock::now() - start);
-            if (got != static_cast<long>(expected)) {
-                std::fprintf(stderr, "%s: %ld bytes instead of %zu\n", client.name, got, expected);
-                return false;
-            }
-            if (round >= 0) {
-                client.micros.push_back(elapsed.count());
-            }
-        }
-    }
-    return true;
-}
-
-std::string Micros(double value) {
-    return BenchReport::Fixed(value, value < 100 ? 1 : 0) + " us";
-}
-
-// Prints every client's figures and a summary row of the window's against each other.
-void Report(const std::string& answer, const std::vector<Client>& clients) {
-    std::printf("\n%s, %zu exchanges each (median, p25-p75):\n", answer.c_str(),
-                clients.front().micros.size());
-    for (const Client& client : clients) {
-        std::printf("  %-8s %10.1f us   %8.1f - %-8.1f us\n", client.name,
-                    BenchReport::Median(client.micros),
-                    BenchReport::Percentile(client.micros, 0.25),
-                    BenchReport::Percentile(client.micros, 0.75));
-    }
-    const Client* quorvin = nullptr;
-    for (const Client& client : clients) {
-        if (std::strcmp(client.name, "quorvin") == 0) {
-            quorvin = &client;
-        }
-    }
-    if (quorvin == nullptr || clients.size() < 2) {
-        return;
-    }
-    const double ours = BenchReport::Median(quorvin->micros);
-    for (const Client& client : clients) {
-        if (&client == quorvin) {
-            continue;
-        }
-        const bool floor = std::strcmp(client.name, "floor") == 0;
-        const double theirs = BenchReport::Median(client.micros);
-        const double ratio = ours / theirs;
-        const double target = floor ? kFloorTarget : kCurlTarget;
-        BenchReport::Row("GET, " + answer, Micros(ours),
-                         floor ? "blocking socket (floor)" : "libcurl, fresh connection",
-                         Micros(theirs), ratio, "<= " + BenchReport::Fixed(target, 2) + "x",
-                         ratio <= target);
-    }
-}
-
-int Rounds(const char* text) {
-    int value = std::atoi(text);
-    return value < 1 ? 1 : value > kMostRounds ? kMostRounds : value;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -238,17 +103,8 @@ int main(int argc, char** argv) {
     int smallRounds = 2000;
     int largeRounds = 300;
     std::string only;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--rounds-small") == 0) {
-            smallRounds = Rounds(argv[i + 1]);
-        } else if (std::strcmp(argv[i], "--rounds-large") == 0) {
-            largeRounds = Rounds(argv[i + 1]);
-        } else if (std::strcmp(argv[i], "--client") == 0) {
-            only = argv[i + 1];
-        } else {
-            std::fprintf(stderr, "unknown option %s\n", argv[i]);
-            return 2;
-        }
+    if (!ParseRounds(argc, argv, kMostRounds, &smallRounds, &largeRounds, &only)) {
+        return 2;
     }
 
     AfxSetResourceScript(&QuorvinResources());
@@ -290,8 +146,10 @@ int main(int argc, char** argv) {
                 return 1;
             }
             FloorClient floor(server.Port(), dialog.m_strRequest, family.ipv6);
-            CurlClient curl(family.url, server.Port());
-            std::vector<Client> clients = {
+            CurlClient curl(std::string("http://") + family.url + ":" +
+                                std::to_string(server.Port()) + "/",
+                            CQuorvinDlg::kResponseBufferSize);
+            std::vector<BenchClient> clients = {
                 {"floor", std::ref(floor), {}},
                 {"curl", std::ref(curl), {}},
                 {"quorvin",
@@ -300,18 +158,18 @@ int main(int argc, char** argv) {
                  },
                  {}},
             };
-            if (!only.empty()) {
-                std::erase_if(clients, [&](const Client& c) { return only != c.name; });
-                if (clients.empty()) {
-                    std::fprintf(stderr, "no client named %s\n", only.c_str());
-                    return 2;
-                }
+            if (KeepOnly(clients, only) == 0) {
+                std::fprintf(stderr, "no client named %s\n", only.c_str());
+                return 2;
             }
-            if (!Measure(clients, answer.rounds, answer.bytes)) {
+            if (!MeasureInterleaved(clients, kWarmUpRounds, answer.rounds, answer.bytes)) {
                 ok = false;
                 continue;
             }
-            Report(std::string(answer.name) + " answer" + family.label, clients);
+            const std::string title = std::string(answer.name) + " answer" + family.label;
+            ReportAgainst(title, "GET, " + title, "quorvin", clients,
+                          {{"floor", "blocking socket (floor)", kFloorTarget},
+                           {"curl", "libcurl, fresh connection", kCurlTarget}});
         }
     }
     curl_global_cleanup();

@@ -185,7 +185,8 @@ int main(int argc, char** argv) {
             {"curl", std::ref(curl), {}},
             {"quorvin", std::ref(quorvin), {}},
         };
-        if (!KeepOnly(clients, only)) {
+        if (KeepOnly(clients, only) == 0) {
+            std::fprintf(stderr, "no client named %s\n", only.c_str());
             return 2;
         }
         server.Handshake().ReadRequest().Send(HttpAnswer(answer.bytes)).Close();
@@ -194,7 +195,8 @@ int main(int argc, char** argv) {
             ok = false;
             continue;
         }
-        ReportAgainst(std::string("TLS GET, ") + answer.name + " answer", answer.name, clients,
+        const std::string title = std::string(answer.name) + " answer";
+        ReportAgainst(title, "TLS GET, " + title, "quorvin", clients,
                       {{"floor", "blocking OpenSSL (floor)", kFloorTarget},
                        {"curl", "libcurl HTTPS, fresh conn.", kCurlTarget}});
     }
