@@ -347,6 +347,11 @@ int TlsIpLiteral(const char* host, std::string* canonical) {
     if (bracketed) {
         text = text.substr(1, text.size() - 2);
     }
+    // A zone ("%eth0", in brackets also "%25eth0") names the interface, not the address.
+    size_t zone = text.find('%');
+    if (zone != std::string::npos && text.find(':') != std::string::npos) {
+        text.resize(zone);
+    }
     char shown[INET6_ADDRSTRLEN];
     in6_addr v6{};
     in_addr v4{};

@@ -6,8 +6,9 @@
 typedef struct x509_st X509;
 
 // 1: host is an IP literal: IPv4 in any form inet_aton reads (127.1 too, as the socket toolkit
-// connects to it), or IPv6, maybe in brackets; *canonical, if given, gets the address in its
-// usual text form. 0: anything else (a name).
+// connects to it), or IPv6, maybe in brackets, maybe with a zone ("fe80::1%eth0",
+// "[fe80::1%25eth0]"); *canonical, if given, gets the address in its usual text form, without
+// the zone. 0: anything else (a name).
 int TlsIpLiteral(const char* host, std::string* canonical);
 
 // One certificate as TlsPeerCertificates shows it: subject, issuer, validity, subject

@@ -180,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HelloCase{"Ipv4", TestCa::kIpAddress, "127.0.0.1", false, ""},
                       HelloCase{"Ipv4ShortForm", TestCa::kIpAddress, "127.1", false, ""},
                       HelloCase{"Ipv6", TestCa::kIpAddress, "::1", false, ""},
-                      HelloCase{"Ipv6Bracketed", TestCa::kIpAddress, "[::1]", false, ""}),
+                      HelloCase{"Ipv6Bracketed", TestCa::kIpAddress, "[::1]", false, ""},
+                      HelloCase{"Ipv6WithZone", TestCa::kIpAddress, "[::1%25lo]", false, ""}),
     CaseName<HelloCase>);
 
 // ---- Certificates that fail verification, refused and accepted ----
