@@ -50,28 +50,38 @@ size_t RequestEnd(const std::string& read, size_t from) {
     return end + 4 + ContentLength(read.substr(from, end + 2 - from));
 }
 
-LoopbackServer::LoopbackServer() {
+LoopbackServer::LoopbackServer(bool ipv6) {
     if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) {
         why_ = std::string("pipe: ") + std::strerror(errno);
         return;
     }
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    int fd = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         why_ = std::string("socket: ") + std::strerror(errno);
         return;
     }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    sockaddr_storage address{};
+    socklen_t length;
+    if (ipv6) {
+        auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+        v6->sin6_family = AF_INET6;
+        v6->sin6_addr = in6addr_loopback;
+        length = sizeof *v6;
+    } else {
+        auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+        v4->sin_family = AF_INET;
+        v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        length = sizeof *v4;
+    }
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
         ::listen(fd, SOMAXCONN) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        why_ = std::string("listen on 127.0.0.1: ") + std::strerror(errno);
+        why_ = std::string("listen on ") + (ipv6 ? "::1: " : "127.0.0.1: ") + std::strerror(errno);
         ::close(fd);
         return;
     }
-    port_ = ntohs(address.sin_port);
+    // Both records keep the port at the same place.
+    port_ = ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
     listener_ = fd;
 }
 

@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-// Listens on 127.0.0.1, port 0, from the constructor on. Start() runs serve(index, fd) on the
-// background thread for each connection it accepts (serve owns fd); Stop(), which the owner
+// Listens on 127.0.0.1 (or ::1), port 0, from the constructor on. Start() runs serve(index, fd) on
+// the background thread for each connection it accepts (serve owns fd); Stop(), which the owner
 // calls first thing in its destructor, wakes every wait and joins the thread.
 class LoopbackServer {
 public:
-    LoopbackServer();
+    explicit LoopbackServer(bool ipv6 = false);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;

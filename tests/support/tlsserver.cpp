@@ -311,7 +311,8 @@ int SelectAlpn(SSL*, const unsigned char** out, unsigned char* outLength,
 
 } // namespace
 
-TlsServer::TlsServer(const std::string& certificateFile, const std::string& keyFile) {
+TlsServer::TlsServer(const std::string& certificateFile, const std::string& keyFile, bool ipv6)
+    : loop_(ipv6) {
     context_ = SSL_CTX_new(TLS_server_method());
     if (context_ == nullptr ||
         SSL_CTX_use_certificate_chain_file(context_, certificateFile.c_str()) != 1 ||

@@ -29,7 +29,8 @@ public:
         bool clientClosedFirst = false;
     };
 
-    TlsServer(const std::string& certificateFile, const std::string& keyFile);
+    // With ipv6 the server listens on ::1 instead (Ok() is false where ::1 is missing).
+    TlsServer(const std::string& certificateFile, const std::string& keyFile, bool ipv6 = false);
     ~TlsServer();
     TlsServer(const TlsServer&) = delete;
     TlsServer& operator=(const TlsServer&) = delete;

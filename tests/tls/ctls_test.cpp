@@ -414,6 +414,25 @@ TEST_F(TlsTest, PeerChainIsShownLeafFirstWithFingerprintAndPem) {
         outcome.chain[1].rfind("Subject: CN=Quorvin Test CA\nIssuer: CN=Quorvin Test CA\n", 0), 0u);
 }
 
+TEST_F(TlsTest, ExchangeOverIpv6LoopbackChecksTheIpv6Address) {
+    const TestCa::Issued& issued = TestCa::Shared().Get(TestCa::kIpAddress);
+    for (const char* host : {"::1", "[::1]"}) {
+        TlsServer server(issued.certificateFile, issued.keyFile, true);
+        if (!server.Ok()) {
+            GTEST_SKIP() << "no ::1 here: " << server.Why();
+        }
+        const std::string request = GetRequest(host);
+        server.Handshake().ReadRequest().Send(Answer("over ::1")).Close();
+        server.Start();
+        Outcome outcome = Exchange(server.Port(), host, request, 0, nullptr, host);
+        TlsServer::Seen seen = server.Connection();
+        EXPECT_EQ(outcome.handshake, 1) << host << ": " << outcome.info.verifyText;
+        EXPECT_EQ(seen.request, request) << host;
+        EXPECT_EQ(outcome.answer, Answer("over ::1")) << host;
+        EXPECT_FALSE(seen.sniSent) << host;
+    }
+}
+
 TEST_F(TlsTest, TrustFollowsSslCertFileWhenItChanges) {
     const TestCa::Issued& issued = TestCa::Shared().Get(TestCa::kValid);
     TlsServer server(issued.certificateFile, issued.keyFile);

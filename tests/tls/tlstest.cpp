@@ -5,9 +5,9 @@
 #include <chrono>
 
 Outcome Exchange(unsigned short port, const char* host, const std::string& request,
-                 int acceptUnverified, const std::atomic<int>* abortFlag) {
+                 int acceptUnverified, const std::atomic<int>* abortFlag, const char* address) {
     Outcome outcome;
-    int socket = SockConnect("127.0.0.1", port, kHandshakeMs);
+    int socket = SockConnectHost(address, port, kHandshakeMs);
     if (socket < 0) {
         return outcome;
     }

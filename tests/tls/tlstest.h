@@ -27,12 +27,13 @@ struct Outcome {
     long long handshakeMs = 0;
 };
 
-// The window's exchange over TLS: connect to 127.0.0.1 and the port, handshake for host
-// within kHandshakeMs, then, unless the handshake failed or a failed verification was not
-// accepted, send the request within kSendMs, wait until it is delivered and read until the
-// stream ends or stays silent for kSilenceMs.
+// The window's exchange over TLS: connect to address (127.0.0.1 unless given) and the port,
+// handshake for host within kHandshakeMs, then, unless the handshake failed or a failed
+// verification was not accepted, send the request within kSendMs, wait until it is delivered and
+// read until the stream ends or stays silent for kSilenceMs.
 Outcome Exchange(unsigned short port, const char* host, const std::string& request,
-                 int acceptUnverified = 0, const std::atomic<int>* abortFlag = nullptr);
+                 int acceptUnverified = 0, const std::atomic<int>* abortFlag = nullptr,
+                 const char* address = "127.0.0.1");
 
 // A GET as the window composes it, for host.
 std::string GetRequest(const std::string& host);
