@@ -1,5 +1,5 @@
-// TLS toolkit: TLS 1.2 and 1.3 over a socket the caller has already connected (SockConnect),
-// with the same bounded waits as the plain calls of the socket toolkit.
+// TLS toolkit: TLS 1.2 and 1.3 over a socket the caller has already connected (SockConnect,
+// SockConnectHost), with the same bounded waits as the plain calls of the socket toolkit.
 //
 // Conventions: a session is made by TlsNew and freed by TlsFree, both the caller's; the socket
 // stays the caller's too (SockClose it after TlsFree). Time-outs and waits are milliseconds and
@@ -60,10 +60,10 @@ struct TlsInfo {
 };
 
 // A session over socket for host (the address text as typed: a name, or an IPv4 or IPv6
-// literal, maybe bracketed). The socket is made non-blocking. SNI carries host unless it is an
-// IP literal; the certificate is checked against the name or the IP. With acceptUnverified
-// non-zero a certificate that fails verification does not stop the handshake. Result: the
-// session; null for socket -1, an empty host or one OpenSSL refuses as a name (over 255
+// literal, maybe bracketed or with a zone). The socket is made non-blocking. SNI carries host
+// unless it is an IP literal; the certificate is checked against the name or the IP. With
+// acceptUnverified non-zero a certificate that fails verification does not stop the handshake.
+// Result: the session; null for socket -1, an empty host or one OpenSSL refuses as a name (over 255
 // bytes, say), or when OpenSSL or the trust store could not be set up (SSL_CERT_FILE naming a
 // file without certificates). The caller then reports a failed connection.
 TlsSession* TlsNew(int socket, const char* host, int acceptUnverified);
@@ -72,7 +72,8 @@ TlsSession* TlsNew(int socket, const char* host, int acceptUnverified);
 // the handshake gives up after one that ends with the flag non-zero. Result: 1: done and the
 // certificate verified. 0: the certificate failed verification (TlsInfo says why); with
 // acceptUnverified the session is ready for use, without it the handshake was ended before
-// anything was sent (TlsFailure gives kTlsFailUnverified). -1: failure, TlsFailure says which.
+// anything was sent (TlsFailure gives kTlsFailUnverified). -1: failure, TlsFailure says which
+// (a null session or a negative time-out: EINVAL, kTlsFailOther).
 int TlsHandshake(TlsSession* session, int timeoutMs, const std::atomic<int>* abortFlag = nullptr);
 
 // The cause of the handshake's failure (kTlsFail…), kTlsFailNone when there was none; *detail,
@@ -94,8 +95,8 @@ int TlsPeerCertificates(const TlsSession* session, std::vector<std::string>* tex
 int TlsSendAll(TlsSession* session, const char* data, int length, int timeoutMs);
 
 // SockWaitSent for the session's socket: results as there (1: nothing left to deliver, or the
-// peer has answered, closed or reset; 0: time-out; -1: error). Records the server sends after
-// the handshake (session tickets) do not count as an answer.
+// peer has answered, closed or reset; 0: time-out; -1: error, or no finished handshake).
+// Records the server sends after the handshake (session tickets) do not count as an answer.
 int TlsWaitSent(TlsSession* session, int timeoutMs);
 
 // Waits up to waitMs for decrypted data, then returns what is there. Result: > 0 bytes
