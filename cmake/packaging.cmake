@@ -7,6 +7,9 @@ set(_quorvin_packaging "${PROJECT_SOURCE_DIR}/packaging")
 
 if(TARGET quorvin)
     install(TARGETS quorvin RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+    # The TLS module, loaded on the first TLS request from lib/quorvin beside bin; through it
+    # dpkg-shlibdeps finds libssl3 for Depends.
+    install(TARGETS quorvin_tls_module LIBRARY DESTINATION lib/quorvin)
 endif()
 
 install(FILES "${_quorvin_packaging}/${QUORVIN_APP_ID}.desktop"

@@ -4,9 +4,12 @@
 // Conventions: a session is made by TlsNew and freed by TlsFree, both the caller's; the socket
 // stays the caller's too (SockClose it after TlsFree). Time-outs and waits are milliseconds and
 // no call blocks past them: the socket is non-blocking and every wait is a poll. OpenSSL is set
-// up on the first TlsNew, not at start-up. Trust comes from the file named by SSL_CERT_FILE
-// when that is set, from the system store otherwise (read again whenever SSL_CERT_FILE changes).
-// Any thread may use its own sessions; a session is used from one thread at a time.
+// up on the first TlsNew, not at start-up; a program that links quorvin_tls_loader (not
+// quorvin_tls) does not even map it before then: the calls load libquorvin-tls.so from
+// QUORVIN_TLS_MODULE, ../lib/quorvin beside the program, or the build tree. Trust comes from the
+// file named by SSL_CERT_FILE when that is set, from the system store otherwise (read again
+// whenever SSL_CERT_FILE changes). Any thread may use its own sessions; a session is used from one
+// thread at a time.
 #pragma once
 
 #include <atomic>

@@ -47,7 +47,7 @@ endforeach()
 if(WITH_PROGRAM AND NOT depends MATCHES "(^|, )libqt6widgets6( |,|$)")
     string(APPEND failures "Depends lacks libqt6widgets6 from dpkg-shlibdeps\n")
 endif()
-# HTTPS links OpenSSL, so the package needs its library.
+# HTTPS needs OpenSSL: dpkg-shlibdeps finds it in the TLS module the program loads.
 if(WITH_PROGRAM AND NOT depends MATCHES "(^|, )libssl3( |,|$)")
     string(APPEND failures "Depends lacks libssl3 from dpkg-shlibdeps\n")
 endif()
