@@ -1,8 +1,9 @@
-// One TLS GET to a loopback TLS server through the TLS toolkit, timed side by side with a plain
-// blocking OpenSSL client (the floor) and libcurl over HTTPS, interleaved in one run. Every
-// exchange makes a fresh connection and a full handshake; all three trust the same test CA.
+// One TLS GET to a loopback TLS server through the main window's ExchangeRequest (TLS ticked),
+// timed side by side with a plain blocking OpenSSL client (the floor) and libcurl over HTTPS,
+// interleaved in one run; the TLS toolkit's own exchange ("toolkit") runs beside them. Every
+// exchange makes a fresh connection and a full handshake; all trust the same test CA.
 //
-//   tls_bench [--rounds-small N] [--rounds-large N] [--client floor|curl|quorvin]
+//   tls_bench [--rounds-small N] [--rounds-large N] [--client floor|curl|toolkit|quorvin]
 //
 // --client runs that one alone (to trace its system calls); no ratios then.
 #include "answerserver.h"
@@ -10,8 +11,14 @@
 #include "csock.h"
 #include "ctls.h"
 #include "curlclient.h"
+#include "quorvindlg.h"
+#include "resource.h"
+#include "resources.h"
 #include "testca.h"
 #include "tlsserver.h"
+
+#include <QApplication>
+#include <QCheckBox>
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
@@ -52,11 +59,11 @@ std::string Request() {
            "\r\nConnection: close\r\n\r\n";
 }
 
-// The window's exchange over TLS, as it will run it: connect, handshake, send, wait until the
+// The TLS toolkit's part of the window's exchange: connect, handshake, send, wait until the
 // request is delivered, read until the close or a second of silence.
-class QuorvinClient {
+class ToolkitClient {
 public:
-    explicit QuorvinClient(unsigned short port)
+    explicit ToolkitClient(unsigned short port)
         : port_(port), request_(Request()), buffer_(std::make_unique<char[]>(kBuffer)) {}
 
     long operator()() {
@@ -148,6 +155,8 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
     int smallRounds = 1000;
     int largeRounds = 200;
     std::string only;
@@ -160,6 +169,18 @@ int main(int argc, char** argv) {
         return 1;
     }
     ca.Trust();
+    AfxSetResourceScript(&QuorvinResources());
+    CQuorvinDlg dialog;
+    auto* tlsBox =
+        dialog.Create() ? qobject_cast<QCheckBox*>(dialog.GetDlgItem(IDC_CHECK_TLS)) : nullptr;
+    if (tlsBox == nullptr) {
+        std::fprintf(stderr, "could not set up the window\n");
+        return 1;
+    }
+    tlsBox->setChecked(true);
+    // The certificate names 127.0.0.1 too, so the window verifies it by address.
+    dialog.SetDlgItemText(IDC_EDIT_ADDRESS, "127.0.0.1");
+    dialog.SetDlgItemText(IDC_EDIT_PARAMETER, "/");
 
     bool ok = true;
     const struct {
@@ -174,7 +195,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "no loopback TLS server: %s\n", server.Why().c_str());
             return 1;
         }
-        QuorvinClient quorvin(server.Port());
+        dialog.SetDlgItemText(IDC_EDIT_PORT, std::to_string(server.Port()));
+        if (dialog.BuildRequest(1) == 0) {
+            std::fprintf(stderr, "the window composed no request\n");
+            return 1;
+        }
+        ToolkitClient toolkit(server.Port());
         FloorClient floor(server.Port(), ca.CaFile());
         const std::string host = TestCa::kHost;
         const std::string port = std::to_string(server.Port());
@@ -183,7 +209,10 @@ int main(int argc, char** argv) {
         std::vector<BenchClient> clients = {
             {"floor", std::ref(floor), {}},
             {"curl", std::ref(curl), {}},
-            {"quorvin", std::ref(quorvin), {}},
+            {"toolkit", std::ref(toolkit), {}},
+            {"quorvin",
+             [&dialog] { return dialog.ExchangeRequest() == 1 ? dialog.m_nResponseLength : -1L; },
+             {}},
         };
         if (KeepOnly(clients, only) == 0) {
             std::fprintf(stderr, "no client named %s\n", only.c_str());
