@@ -147,7 +147,7 @@ void Exchange::Slice(int waitMs) {
         ConnectSlice(waitMs);
         break;
     case Stage::Handshake:
-        HandshakeSlice();
+        HandshakeSlice(waitMs);
         break;
     case Stage::Send:
         SendSlice(waitMs);
@@ -223,22 +223,27 @@ void Exchange::Connected(const sockaddr_storage& endpoint) {
     m_sendStart = m_stageStart;
 }
 
-void Exchange::HandshakeSlice() {
-    m_tls = TlsNew(m_socket, m_job.host.c_str(), m_job.acceptUnverified ? 1 : 0);
+void Exchange::HandshakeSlice(int waitMs) {
     if (m_tls == nullptr) {
-        m_report.tlsFailure = kTlsFailOther;
-        Fail(ExchangeFailure::TlsFailed);
+        m_tls = TlsNew(m_socket, m_job.host.c_str(), m_job.acceptUnverified ? 1 : 0);
+        if (m_tls == nullptr) {
+            m_report.tlsFailure = kTlsFailOther;
+            Fail(ExchangeFailure::TlsFailed);
+            return;
+        }
+    }
+    const int left = m_job.limits.handshakeTimeoutMs - SinceMs(m_stageStart);
+    // Past the time-out one last look fails the session with its cause.
+    const int result =
+        left > 0 ? TlsHandshakeSlice(m_tls, std::min(left, waitMs)) : TlsHandshake(m_tls, 0);
+    if (result == 2) {
         return;
     }
-    const int result = TlsHandshake(m_tls, m_job.limits.handshakeTimeoutMs, m_stop);
     TlsGetInfo(m_tls, &m_report.tlsInfo);
     TlsPeerCertificates(m_tls, &m_report.certificates);
     m_report.tlsFailure = TlsFailure(m_tls, &m_report.tlsDetail);
     m_report.times.handshakeMs = SinceMs(m_stageStart);
-    if (result < 0 && m_report.tlsFailure == kTlsFailAborted) {
-        Stop();
-    } else if ((result == 0 && !m_job.acceptUnverified) ||
-               m_report.tlsFailure == kTlsFailUnverified) {
+    if ((result == 0 && !m_job.acceptUnverified) || m_report.tlsFailure == kTlsFailUnverified) {
         Fail(ExchangeFailure::Unverified);
     } else if (result < 0) {
         Fail(ExchangeFailure::TlsFailed);

@@ -151,7 +151,7 @@ private:
     void ConnectSlice(int waitMs);
     void RaceSlice();
     void Connected(const sockaddr_storage& endpoint);
-    void HandshakeSlice();
+    void HandshakeSlice(int waitMs);
     void SendSlice(int waitMs);
     // One send of the rest of the request within waitMs: the count taken, or -1 with errno.
     int SendSome(int waitMs);

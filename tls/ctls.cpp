@@ -409,7 +409,12 @@ TlsSession* TlsNew(int socket, const char* host, int acceptUnverified) {
     return session.release();
 }
 
-int TlsHandshake(TlsSession* session, int timeoutMs, const std::atomic<int>* abortFlag) {
+namespace {
+
+// The handshake for up to timeoutMs. Past it, a time-out fails the session unless the caller
+// will come back (result 2).
+int RunHandshake(TlsSession* session, int timeoutMs, const std::atomic<int>* abortFlag,
+                 bool timeOutFails) {
     if (session == nullptr || timeoutMs < 0) {
         errno = EINVAL;
         return -1;
@@ -435,7 +440,7 @@ int TlsHandshake(TlsSession* session, int timeoutMs, const std::atomic<int>* abo
         }
         uint64_t elapsed = MonotonicMs() - start;
         if (elapsed >= static_cast<uint64_t>(timeoutMs)) {
-            return Fail(session, kTlsFailTimeout, {});
+            return timeOutFails ? Fail(session, kTlsFailTimeout, {}) : 2;
         }
         int waitMs = timeoutMs - static_cast<int>(elapsed);
         if (abortFlag != nullptr) {
@@ -448,6 +453,16 @@ int TlsHandshake(TlsSession* session, int timeoutMs, const std::atomic<int>* abo
             return Fail(session, kTlsFailAborted, {});
         }
     }
+}
+
+} // namespace
+
+int TlsHandshake(TlsSession* session, int timeoutMs, const std::atomic<int>* abortFlag) {
+    return RunHandshake(session, timeoutMs, abortFlag, true);
+}
+
+int TlsHandshakeSlice(TlsSession* session, int waitMs) {
+    return RunHandshake(session, waitMs, nullptr, false);
 }
 
 int TlsFailure(const TlsSession* session, std::string* detail) {

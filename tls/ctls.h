@@ -79,6 +79,11 @@ TlsSession* TlsNew(int socket, const char* host, int acceptUnverified);
 // (a null session or a negative time-out: EINVAL, kTlsFailOther).
 int TlsHandshake(TlsSession* session, int timeoutMs, const std::atomic<int>* abortFlag = nullptr);
 
+// TlsHandshake for at most waitMs, for a caller that bounds the whole handshake itself and
+// does other work between slices. Results as TlsHandshake, and 2 when the handshake is still
+// under way after waitMs (nothing failed; call again).
+int TlsHandshakeSlice(TlsSession* session, int waitMs);
+
 // The cause of the handshake's failure (kTlsFail…), kTlsFailNone when there was none; *detail,
 // if given, gets the alert's text, the verification error's or OpenSSL's (empty when none).
 int TlsFailure(const TlsSession* session, std::string* detail = nullptr);

@@ -79,6 +79,14 @@ int TlsHandshake(TlsSession* session, int timeoutMs, const std::atomic<int>* abo
     return Functions()->handshake(session, timeoutMs, abortFlag);
 }
 
+int TlsHandshakeSlice(TlsSession* session, int waitMs) {
+    if (session == nullptr) {
+        errno = EINVAL;
+        return -1;
+    }
+    return Functions()->handshakeSlice(session, waitMs);
+}
+
 int TlsFailure(const TlsSession* session, std::string* detail) {
     if (session == nullptr) {
         if (detail != nullptr) {

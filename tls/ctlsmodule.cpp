@@ -3,10 +3,8 @@
 
 extern "C" __attribute__((visibility("default"))) const TlsFunctions* QuorvinTlsFunctions() {
     static const TlsFunctions table = {
-        kTlsFunctionsVersion, TlsNew,      TlsHandshake,
-        TlsFailure,           TlsGetInfo,  TlsPeerCertificates,
-        TlsSendAll,           TlsWaitSent, TlsRecv,
-        TlsStreamEnd,         TlsFree,
+        kTlsFunctionsVersion, TlsNew,     TlsHandshake, TlsHandshakeSlice, TlsFailure,   TlsGetInfo,
+        TlsPeerCertificates,  TlsSendAll, TlsWaitSent,  TlsRecv,           TlsStreamEnd, TlsFree,
     };
     return &table;
 }

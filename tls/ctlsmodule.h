@@ -5,7 +5,7 @@
 #include "ctls.h"
 
 // Raised whenever the table changes, so a program never calls into a module of another build.
-constexpr int kTlsFunctionsVersion = 1;
+constexpr int kTlsFunctionsVersion = 2;
 constexpr const char* kTlsModuleFile = "libquorvin-tls.so";
 constexpr const char* kTlsFunctionsSymbol = "QuorvinTlsFunctions";
 
@@ -13,6 +13,7 @@ struct TlsFunctions {
     int version;
     TlsSession* (*create)(int, const char*, int);
     int (*handshake)(TlsSession*, int, const std::atomic<int>*);
+    int (*handshakeSlice)(TlsSession*, int);
     int (*failure)(const TlsSession*, std::string*);
     int (*info)(const TlsSession*, TlsInfo*);
     int (*certificates)(const TlsSession*, std::vector<std::string>*);
