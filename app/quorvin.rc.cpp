@@ -63,12 +63,7 @@ constexpr StringResource kStrings[] = {
     {IDS_SHOW_LINE_ENDS, "줄 끝 표시"},
 };
 
-constexpr const char* kIconFiles[] = {
-    ":/icons/16x16/apps/org.quorvin.Quorvin.png",   ":/icons/24x24/apps/org.quorvin.Quorvin.png",
-    ":/icons/32x32/apps/org.quorvin.Quorvin.png",   ":/icons/48x48/apps/org.quorvin.Quorvin.png",
-    ":/icons/64x64/apps/org.quorvin.Quorvin.png",   ":/icons/128x128/apps/org.quorvin.Quorvin.png",
-    ":/icons/256x256/apps/org.quorvin.Quorvin.png",
-};
+constexpr const char* kIconFiles[] = {QUORVIN_ICON_PATHS};
 
 constexpr IconResource kIcons[] = {
     {IDR_MAINFRAME, kIconFiles},
