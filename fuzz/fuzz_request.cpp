@@ -82,7 +82,8 @@ std::string ExpectedRequest(const Texts& t, bool isGet) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The target needs no display; a run from a desktop session stays off-screen too.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Qt keeps references to these; its own arguments, not libFuzzer's, which it would misread.
     static int argc = 1;
     static char name[] = "fuzz_request";

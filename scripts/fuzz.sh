@@ -38,7 +38,6 @@ fi
 cmake --preset fuzz -DQUORVIN_WERROR="$werror"
 cmake --build --preset fuzz
 
-export QT_QPA_PLATFORM=offscreen
 # fontconfig's caches outlive the run; none of it is ours.
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
