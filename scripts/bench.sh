@@ -7,9 +7,8 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 scripts/setup.sh
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVIN_BUILD_BENCH=ON \
-      -DQUORVIN_BUILD_TESTS=ON >/dev/null
-cmake --build build/bench
+cmake --preset bench >/dev/null
+cmake --build --preset bench
 bin=$root/build/bench/bench
 quorvin=$root/build/bench/app/quorvin
 
