@@ -3,7 +3,7 @@
 #include "messagebox.h"
 #include "quorvindlg.h"
 #include "resource.h"
-#include "resources.h"
+#include "resourcescript.h"
 #include "version.h"
 
 #include <QGuiApplication>

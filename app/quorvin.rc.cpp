@@ -1,6 +1,6 @@
 // The resource script: dialog templates, string table, icon and version block.
 #include "resource.h"
-#include "resources.h"
+#include "resourcescript.h"
 #include "version.h"
 
 namespace {

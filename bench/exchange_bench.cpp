@@ -9,7 +9,7 @@
 #include "benchreport.h"
 #include "quorvindlg.h"
 #include "resource.h"
-#include "resources.h"
+#include "resourcescript.h"
 
 #include <QApplication>
 

@@ -4,7 +4,7 @@
 #include "benchreport.h"
 #include "quorvindlg.h"
 #include "resource.h"
-#include "resources.h"
+#include "resourcescript.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

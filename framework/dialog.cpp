@@ -3,7 +3,7 @@
 #include "dialogwindow.h"
 #include "editpane.h"
 #include "menu.h"
-#include "resources.h"
+#include "resourcescript.h"
 #include "textview.h"
 #include "winapp.h"
 

@@ -1,7 +1,7 @@
 #include "winapp.h"
 
 #include "display.h"
-#include "resources.h"
+#include "resourcescript.h"
 
 #include <QApplication>
 #include <QDir>

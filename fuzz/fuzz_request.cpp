@@ -6,7 +6,7 @@
 #include "fuzzcheck.h"
 #include "quorvindlg.h"
 #include "resource.h"
-#include "resources.h"
+#include "resourcescript.h"
 
 #include <QApplication>
 #include <QLineEdit>

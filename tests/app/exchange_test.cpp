@@ -7,7 +7,7 @@
 #include "lineends.h"
 #include "quorvindlg.h"
 #include "resource.h"
-#include "resources.h"
+#include "resourcescript.h"
 #include "scriptedserver.h"
 #include "stalledlistener.h"
 #include "textview.h"

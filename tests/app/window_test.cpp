@@ -3,7 +3,7 @@
 #include "messagebox.h"
 #include "quorvindlg.h"
 #include "resource.h"
-#include "resources.h"
+#include "resourcescript.h"
 #include "textview.h"
 #include "windowfixture.h"
 #include "withresources.h"

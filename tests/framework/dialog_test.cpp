@@ -1,7 +1,7 @@
 // The framework's dialogs: templates, command tables, texts, keys and the system menu.
 #include "dialog.h"
 #include "menu.h"
-#include "resources.h"
+#include "resourcescript.h"
 #include "textview.h"
 
 #include <QApplication>

@@ -1,4 +1,5 @@
-// The program's resources as data: dialog templates, the string table, icons and the version.
+// Types of the resource script, the program's resources as data: dialog templates, the string
+// table, icons and the version.
 #pragma once
 
 #include <span>
