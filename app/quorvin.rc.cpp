@@ -44,14 +44,14 @@ constexpr ControlTemplate kCertificateControls[] = {
 };
 
 constexpr DialogTemplate kDialogs[] = {
-    {IDD_ABOUTBOX, "Quorvin 정보", "MS Shell Dlg", 9, 170, 62,
-     Popup | Caption | SysMenu | ModalFrame, kAboutControls},
-    {IDD_QUORVIN_DIALOG, "Quorvin", "MS Shell Dlg", 9, 557, 516,
+    {IDD_ABOUTBOX, "Quorvin 정보", 9, 170, 62, Popup | Caption | SysMenu | ModalFrame,
+     kAboutControls},
+    {IDD_QUORVIN_DIALOG, "Quorvin", 9, 557, 516,
      Popup | Visible | Caption | SysMenu | MinimizeBox | MaximizeBox | ModalFrame | AppWindow,
      kMainControls},
-    {IDD_REQUESTVIEW, "보낸 요청", "MS Shell Dlg", 9, 400, 250,
-     Popup | Caption | SysMenu | ModalFrame, kRequestViewControls},
-    {IDD_CERTVIEW, "인증서", "MS Shell Dlg", 9, 400, 250, Popup | Caption | SysMenu | ModalFrame,
+    {IDD_REQUESTVIEW, "보낸 요청", 9, 400, 250, Popup | Caption | SysMenu | ModalFrame,
+     kRequestViewControls},
+    {IDD_CERTVIEW, "인증서", 9, 400, 250, Popup | Caption | SysMenu | ModalFrame,
      kCertificateControls},
 };
 
@@ -73,7 +73,7 @@ constexpr ResourceScript kScript{
     kDialogs,
     kStrings,
     kIcons,
-    {QUORVIN_VERSION, QUORVIN_VERSION, "Quorvin", "Quorvin"},
+    {QUORVIN_VERSION, "Quorvin"},
 };
 
 } // namespace

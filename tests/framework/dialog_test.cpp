@@ -43,12 +43,12 @@ constexpr ControlTemplate kControls[] = {
 constexpr int IDD_PLAIN = 8;
 
 constexpr DialogTemplate kDialogs[] = {
-    {IDD_TEST, "Test dialog", "MS Shell Dlg", 9, 250, 140,
+    {IDD_TEST, "Test dialog", 9, 250, 140,
      Popup | Caption | SysMenu | MinimizeBox | MaximizeBox | ModalFrame, kControls},
-    {IDD_PLAIN, "Plain", "MS Shell Dlg", 9, 100, 50, Popup | Caption | ModalFrame, {}},
+    {IDD_PLAIN, "Plain", 9, 100, 50, Popup | Caption | ModalFrame, {}},
 };
 
-constexpr ResourceScript kScript{kDialogs, {}, {}, {"1", "1", "Tester", "Tester"}};
+constexpr ResourceScript kScript{kDialogs, {}, {}, {"1", "Tester"}};
 
 // The base handles both buttons; the derived class takes over the first one only.
 class BaseDialog : public CDialog {
