@@ -3,6 +3,7 @@
 // An input is up to four texts split at 0xFF bytes: address, port, parameter, body; missing
 // texts are empty and 0xFF bytes after the third split belong to the body. 0xFF is never part
 // of UTF-8, so as a separator it hides nothing that another invalid byte would not show.
+#include "controls.h"
 #include "fuzzcheck.h"
 #include "quorvindlg.h"
 #include "resource.h"
@@ -42,7 +43,7 @@ QString FromBytes(std::string_view bytes) {
 }
 
 template <typename Widget> Widget* Control(int id) {
-    auto* widget = qobject_cast<Widget*>(dialog->GetDlgItem(id));
+    auto* widget = FindControl<Widget>(*dialog, id);
     if (widget == nullptr) {
         std::fprintf(stderr, "control %d is missing or of another kind\n", id);
         std::abort();

@@ -40,7 +40,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-const std::string kReceiveError = "수신 에러";
 const std::string kAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
 
 int ThreadCount() {
@@ -50,20 +49,12 @@ int ThreadCount() {
 
 class ExchangeTest : public ShownWindowTest {
 protected:
-    template <typename Widget> Widget* Control(int id) {
-        auto* widget = qobject_cast<Widget*>(dialog.GetDlgItem(id));
-        EXPECT_NE(widget, nullptr) << "control " << id;
-        return widget;
-    }
-
     void Fill(unsigned short port, const QString& body = {}) {
         Control<QLineEdit>(IDC_EDIT_ADDRESS)->setText("127.0.0.1");
         Control<QLineEdit>(IDC_EDIT_PORT)->setText(QString::number(port));
         Control<QLineEdit>(IDC_EDIT_PARAMETER)->setText("/");
         Control<QPlainTextEdit>(IDC_EDIT_BODY)->setPlainText(body);
     }
-
-    std::string Pane() { return Control<TextView>(IDC_EDIT_RESPONSE)->Text().toStdString(); }
 
     // Runs action once the request has handed itself to the worker and the window waits.
     void WhileRunning(int afterMs, std::function<void()> action) {
@@ -227,7 +218,7 @@ TEST_F(ExchangeTest, StatusLineNamesTheStepThatFailed) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        messages.clear();
+        ForgetBoxes();
         Control<QLineEdit>(IDC_EDIT_ADDRESS)->setText(QString::fromStdString(row.address));
         Control<QLineEdit>(IDC_EDIT_PORT)->setText(QString::number(row.port));
         Control<QPlainTextEdit>(IDC_EDIT_BODY)->setPlainText(row.body);
@@ -239,10 +230,10 @@ TEST_F(ExchangeTest, StatusLineNamesTheStepThatFailed) {
         EXPECT_TRUE(Has(status, row.status)) << status;
     }
     // Unusable input has its own message and says so too.
-    messages.clear();
+    ForgetBoxes();
     Control<QLineEdit>(IDC_EDIT_ADDRESS)->clear();
     EXPECT_EQ(dialog.SendRequest(1), 0);
-    EXPECT_EQ(messages, std::vector<std::string>{"데이터 오류"});
+    EXPECT_EQ(messages, std::vector<std::string>{kDataError});
     EXPECT_TRUE(Has(Shown(), "실패: 입력")) << Shown();
 }
 
@@ -267,7 +258,7 @@ TEST_F(ExchangeTest, EarlyAnswerToALargePostIsShown) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        messages.clear();
+        ForgetBoxes();
         ScriptedServer server;
         ASSERT_TRUE(server.Ok()) << server.Why();
         row.script(server);
@@ -323,7 +314,7 @@ TEST_P(StopTest, StopsAtEveryStepAtOnce) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        messages.clear();
+        ForgetBoxes();
         Fill(row.port, row.body);
         const int button = row.body.isEmpty() ? IDC_BUTTON_GET : IDC_BUTTON_POST;
         QString caption;

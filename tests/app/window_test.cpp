@@ -31,12 +31,6 @@ namespace {
 
 class WindowTest : public ShownWindowTest {
 protected:
-    template <typename Widget> Widget* Control(int id) {
-        auto* widget = qobject_cast<Widget*>(dialog.GetDlgItem(id));
-        EXPECT_NE(widget, nullptr) << "control " << id;
-        return widget;
-    }
-
     std::vector<std::string> Fields() {
         std::vector<std::string> texts;
         for (int id : {IDC_EDIT_ADDRESS, IDC_EDIT_PORT, IDC_EDIT_PARAMETER, IDC_EDIT_BODY,
@@ -72,8 +66,8 @@ TEST_F(WindowTest, BuiltFromItsTemplate) {
 }
 
 TEST_F(WindowTest, TabWalksTheControlsInTemplateOrder) {
-    const std::vector<int> order = {IDC_EDIT_ADDRESS, IDC_EDIT_PORT,   IDC_EDIT_PARAMETER,
-                                    IDC_BUTTON_GET,   IDC_BUTTON_POST, IDC_CHECK_TLS,
+    const std::vector<int> order = {IDC_EDIT_ADDRESS, IDC_EDIT_PORT,    IDC_EDIT_PARAMETER,
+                                    IDC_BUTTON_GET,   IDC_BUTTON_POST,  IDC_CHECK_TLS,
                                     IDC_EDIT_BODY,    IDC_EDIT_RESPONSE};
     dialog.GetDlgItem(IDC_EDIT_ADDRESS)->setFocus();
     std::vector<int> forward;
@@ -121,7 +115,7 @@ TEST_F(WindowTest, MessagesAppearInARealWarningBoxOverTheWindow) {
     });
     EXPECT_EQ(dialog.SendRequest(1), 0); // the address is empty
     EXPECT_EQ(title, "Quorvin");
-    EXPECT_EQ(text, "데이터 오류");
+    EXPECT_EQ(text.toStdString(), kDataError);
     EXPECT_EQ(icon, QMessageBox::Warning);
     EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     EXPECT_EQ(owner, dialog.Widget());
@@ -203,7 +197,7 @@ TEST_P(AboutBoxTest, OpensModallyFromTheMenuAndLeavesTheFieldsAlone) {
     EXPECT_TRUE(texts.contains("확인"));
     EXPECT_EQ(Fields(), before);
     EXPECT_TRUE(dialog.Widget()->isVisible());
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(boxes.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -225,7 +219,7 @@ TEST_F(WindowTest, OtherSystemCommandsBehaveAsUsual) {
     MsgCall restore(Msg::SysCommand, SC_RESTORE);
     dialog.Dispatch(restore);
     EXPECT_FALSE(dialog.IsIconic());
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(WindowTest, MinimisedWindowShowsTheIconCentred) {

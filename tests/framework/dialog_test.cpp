@@ -1,4 +1,5 @@
 // The framework's dialogs: templates, command tables, texts, keys and the system menu.
+#include "controls.h"
 #include "dialog.h"
 #include "menu.h"
 #include "resourcescript.h"
@@ -93,9 +94,7 @@ protected:
         dialog.Widget()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.Widget()));
     }
-    template <typename Widget> Widget* Control(int id) {
-        return qobject_cast<Widget*>(dialog.GetDlgItem(id));
-    }
+    template <typename Widget> Widget* Control(int id) { return FindControl<Widget>(dialog, id); }
     DerivedDialog dialog;
 };
 
