@@ -1,6 +1,7 @@
 // The main window against loopback servers that misbehave, over many requests in a row, and
 // with a large pasted body.
 #include "answertext.h"
+#include "casename.h"
 #include "fdcount.h"
 #include "messagebox.h"
 #include "quorvindlg.h"
@@ -275,9 +276,7 @@ TEST_P(HostileServerTest, ShowsWhatArrivedAndLeavesNothingOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, HostileServerTest, ::testing::ValuesIn(HostileCases()),
-                         [](const ::testing::TestParamInfo<HostileCase>& row) {
-                             return row.param.name;
-                         });
+                         CaseName());
 
 TEST_F(HostileTest, TenThousandRequestsLeaveNoDescriptorAndNoMemoryBehind) {
     constexpr int kWarmUp = 500;

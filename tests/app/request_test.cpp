@@ -1,4 +1,5 @@
 // The request operation through the real main window, against scripted loopback servers.
+#include "casename.h"
 #include "contextmenu.h"
 #include "fdcount.h"
 #include "lineends.h"
@@ -165,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "POST / HTTP/1.1\r\nAccept: */*\r\nHost: {host}\r\n"
                     "Content-Type: text/html\r\nContent-Length: 8\r\nConnection: close\r\n\r\n"
                     "a=1\r\nb=2"}),
-    [](const ::testing::TestParamInfo<ComposeCase>& row) { return row.param.name; });
+    CaseName());
 
 struct AnswerCase {
     const char* name;
@@ -202,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"InvalidUtf8", "HTTP/1.1 200 OK\r\n\r\n\xFF\xFE",
                    "HTTP/1.1 200 OK\n\n\\xFF\\xFE"},
         AnswerCase{"Korean", "HTTP/1.1 200 OK\r\n\r\n안녕", "HTTP/1.1 200 OK\n\n안녕"}),
-    [](const ::testing::TestParamInfo<AnswerCase>& row) { return row.param.name; });
+    CaseName());
 
 TEST_F(RequestTest, ServerThatKeepsTheConnectionOpenIsReadUntilSilent) {
     ScriptedServer server;
@@ -305,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InputCase{"Port65536", "127.0.0.1", "65536", kDataError},
                       InputCase{"PortMinusOneIs65535", "127.0.0.1", "-1", kReceiveError},
                       InputCase{"MalformedDottedAddress", "999.1.1.1", "80", kReceiveError}),
-    [](const ::testing::TestParamInfo<InputCase>& row) { return row.param.name; });
+    CaseName());
 
 TEST_F(RequestTest, UnusableInputMakesNoConnectionAndKeepsTheLastRequest) {
     ScriptedServer server;

@@ -1,4 +1,5 @@
 // The main window and the about box, driven through the real widgets.
+#include "casename.h"
 #include "menu.h"
 #include "messagebox.h"
 #include "quorvindlg.h"
@@ -210,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         AboutCloseCase{"Enter", [](QWidget* about) { QTest::keyClick(about, Qt::Key_Return); }},
         AboutCloseCase{"Escape", [](QWidget* about) { QTest::keyClick(about, Qt::Key_Escape); }},
         AboutCloseCase{"CloseBox", [](QWidget* about) { about->close(); }}),
-    [](const ::testing::TestParamInfo<AboutCloseCase>& row) { return row.param.name; });
+    CaseName());
 
 TEST_F(WindowTest, OtherSystemCommandsBehaveAsUsual) {
     MsgCall minimize(Msg::SysCommand, SC_MINIMIZE);

@@ -1,3 +1,4 @@
+#include "casename.h"
 #include "cthread.h"
 #include "trace.h"
 
@@ -655,13 +656,13 @@ TEST_F(CThreadCallback, ClearsItselfFromInside) {
 // ---- Names ----
 
 struct NameCase {
-    const char* label;
+    const char* name;
     const char* given;
     const char* kernel;
 };
 
 void PrintTo(const NameCase& nameCase, std::ostream* out) {
-    *out << nameCase.label;
+    *out << nameCase.name;
 }
 
 const NameCase kNameCases[] = {
@@ -688,10 +689,7 @@ TEST_P(CThreadKernelName, IsCutForTheKernelAndWholeInTheTrace) {
     EXPECT_EQ(m_thread.WaitForEnd(kEndSeconds), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, CThreadKernelName, ::testing::ValuesIn(kNameCases),
-                         [](const ::testing::TestParamInfo<NameCase>& test) {
-                             return std::string(test.param.label);
-                         });
+INSTANTIATE_TEST_SUITE_P(Names, CThreadKernelName, ::testing::ValuesIn(kNameCases), CaseName());
 
 class CThreadName : public WorkerTest {};
 
