@@ -1,5 +1,7 @@
 #include "loopbackserver.h"
 
+#include "loopbacklistener.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -55,23 +57,11 @@ LoopbackServer::LoopbackServer() {
         why_ = std::string("pipe: ") + std::strerror(errno);
         return;
     }
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    int fd = ListenOnLoopback(0, SOMAXCONN, SOCK_NONBLOCK, &port_);
     if (fd < 0) {
-        why_ = std::string("socket: ") + std::strerror(errno);
-        return;
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(fd, SOMAXCONN) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         why_ = std::string("listen on 127.0.0.1: ") + std::strerror(errno);
-        ::close(fd);
         return;
     }
-    port_ = ntohs(address.sin_port);
     listener_ = fd;
 }
 
