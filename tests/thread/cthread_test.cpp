@@ -1,6 +1,7 @@
 #include "casename.h"
 #include "cthread.h"
 #include "trace.h"
+#include "tracecapture.h"
 
 #include <gtest/gtest.h>
 
@@ -89,32 +90,11 @@ std::string KernelNameOf(pid_t tid) {
     return name;
 }
 
-// Collects the trace without the file and line prefix.
-class TraceCapture : public ::testing::Test {
+// The trace without the file and line prefix; m_traced is set at each line.
+class TracedThreadTest : public TraceCapture {
 protected:
-    void SetUp() override {
-        TraceSetFileLine(false);
-        TraceSetSink([this](const std::string& line) {
-            {
-                std::lock_guard<std::mutex> hold(m_lock);
-                m_lines.push_back(line);
-            }
-            m_traced.Set();
-        });
-    }
-    void TearDown() override {
-        TraceSetSink({});
-        TraceSetFileLine(true);
-    }
-    std::vector<std::string> Lines() {
-        std::lock_guard<std::mutex> hold(m_lock);
-        return m_lines;
-    }
+    void OnTraced() override { m_traced.Set(); }
     Event m_traced;
-
-private:
-    std::mutex m_lock;
-    std::vector<std::string> m_lines;
 };
 
 // What a callback-driven thread does in its one pass.
@@ -328,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CThreadEventOrder,
 // ---- The worker fixture of the sections below ----
 
 // A plain CThread driven through the callback by m_worker.
-class WorkerTest : public TraceCapture {
+class WorkerTest : public TracedThreadTest {
 protected:
     WorkerTest() { UseWorker(m_thread, m_worker); }
     // A failed test must not leave the thread waiting for its release.
@@ -607,7 +587,7 @@ int FirstCallback(CThread* thread, int event, std::intptr_t userValue) {
     return 1;
 }
 
-class CThreadCallback : public TraceCapture {};
+class CThreadCallback : public TracedThreadTest {};
 
 TEST_F(CThreadCallback, ReplacesItselfFromInside) {
     CThread thread;
