@@ -41,7 +41,7 @@ echo "Qt $(pkg-config --modversion Qt6Widgets), libcurl $(pkg-config --modversio
      "load $(cut -d' ' -f1-3 /proc/loadavg)"
 
 export QT_QPA_PLATFORM=offscreen
-step "Rendering and a raw loopback read (answer_bench)" "$bin/answer_bench"
+step "Rendering (answer_bench)" "$bin/answer_bench"
 if [ -x "$bin/pane_bench" ]; then
     step "Buffer to painted pane (pane_bench)" "$bin/pane_bench"
 fi
