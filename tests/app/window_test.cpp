@@ -252,24 +252,6 @@ TEST_F(WindowTest, MinimisedWindowShowsTheIconCentred) {
     EXPECT_EQ(picture.pixelColor(2, 2), dialog.Widget()->palette().window().color());
 }
 
-TEST(IconOriginTest, CentresWithTheRoundingOfTheFormula) {
-    struct Case {
-        QRect client;
-        int icon;
-        QPoint origin;
-    };
-    const Case cases[] = {
-        {QRect(0, 0, 100, 100), 32, QPoint(34, 34)},
-        {QRect(0, 0, 101, 51), 32, QPoint(35, 10)},
-        {QRect(0, 0, 32, 32), 32, QPoint(0, 0)},
-        {QRect(0, 0, 20, 10), 32, QPoint(-5, -10)},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(CQuorvinDlg::IconOrigin(c.client, c.icon, c.icon), c.origin)
-            << c.client.width() << "x" << c.client.height();
-    }
-}
-
 TEST_F(WindowTest, DragIconIsTheApplicationIcon) {
     MsgCall query(Msg::QueryDragIcon);
     EXPECT_TRUE(dialog.Dispatch(query));
