@@ -1,5 +1,6 @@
 // What the window tells about an exchange and how it can be stopped: the status line, the
 // first-byte wait, early answers, the sent-request view, Stop, and a window that stays alive.
+#include "casename.h"
 #include "contextmenu.h"
 #include "csock.h"
 #include "exchangestatus.h"
@@ -153,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                 ReadEnd::Closed, "서버가 연결을 닫음"},
         EndCase{"NeverAnswers", [](ScriptedServer& s) { s.ReadRequest().HoldOpen(11000); }, "",
                 ReadEnd::NoAnswer, "10초 안에 응답 없음"}),
-    [](const ::testing::TestParamInfo<EndCase>& row) { return row.param.name; });
+    CaseName());
 
 TEST_F(ExchangeTest, FullBufferIsTheOnlySignOfACutAnswer) {
     ScriptedServer server;
@@ -363,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        }
                                    }
                                }}),
-    [](const ::testing::TestParamInfo<StopCase>& row) { return row.param.name; });
+    CaseName());
 
 // While a request runs the other button starts nothing, the fields take no typing, and the
 // window paints.
@@ -514,9 +515,7 @@ TEST_P(RequestViewTest, ShowsTheBytesSent) {
 INSTANTIATE_TEST_SUITE_P(Requests, RequestViewTest,
                          ::testing::Values(ViewCase{"Get", 1, {}}, ViewCase{"Post", 0, "a=1\nb=2"},
                                            ViewCase{"KoreanBody", 0, "가나다\n라마"}),
-                         [](const ::testing::TestParamInfo<ViewCase>& row) {
-                             return row.param.name;
-                         });
+                         CaseName());
 
 } // namespace
 
