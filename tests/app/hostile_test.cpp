@@ -41,7 +41,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const std::string kAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
 constexpr size_t kKept = CQuorvinDlg::kResponseBufferSize - 1;
 constexpr size_t kMiB = 1024 * 1024;
 

@@ -35,8 +35,6 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string kAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
-
 class RequestTest : public QuorvinWindowTest {
 protected:
     void TearDown() override {

@@ -31,6 +31,8 @@
 // The two messages the window shows: unusable input, a failed exchange.
 inline const std::string kDataError = "데이터 오류";
 inline const std::string kReceiveError = "수신 에러";
+// A short, whole answer for the servers of the window tests.
+inline const std::string kAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
 
 class QuorvinWindowTest : public WithQuorvinResources, public ::testing::Test {
 protected:
