@@ -3,7 +3,8 @@
 #include "messagebox.h"
 #include "quorvindlg.h"
 #include "resource.h"
-#include "resources.h"
+#include "resourcescript.h"
+#include "version.h"
 
 #include <QGuiApplication>
 
@@ -25,7 +26,7 @@ bool CQuorvinApp::InitInstance() {
     AfxInitCommonControls(ICC_WIN95_CLASSES);
     CWinAppEx::InitInstance();
     // Lets Wayland compositors match the window to the installed desktop entry and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.quorvin.Quorvin"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUORVIN_APP_ID));
 
     if (!AfxSocketInit()) {
         AfxMessageBox(IDP_SOCKETS_INIT_FAILED, MB_OK | MB_ICONWARNING);

@@ -1,6 +1,6 @@
 // The resource script: dialog templates, string table, icon and version block.
 #include "resource.h"
-#include "resources.h"
+#include "resourcescript.h"
 #include "version.h"
 
 namespace {
@@ -44,14 +44,14 @@ constexpr ControlTemplate kCertificateControls[] = {
 };
 
 constexpr DialogTemplate kDialogs[] = {
-    {IDD_ABOUTBOX, "Quorvin 정보", "MS Shell Dlg", 9, 170, 62,
-     Popup | Caption | SysMenu | ModalFrame, kAboutControls},
-    {IDD_QUORVIN_DIALOG, "Quorvin", "MS Shell Dlg", 9, 557, 516,
+    {IDD_ABOUTBOX, "Quorvin 정보", 9, 170, 62, Popup | Caption | SysMenu | ModalFrame,
+     kAboutControls},
+    {IDD_QUORVIN_DIALOG, "Quorvin", 9, 557, 516,
      Popup | Visible | Caption | SysMenu | MinimizeBox | MaximizeBox | ModalFrame | AppWindow,
      kMainControls},
-    {IDD_REQUESTVIEW, "보낸 요청", "MS Shell Dlg", 9, 400, 250,
-     Popup | Caption | SysMenu | ModalFrame, kRequestViewControls},
-    {IDD_CERTVIEW, "인증서", "MS Shell Dlg", 9, 400, 250, Popup | Caption | SysMenu | ModalFrame,
+    {IDD_REQUESTVIEW, "보낸 요청", 9, 400, 250, Popup | Caption | SysMenu | ModalFrame,
+     kRequestViewControls},
+    {IDD_CERTVIEW, "인증서", 9, 400, 250, Popup | Caption | SysMenu | ModalFrame,
      kCertificateControls},
 };
 
@@ -63,12 +63,7 @@ constexpr StringResource kStrings[] = {
     {IDS_SHOW_LINE_ENDS, "줄 끝 표시"},
 };
 
-constexpr const char* kIconFiles[] = {
-    ":/icons/16x16/apps/org.quorvin.Quorvin.png",   ":/icons/24x24/apps/org.quorvin.Quorvin.png",
-    ":/icons/32x32/apps/org.quorvin.Quorvin.png",   ":/icons/48x48/apps/org.quorvin.Quorvin.png",
-    ":/icons/64x64/apps/org.quorvin.Quorvin.png",   ":/icons/128x128/apps/org.quorvin.Quorvin.png",
-    ":/icons/256x256/apps/org.quorvin.Quorvin.png",
-};
+constexpr const char* kIconFiles[] = {QUORVIN_ICON_PATHS};
 
 constexpr IconResource kIcons[] = {
     {IDR_MAINFRAME, kIconFiles},
@@ -78,7 +73,7 @@ constexpr ResourceScript kScript{
     kDialogs,
     kStrings,
     kIcons,
-    {QUORVIN_VERSION, QUORVIN_VERSION, "Quorvin", "Quorvin"},
+    {QUORVIN_VERSION, "Quorvin"},
 };
 
 } // namespace

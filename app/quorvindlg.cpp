@@ -8,7 +8,7 @@
 #include "messagebox.h"
 #include "paintdc.h"
 #include "resource.h"
-#include "resources.h"
+#include "resourcescript.h"
 #include "statusline.h"
 #include "textview.h"
 #include "winapp.h"

@@ -1,11 +1,9 @@
-// How long showing a full answer costs: rendering 1 MiB, and a 1 MiB loopback exchange.
+// How long rendering a full answer of 1 MiB costs, as text and as random bytes.
 #include "answertext.h"
-#include "csock.h"
-#include "scriptedserver.h"
+#include "randombytes.h"
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <string>
 
 namespace {
@@ -21,16 +19,6 @@ std::string TextAnswer() {
     return answer;
 }
 
-std::string BinaryAnswer() {
-    std::string answer(kAnswerBytes, '\0');
-    unsigned state = 12345;
-    for (char& c : answer) {
-        state = state * 1103515245u + 12345u;
-        c = static_cast<char>(state >> 24);
-    }
-    return answer;
-}
-
 void RenderText(benchmark::State& state) {
     const std::string answer = TextAnswer();
     for (auto _ : state) {
@@ -40,36 +28,9 @@ void RenderText(benchmark::State& state) {
 }
 
 void RenderBinary(benchmark::State& state) {
-    const std::string answer = BinaryAnswer();
+    const std::string answer = RandomBytes(kAnswerBytes);
     for (auto _ : state) {
         benchmark::DoNotOptimize(RenderAnswerText(answer));
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kAnswerBytes);
-}
-
-// The request window's read loop against a loopback server that sends 1 MiB and closes.
-void LoopbackExchange(benchmark::State& state) {
-    const std::string answer = TextAnswer();
-    auto buffer = std::make_unique<char[]>(kAnswerBytes + 1);
-    const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
-    for (auto _ : state) {
-        state.PauseTiming();
-        ScriptedServer server;
-        server.ReadRequest().Send(answer).Close();
-        server.Start();
-        state.ResumeTiming();
-        int socket = SockConnect("127.0.0.1", server.Port(), 5000, nullptr);
-        SockSendAll(socket, request.data(), static_cast<int>(request.size()), 0, 10000);
-        int count = 0;
-        while (count < kAnswerBytes) {
-            int received = SockRecv(socket, buffer.get() + count, kAnswerBytes - count, 0, 1000);
-            if (received <= 0) {
-                break;
-            }
-            count += received;
-        }
-        SockClose(socket);
-        benchmark::DoNotOptimize(count);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kAnswerBytes);
 }
@@ -78,6 +39,5 @@ void LoopbackExchange(benchmark::State& state) {
 
 BENCHMARK(RenderText)->Unit(benchmark::kMillisecond);
 BENCHMARK(RenderBinary)->Unit(benchmark::kMillisecond);
-BENCHMARK(LoopbackExchange)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 BENCHMARK_MAIN();

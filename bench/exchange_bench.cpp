@@ -10,7 +10,7 @@
 #include "curlclient.h"
 #include "quorvindlg.h"
 #include "resource.h"
-#include "resources.h"
+#include "resourcescript.h"
 
 #include <QApplication>
 

@@ -3,8 +3,9 @@
 #include "answertext.h"
 #include "benchreport.h"
 #include "quorvindlg.h"
+#include "randombytes.h"
 #include "resource.h"
-#include "resources.h"
+#include "resourcescript.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -42,13 +43,7 @@ std::string Repeated(const std::string& piece) {
 }
 
 std::string Binary() {
-    std::string answer = kHead;
-    unsigned state = 12345;
-    while (answer.size() < kAnswerBytes) {
-        state = state * 1103515245u + 12345u;
-        answer += static_cast<char>(state >> 24);
-    }
-    return answer;
+    return kHead + RandomBytes(kAnswerBytes - kHead.size());
 }
 
 // Paints the top, then scrolls to the far corner and paints that end too.

@@ -3,7 +3,7 @@
 #include "benchreport.h"
 #include "quorvindlg.h"
 #include "resource.h"
-#include "resources.h"
+#include "resourcescript.h"
 #include "scriptedserver.h"
 
 #include <QApplication>

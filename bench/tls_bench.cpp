@@ -13,7 +13,7 @@
 #include "curlclient.h"
 #include "quorvindlg.h"
 #include "resource.h"
-#include "resources.h"
+#include "resourcescript.h"
 #include "testca.h"
 #include "tlsserver.h"
 

@@ -1,8 +1,6 @@
 # Installs Quorvin as a desktop application and describes its Debian package.
 # Included at the end of the top-level CMakeLists.txt, once every target exists.
 
-set(QUORVIN_APP_ID org.quorvin.Quorvin)
-set(QUORVIN_ICON_SIZES 16 24 32 48 64 128 256)
 set(_quorvin_packaging "${PROJECT_SOURCE_DIR}/packaging")
 
 if(TARGET quorvin)

@@ -3,7 +3,7 @@
 #include "dialogwindow.h"
 #include "editpane.h"
 #include "menu.h"
-#include "resources.h"
+#include "resourcescript.h"
 #include "textview.h"
 #include "winapp.h"
 
@@ -56,7 +56,6 @@ QString LabelName(const QString& text) {
     return name.trimmed();
 }
 
-// The edit field a label names: the nearest one to its right on the same row.
 void SetPaneFrame(QAbstractScrollArea* pane, unsigned styles) {
     pane->setFrameShape((styles & style::Border) != 0 ? QFrame::StyledPanel : QFrame::NoFrame);
     pane->setVerticalScrollBarPolicy((styles & style::VScroll) != 0 ? Qt::ScrollBarAlwaysOn
@@ -65,6 +64,7 @@ void SetPaneFrame(QAbstractScrollArea* pane, unsigned styles) {
                                                                       : Qt::ScrollBarAlwaysOff);
 }
 
+// The edit field a label names: the nearest one to its right on the same row.
 QWidget* FieldBesideLabel(const QRect& label, const std::vector<QWidget*>& fields) {
     QWidget* best = nullptr;
     int bestDistance = 0;
@@ -78,6 +78,34 @@ QWidget* FieldBesideLabel(const QRect& label, const std::vector<QWidget*>& field
         }
     }
     return best;
+}
+
+void ChainTabOrder(const std::vector<QWidget*>& order) {
+    for (size_t i = 1; i < order.size(); ++i) {
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    }
+}
+
+// Screen readers name each field by the label beside it. A label whose text is wider in this
+// font than its template allows grows away from its field instead of being cut.
+void LabelFields(const std::vector<QLabel*>& labels, const std::vector<QWidget*>& fields) {
+    for (QLabel* label : labels) {
+        QWidget* field = FieldBesideLabel(label->geometry(), fields);
+        QRect rect = label->geometry();
+        const int wanted = label->sizeHint().width();
+        if (wanted > rect.width()) {
+            if (field != nullptr) {
+                rect.setLeft(std::max(0, rect.right() + 1 - wanted));
+            } else {
+                rect.setWidth(wanted);
+            }
+            label->setGeometry(rect);
+        }
+        if (field != nullptr) {
+            label->setBuddy(field);
+            field->setAccessibleName(LabelName(label->text()));
+        }
+    }
 }
 
 } // namespace
@@ -143,70 +171,7 @@ void CDialog::BuildControls(const DialogTemplate& dialogTemplate) {
     std::vector<QWidget*> fields;
     std::vector<QLabel*> labels;
     for (const ControlTemplate& control : dialogTemplate.controls) {
-        QWidget* widget = nullptr;
-        const QString text = QString::fromUtf8(control.text != nullptr ? control.text : "");
-        switch (control.kind) {
-        case ControlKind::Edit:
-            if ((control.styles & (style::Multiline | style::ReadOnly)) ==
-                (style::Multiline | style::ReadOnly)) {
-                // Read-only panes show answers of any shape, one long line included.
-                auto* view = new TextView(m_window.get());
-                SetPaneFrame(view, control.styles);
-                widget = view;
-            } else if ((control.styles & style::Multiline) != 0) {
-                auto* pane = new EditPane(m_window.get());
-                pane->setLineWrapMode(QPlainTextEdit::NoWrap);
-                pane->setTabChangesFocus(true);
-                SetPaneFrame(pane, control.styles);
-                m_window->WatchPane(pane);
-                widget = pane;
-            } else {
-                auto* line = new QLineEdit(text, m_window.get());
-                line->setFrame((control.styles & style::Border) != 0);
-                line->setReadOnly((control.styles & style::ReadOnly) != 0);
-                widget = line;
-            }
-            fields.push_back(widget);
-            break;
-        case ControlKind::PushButton:
-        case ControlKind::DefPushButton: {
-            auto* button = new QPushButton(text, m_window.get());
-            // Only a default button answers Enter from anywhere in the dialog.
-            button->setAutoDefault(false);
-            button->setDefault(control.kind == ControlKind::DefPushButton);
-            const int id = control.id;
-            QObject::connect(button, &QPushButton::clicked, m_window.get(), [this, id] {
-                MsgCall call{Msg::Command, id};
-                Dispatch(call);
-            });
-            widget = button;
-            break;
-        }
-        case ControlKind::CheckBox: {
-            auto* box = new QCheckBox(text, m_window.get());
-            const int id = control.id;
-            QObject::connect(box, &QCheckBox::toggled, m_window.get(), [this, id] {
-                MsgCall call{Msg::Command, id};
-                Dispatch(call);
-            });
-            widget = box;
-            break;
-        }
-        case ControlKind::Static: {
-            auto* label = new QLabel(m_window.get());
-            label->setTextFormat(Qt::PlainText);
-            label->setText(text);
-            labels.push_back(label);
-            widget = label;
-            break;
-        }
-        case ControlKind::Icon: {
-            auto* label = new QLabel(m_window.get());
-            label->setPixmap(AfxLoadIcon(control.resource).pixmap(kIconControlSize));
-            widget = label;
-            break;
-        }
-        }
+        QWidget* widget = CreateControl(control);
         QRect rect = MapDialogRect(QRect(control.x, control.y, control.cx, control.cy));
         if (control.kind == ControlKind::Icon) {
             rect.setSize(QSize(kIconControlSize, kIconControlSize));
@@ -218,33 +183,79 @@ void CDialog::BuildControls(const DialogTemplate& dialogTemplate) {
         } else if (control.kind != ControlKind::Static && control.kind != ControlKind::Icon) {
             widget->setFocusPolicy(Qt::ClickFocus);
         }
+        if (control.kind == ControlKind::Edit) {
+            fields.push_back(widget);
+        } else if (control.kind == ControlKind::Static) {
+            labels.push_back(static_cast<QLabel*>(widget));
+        }
         RegisterControl(control.id, widget);
     }
-    for (size_t i = 1; i < focusOrder.size(); ++i) {
-        QWidget::setTabOrder(focusOrder[i - 1], focusOrder[i]);
-    }
-    // Screen readers name each field by the label beside it. A label whose text is wider in
-    // this font than its template allows grows away from its field instead of being cut.
-    for (QLabel* label : labels) {
-        QWidget* field = FieldBesideLabel(label->geometry(), fields);
-        QRect rect = label->geometry();
-        const int wanted = label->sizeHint().width();
-        if (wanted > rect.width()) {
-            if (field != nullptr) {
-                rect.setLeft(std::max(0, rect.right() + 1 - wanted));
-            } else {
-                rect.setWidth(wanted);
-            }
-            label->setGeometry(rect);
-        }
-        if (field != nullptr) {
-            label->setBuddy(field);
-            field->setAccessibleName(LabelName(label->text()));
-        }
-    }
+    ChainTabOrder(focusOrder);
+    LabelFields(labels, fields);
     if (!focusOrder.empty()) {
         focusOrder.front()->setFocus();
     }
+}
+
+QWidget* CDialog::CreateControl(const ControlTemplate& control) {
+    const QString text = QString::fromUtf8(control.text != nullptr ? control.text : "");
+    switch (control.kind) {
+    case ControlKind::Edit: {
+        if ((control.styles & (style::Multiline | style::ReadOnly)) ==
+            (style::Multiline | style::ReadOnly)) {
+            // Read-only panes show answers of any shape, one long line included.
+            auto* view = new TextView(m_window.get());
+            SetPaneFrame(view, control.styles);
+            return view;
+        }
+        if ((control.styles & style::Multiline) != 0) {
+            auto* pane = new EditPane(m_window.get());
+            pane->setLineWrapMode(QPlainTextEdit::NoWrap);
+            pane->setTabChangesFocus(true);
+            SetPaneFrame(pane, control.styles);
+            m_window->WatchPane(pane);
+            return pane;
+        }
+        auto* line = new QLineEdit(text, m_window.get());
+        line->setFrame((control.styles & style::Border) != 0);
+        line->setReadOnly((control.styles & style::ReadOnly) != 0);
+        return line;
+    }
+    case ControlKind::PushButton:
+    case ControlKind::DefPushButton: {
+        auto* button = new QPushButton(text, m_window.get());
+        // Only a default button answers Enter from anywhere in the dialog.
+        button->setAutoDefault(false);
+        button->setDefault(control.kind == ControlKind::DefPushButton);
+        const int id = control.id;
+        QObject::connect(button, &QPushButton::clicked, m_window.get(), [this, id] {
+            MsgCall call{Msg::Command, id};
+            Dispatch(call);
+        });
+        return button;
+    }
+    case ControlKind::CheckBox: {
+        auto* box = new QCheckBox(text, m_window.get());
+        const int id = control.id;
+        QObject::connect(box, &QCheckBox::toggled, m_window.get(), [this, id] {
+            MsgCall call{Msg::Command, id};
+            Dispatch(call);
+        });
+        return box;
+    }
+    case ControlKind::Static: {
+        auto* label = new QLabel(m_window.get());
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+        return label;
+    }
+    case ControlKind::Icon: {
+        auto* label = new QLabel(m_window.get());
+        label->setPixmap(AfxLoadIcon(control.resource).pixmap(kIconControlSize));
+        return label;
+    }
+    }
+    return nullptr;
 }
 
 QRect CDialog::MapDialogRect(const QRect& units) const {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class DialogWindow;
+struct ControlTemplate;
 struct DialogTemplate;
 class QPoint;
 
@@ -56,7 +57,10 @@ protected:
 private:
     friend class DialogWindow;
 
+    // Makes the template's controls, chains their tab order and names each field by its label.
     void BuildControls(const DialogTemplate& dialogTemplate);
+    // The widget for one control, owned by the window.
+    QWidget* CreateControl(const ControlTemplate& control);
     void AddStandardSystemMenu();
     void UpdateSystemMenu();
     void DestroyWindow();

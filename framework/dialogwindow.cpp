@@ -1,7 +1,7 @@
 #include "dialogwindow.h"
 
 #include "dialog.h"
-#include "resources.h"
+#include "resourcescript.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>

@@ -1,6 +1,6 @@
 #include "messagebox.h"
 
-#include "resources.h"
+#include "resourcescript.h"
 #include "winapp.h"
 #include "wnd.h"
 

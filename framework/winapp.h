@@ -51,7 +51,7 @@ CWinApp* AfxGetApp();
 std::string AfxGetAppName();
 QIcon AfxLoadIcon(int id);
 
-// The common controls need no set-up under Qt; kept so start-up reads as it does elsewhere.
+// Qt's widgets need no registering before use: this does nothing and always succeeds.
 bool AfxInitCommonControls(unsigned classes);
 
 // Checks that the sockets service is usable: a TCP socket can be made. Tests replace the check.

@@ -110,10 +110,6 @@ void CWnd::SetIcon(const QIcon& icon, bool bigIcon) {
     }
 }
 
-QIcon CWnd::GetIcon(bool bigIcon) const {
-    return bigIcon ? m_bigIcon : m_smallIcon;
-}
-
 bool CWnd::IsIconic() const {
     return m_widget != nullptr && m_widget->isMinimized();
 }

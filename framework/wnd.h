@@ -47,7 +47,6 @@ public:
     // window's style has no system menu.
     CMenu* GetSystemMenu(bool revert);
     void SetIcon(const QIcon& icon, bool bigIcon);
-    QIcon GetIcon(bool bigIcon) const;
 
     bool IsIconic() const;
     QRect GetClientRect() const;

@@ -3,10 +3,11 @@
 // An input is up to four texts split at 0xFF bytes: address, port, parameter, body; missing
 // texts are empty and 0xFF bytes after the third split belong to the body. 0xFF is never part
 // of UTF-8, so as a separator it hides nothing that another invalid byte would not show.
+#include "controls.h"
 #include "fuzzcheck.h"
 #include "quorvindlg.h"
 #include "resource.h"
-#include "resources.h"
+#include "resourcescript.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -42,7 +43,7 @@ QString FromBytes(std::string_view bytes) {
 }
 
 template <typename Widget> Widget* Control(int id) {
-    auto* widget = qobject_cast<Widget*>(dialog->GetDlgItem(id));
+    auto* widget = FindControl<Widget>(*dialog, id);
     if (widget == nullptr) {
         std::fprintf(stderr, "control %d is missing or of another kind\n", id);
         std::abort();
@@ -82,7 +83,8 @@ std::string ExpectedRequest(const Texts& t, bool isGet) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // The target needs no display; a run from a desktop session stays off-screen too.
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Qt keeps references to these; its own arguments, not libFuzzer's, which it would misread.
     static int argc = 1;
     static char name[] = "fuzz_request";

@@ -7,9 +7,8 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 scripts/setup.sh
-cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUORVIN_BUILD_BENCH=ON \
-      -DQUORVIN_BUILD_TESTS=ON >/dev/null
-cmake --build build/bench
+cmake --preset bench >/dev/null
+cmake --build --preset bench
 bin=$root/build/bench/bench
 quorvin=$root/build/bench/app/quorvin
 
@@ -42,7 +41,7 @@ echo "Qt $(pkg-config --modversion Qt6Widgets), libcurl $(pkg-config --modversio
      "load $(cut -d' ' -f1-3 /proc/loadavg)"
 
 export QT_QPA_PLATFORM=offscreen
-step "Rendering and a raw loopback read (answer_bench)" "$bin/answer_bench"
+step "Rendering (answer_bench)" "$bin/answer_bench"
 if [ -x "$bin/pane_bench" ]; then
     step "Buffer to painted pane (pane_bench)" "$bin/pane_bench"
 fi

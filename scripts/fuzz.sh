@@ -3,7 +3,8 @@
 # committed corpus for a short, fixed number of runs.
 #   scripts/fuzz.sh                            the short run
 #   scripts/fuzz.sh --long                     ten minutes per target
-#   scripts/fuzz.sh -max_total_time=3600 ...   any libFuzzer flags; the last one given wins
+#   scripts/fuzz.sh -max_total_time=3600 ...   any libFuzzer flags; a -runs or -max_total_time
+#                                              given here replaces the short run's bound
 # New inputs go to build/fuzz/corpus/<target>/, failing ones to build/fuzz/artifacts/; the
 # committed corpus in fuzz/corpus/ is only read.
 set -euo pipefail
@@ -16,12 +17,17 @@ declare -A runs=([fuzz_answertext]=100000 [fuzz_request]=4000)
 
 extra=()
 long=false
+bounded=false
 for arg in "$@"; do
-    if [ "$arg" = "--long" ]; then
-        long=true
-    else
-        extra+=("$arg")
-    fi
+    case $arg in
+        --long) long=true ;;
+        # A bound of the caller's own replaces the short run's, so it is the one that ends the run.
+        -runs=* | -max_total_time=*)
+            bounded=true
+            extra+=("$arg")
+            ;;
+        *) extra+=("$arg") ;;
+    esac
 done
 
 werror=OFF
@@ -32,7 +38,6 @@ fi
 cmake --preset fuzz -DQUORVIN_WERROR="$werror"
 cmake --build --preset fuzz
 
-export QT_QPA_PLATFORM=offscreen
 # fontconfig's caches outlive the run; none of it is ours.
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
@@ -41,7 +46,9 @@ out=build/fuzz
 mkdir -p "$out/artifacts"
 for target in fuzz_answertext fuzz_request; do
     echo "=== $target ==="
-    if $long; then
+    if $bounded; then
+        bound=()
+    elif $long; then
         bound=(-max_total_time=600)
     else
         bound=("-runs=${runs[$target]}")

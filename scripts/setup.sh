@@ -7,7 +7,7 @@ packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev qt6-wayland qt6-qpa-plugins
     libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev libssl-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format clang-tidy
     xvfb xauth xdotool x11-utils weston libxcb1-dev
     fonts-nanum
     iproute2 python3 openssl

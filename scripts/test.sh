@@ -18,9 +18,6 @@ if [ "${CI:-}" = "true" ]; then
     werror=ON
 fi
 
-# GUI tests drive the real widgets without a display.
-export QT_QPA_PLATFORM=offscreen
-
 for preset in "${presets[@]}"; do
     echo "=== $preset ==="
     if [ "$preset" = "fuzz" ]; then

@@ -40,7 +40,7 @@ CThread::~CThread() {
 }
 
 int CThread::Start(const char* name) {
-    if (m_handle.load()) {
+    if (m_threadAlive.load()) {
         return 0;
     }
     Reap();
@@ -58,12 +58,12 @@ int CThread::Start(const char* name) {
 
     m_stop.store(false);
     m_finished.store(false);
-    m_handle.store(true);
+    m_threadAlive.store(true);
     pthread_t thread;
     if (pthread_create(&thread, nullptr, &CThread::ThreadProc, this) != 0) {
         m_stop.store(true);
         m_finished.store(true);
-        m_handle.store(false);
+        m_threadAlive.store(false);
         if (name != nullptr) {
             std::lock_guard<std::mutex> hold(m_nameLock);
             m_name = previousName;
@@ -83,28 +83,28 @@ void CThread::SetName(const char* name) {
     m_name = name;
     if (t_running == this) {
         ApplyKernelName(pthread_self());
-    } else if (m_joinable && m_handle.load()) {
+    } else if (m_joinable && m_threadAlive.load()) {
         ApplyKernelName(m_thread);
     }
 }
 
 void CThread::RequestStop() {
     std::lock_guard<std::mutex> hold(m_waitLock);
-    if (m_handle.load()) {
+    if (m_threadAlive.load()) {
         m_stop.store(true);
         m_wake.notify_all();
     }
 }
 
 int CThread::WaitForEnd(int seconds) {
-    if (!m_handle.load()) {
+    if (!m_threadAlive.load()) {
         Reap();
         return 1;
     }
     if (seconds > 0) {
         std::unique_lock<std::mutex> hold(m_waitLock);
         bool ended = m_wake.wait_for(hold, std::chrono::seconds(seconds),
-                                     [this] { return m_finished.load() && !m_handle.load(); });
+                                     [this] { return m_finished.load() && !m_threadAlive.load(); });
         hold.unlock();
         if (ended) {
             Reap();
@@ -131,7 +131,7 @@ int CThread::SleepUnlessStopped(int seconds) {
 }
 
 void CThread::SetCallback(Callback callback, std::intptr_t userValue) {
-    std::lock_guard<std::mutex> hold(m_lock);
+    std::lock_guard<std::mutex> hold(m_callbackLock);
     m_callback = callback;
     m_userValue = userValue;
 }
@@ -144,7 +144,7 @@ int CThread::Notify(int event) {
     Callback callback;
     std::intptr_t userValue;
     {
-        std::lock_guard<std::mutex> hold(m_lock);
+        std::lock_guard<std::mutex> hold(m_callbackLock);
         callback = m_callback;
         userValue = m_userValue;
     }
@@ -193,7 +193,7 @@ void CThread::EndBody() {
     std::scoped_lock hold(m_nameLock, m_waitLock);
     m_finished.store(true);
     // Cleared last: from here on the owner may start this object again.
-    m_handle.store(false);
+    m_threadAlive.store(false);
     m_wake.notify_all();
 }
 

@@ -92,7 +92,7 @@ private:
     std::mutex m_nameLock; // the name and the kernel's copy of it
     std::string m_name;
 
-    std::mutex m_lock; // the callback pair, nothing else
+    std::mutex m_callbackLock; // the callback pair, nothing else
     Callback m_callback = nullptr;
     std::intptr_t m_userValue = 0;
 
@@ -100,9 +100,9 @@ private:
     pthread_t m_thread{};
     bool m_joinable = false;
 
-    // "A thread handle exists": set by Start before the thread is created, cleared last by the
-    // thread itself, so a body that ends at once can never leave it set behind.
-    std::atomic<bool> m_handle{false};
+    // A thread was started and has not wholly ended: set by Start before the thread is created,
+    // cleared last by the thread itself, so a body that ends at once can never leave it set.
+    std::atomic<bool> m_threadAlive{false};
     std::atomic<bool> m_finished{true};
     std::atomic<bool> m_stop{true};
 

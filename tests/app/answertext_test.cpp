@@ -1,4 +1,5 @@
 #include "answertext.h"
+#include "casename.h"
 
 #include <QString>
 
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "\\xECA"},
         RenderCase{"StrayContinuation", "\x80z", "\\x80z"},
         RenderCase{"GzipMagic", std::string("\x1F\x8B\x08\x00", 4), "\\x1F\\x8B\\x08\\x00"}),
-    [](const ::testing::TestParamInfo<RenderCase>& row) { return row.param.name; });
+    CaseName());
 
 // One character of each class that shows nothing or reorders its neighbours, between letters.
 INSTANTIATE_TEST_SUITE_P(

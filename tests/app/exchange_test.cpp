@@ -1,5 +1,6 @@
 // What the window tells about an exchange and how it can be stopped: the status line, the
 // first-byte wait, early answers, the sent-request view, Stop, and a window that stays alive.
+#include "casename.h"
 #include "contextmenu.h"
 #include "csock.h"
 #include "exchangestatus.h"
@@ -7,7 +8,7 @@
 #include "lineends.h"
 #include "quorvindlg.h"
 #include "resource.h"
-#include "resources.h"
+#include "resourcescript.h"
 #include "scriptedserver.h"
 #include "stalledlistener.h"
 #include "textview.h"
@@ -40,9 +41,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-const std::string kReceiveError = "수신 에러";
-const std::string kAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
-
 int ThreadCount() {
     return static_cast<int>(
         QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
@@ -50,20 +48,12 @@ int ThreadCount() {
 
 class ExchangeTest : public ShownWindowTest {
 protected:
-    template <typename Widget> Widget* Control(int id) {
-        auto* widget = qobject_cast<Widget*>(dialog.GetDlgItem(id));
-        EXPECT_NE(widget, nullptr) << "control " << id;
-        return widget;
-    }
-
     void Fill(unsigned short port, const QString& body = {}) {
         Control<QLineEdit>(IDC_EDIT_ADDRESS)->setText("127.0.0.1");
         Control<QLineEdit>(IDC_EDIT_PORT)->setText(QString::number(port));
         Control<QLineEdit>(IDC_EDIT_PARAMETER)->setText("/");
         Control<QPlainTextEdit>(IDC_EDIT_BODY)->setPlainText(body);
     }
-
-    std::string Pane() { return Control<TextView>(IDC_EDIT_RESPONSE)->Text().toStdString(); }
 
     // Runs action once the request has handed itself to the worker and the window waits.
     void WhileRunning(int afterMs, std::function<void()> action) {
@@ -162,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                 ReadEnd::Closed, "서버가 연결을 닫음"},
         EndCase{"NeverAnswers", [](ScriptedServer& s) { s.ReadRequest().HoldOpen(11000); }, "",
                 ReadEnd::NoAnswer, "10초 안에 응답 없음"}),
-    [](const ::testing::TestParamInfo<EndCase>& row) { return row.param.name; });
+    CaseName());
 
 TEST_F(ExchangeTest, FullBufferIsTheOnlySignOfACutAnswer) {
     ScriptedServer server;
@@ -227,7 +217,7 @@ TEST_F(ExchangeTest, StatusLineNamesTheStepThatFailed) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        messages.clear();
+        ForgetBoxes();
         Control<QLineEdit>(IDC_EDIT_ADDRESS)->setText(QString::fromStdString(row.address));
         Control<QLineEdit>(IDC_EDIT_PORT)->setText(QString::number(row.port));
         Control<QPlainTextEdit>(IDC_EDIT_BODY)->setPlainText(row.body);
@@ -239,10 +229,10 @@ TEST_F(ExchangeTest, StatusLineNamesTheStepThatFailed) {
         EXPECT_TRUE(Has(status, row.status)) << status;
     }
     // Unusable input has its own message and says so too.
-    messages.clear();
+    ForgetBoxes();
     Control<QLineEdit>(IDC_EDIT_ADDRESS)->clear();
     EXPECT_EQ(dialog.SendRequest(1), 0);
-    EXPECT_EQ(messages, std::vector<std::string>{"데이터 오류"});
+    EXPECT_EQ(messages, std::vector<std::string>{kDataError});
     EXPECT_TRUE(Has(Shown(), "실패: 입력")) << Shown();
 }
 
@@ -267,7 +257,7 @@ TEST_F(ExchangeTest, EarlyAnswerToALargePostIsShown) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        messages.clear();
+        ForgetBoxes();
         ScriptedServer server;
         ASSERT_TRUE(server.Ok()) << server.Why();
         row.script(server);
@@ -323,7 +313,7 @@ TEST_P(StopTest, StopsAtEveryStepAtOnce) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        messages.clear();
+        ForgetBoxes();
         Fill(row.port, row.body);
         const int button = row.body.isEmpty() ? IDC_BUTTON_GET : IDC_BUTTON_POST;
         QString caption;
@@ -372,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        }
                                    }
                                }}),
-    [](const ::testing::TestParamInfo<StopCase>& row) { return row.param.name; });
+    CaseName());
 
 // While a request runs the other button starts nothing, the fields take no typing, and the
 // window paints.
@@ -523,9 +513,7 @@ TEST_P(RequestViewTest, ShowsTheBytesSent) {
 INSTANTIATE_TEST_SUITE_P(Requests, RequestViewTest,
                          ::testing::Values(ViewCase{"Get", 1, {}}, ViewCase{"Post", 0, "a=1\nb=2"},
                                            ViewCase{"KoreanBody", 0, "가나다\n라마"}),
-                         [](const ::testing::TestParamInfo<ViewCase>& row) {
-                             return row.param.name;
-                         });
+                         CaseName());
 
 } // namespace
 

@@ -1,6 +1,7 @@
 // The main window against loopback servers that misbehave, over many requests in a row, and
 // with a large pasted body.
 #include "answertext.h"
+#include "casename.h"
 #include "fdcount.h"
 #include "messagebox.h"
 #include "quorvindlg.h"
@@ -40,8 +41,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const std::string kReceiveError = "수신 에러";
-const std::string kAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
 constexpr size_t kKept = CQuorvinDlg::kResponseBufferSize - 1;
 constexpr size_t kMiB = 1024 * 1024;
 
@@ -147,26 +146,6 @@ protected:
         ShownWindowTest::TearDown();
     }
 
-    QWidget* Control(int id) {
-        QWidget* widget = dialog.GetDlgItem(id);
-        EXPECT_NE(widget, nullptr) << "control " << id;
-        return widget;
-    }
-
-    // Replaces a field's text by keyboard, as a user would.
-    void Type(int id, const std::string& text) {
-        QWidget* field = Control(id);
-        field->setFocus();
-        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(field, QString::fromStdString(text));
-    }
-
-    void Fill(const ScriptedServer& server) {
-        Type(IDC_EDIT_ADDRESS, "127.0.0.1");
-        Type(IDC_EDIT_PORT, std::to_string(server.Port()));
-        Type(IDC_EDIT_PARAMETER, "/");
-    }
-
     void Paste(const Body& body) {
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->setText(body.pasted);
@@ -178,14 +157,6 @@ protected:
         std::string text;
         dialog.GetDlgItemText(IDC_EDIT_BODY, text);
         ASSERT_TRUE(SameBytes(text, body.sent)) << "the pasted body";
-    }
-
-    void Click(int button) { QTest::mouseClick(Control(button), Qt::LeftButton); }
-
-    std::string Pane() {
-        std::string text;
-        dialog.GetDlgItemText(IDC_EDIT_RESPONSE, text);
-        return text;
     }
 
     std::vector<std::string> Expected(const std::string& message) {
@@ -298,14 +269,13 @@ TEST_P(HostileServerTest, ShowsWhatArrivedAndLeavesNothingOpen) {
         EXPECT_EQ(server.ClientClosedFirst(), c.clientClosesFirst);
     }
     EXPECT_EQ(messages, Expected(c.message));
-    EXPECT_TRUE(SameBytes(Pane(), c.message.empty() ? PaneFor(c.answer.substr(0, kKept)) : ""));
+    EXPECT_TRUE(
+        SameBytes(PaneAsRead(), c.message.empty() ? PaneFor(c.answer.substr(0, kKept)) : ""));
     EXPECT_EQ(OpenDescriptorCount(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, HostileServerTest, ::testing::ValuesIn(HostileCases()),
-                         [](const ::testing::TestParamInfo<HostileCase>& row) {
-                             return row.param.name;
-                         });
+                         CaseName());
 
 TEST_F(HostileTest, TenThousandRequestsLeaveNoDescriptorAndNoMemoryBehind) {
     constexpr int kWarmUp = 500;
@@ -340,8 +310,8 @@ TEST_F(HostileTest, TenThousandRequestsLeaveNoDescriptorAndNoMemoryBehind) {
                 descriptorsAfter, residentKiB, residentKiBAfter, kRequests);
 
     EXPECT_EQ(descriptorsAfter, descriptors);
-    EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(Pane(), PaneFor(kAnswer));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(PaneAsRead(), PaneFor(kAnswer));
 #ifdef QUORVIN_ASAN
     std::printf("resident memory not compared: AddressSanitizer keeps freed blocks\n");
 #else
@@ -369,8 +339,8 @@ TEST_F(HostileTest, PastedFourMebibyteBodyGoesOutWholeToASlowReader) {
         Click(IDC_BUTTON_POST);
         EXPECT_TRUE(SameBytes(server.Request(), ExpectedRequest(body.sent, true)));
     }
-    EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(Pane(), PaneFor(kAnswer)) << "answered once the whole body had been read";
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(PaneAsRead(), PaneFor(kAnswer)) << "answered once the whole body had been read";
     EXPECT_EQ(OpenDescriptorCount(), before);
 }
 

@@ -1,4 +1,5 @@
 // The request operation through the real main window, against scripted loopback servers.
+#include "casename.h"
 #include "contextmenu.h"
 #include "fdcount.h"
 #include "lineends.h"
@@ -7,11 +8,11 @@
 #include "privatenetwork.h"
 #include "quorvindlg.h"
 #include "resource.h"
-#include "resources.h"
+#include "resourcescript.h"
 #include "scriptedserver.h"
 #include "stalledlistener.h"
 #include "textview.h"
-#include "withresources.h"
+#include "windowfixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -34,82 +35,12 @@ namespace {
 
 using namespace std::string_literals;
 
-const std::string kDataError = "데이터 오류";
-const std::string kReceiveError = "수신 에러";
-const std::string kAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
-
-class RequestTest : public WithQuorvinResources, public ::testing::Test {
+class RequestTest : public QuorvinWindowTest {
 protected:
-    void SetUp() override {
-        AfxSetMessageBoxHook([this](const MessageBoxRequest& request) {
-            boxes.push_back(request);
-            return 1;
-        });
-        ASSERT_TRUE(dialog.Create());
-    }
-
     void TearDown() override {
-        AfxSetMessageBoxHook({});
+        QuorvinWindowTest::TearDown();
         LineEndSetting::Instance().SetShown(false);
     }
-
-    template <typename Widget> Widget* Control(int id) {
-        auto* widget = qobject_cast<Widget*>(dialog.GetDlgItem(id));
-        EXPECT_NE(widget, nullptr) << "control " << id;
-        return widget;
-    }
-
-    // Types into the fields as a user would; the port field starts with "80".
-    void Fill(const std::string& address, const std::string& port,
-              const std::string& parameter = "/", const QString& body = {}) {
-        auto* addressField = Control<QLineEdit>(IDC_EDIT_ADDRESS);
-        auto* portField = Control<QLineEdit>(IDC_EDIT_PORT);
-        auto* parameterField = Control<QLineEdit>(IDC_EDIT_PARAMETER);
-        auto* bodyPane = Control<QPlainTextEdit>(IDC_EDIT_BODY);
-        addressField->clear();
-        portField->clear();
-        parameterField->clear();
-        bodyPane->clear();
-        Type(addressField, QString::fromStdString(address));
-        Type(portField, QString::fromStdString(port));
-        Type(parameterField, QString::fromStdString(parameter));
-        Type(bodyPane, body);
-    }
-
-    // Keys for ASCII; other text arrives as the input method commits it, as Hangul does.
-    static void Type(QWidget* widget, const QString& text) {
-        for (QChar c : text) {
-            if (c == '\n') {
-                QTest::keyClick(widget, Qt::Key_Return);
-            } else if (c.unicode() < 0x80) {
-                QTest::keyClicks(widget, QString(c));
-            } else {
-                QInputMethodEvent commit;
-                commit.setCommitString(QString(c));
-                QApplication::sendEvent(widget, &commit);
-            }
-        }
-    }
-
-    void Fill(const ScriptedServer& server, const std::string& parameter = "/",
-              const QString& body = {}) {
-        Fill("127.0.0.1", std::to_string(server.Port()), parameter, body);
-    }
-
-    void Click(int button) { QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton); }
-
-    std::string Pane() { return Control<TextView>(IDC_EDIT_RESPONSE)->Text().toStdString(); }
-
-    std::vector<std::string> Messages() const {
-        std::vector<std::string> texts;
-        for (const MessageBoxRequest& box : boxes) {
-            texts.push_back(box.text);
-        }
-        return texts;
-    }
-
-    CQuorvinDlg dialog;
-    std::vector<MessageBoxRequest> boxes;
 };
 
 // The answer's escapes are marked for the pane, so that a server's literal "\x00" and a zero
@@ -233,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "POST / HTTP/1.1\r\nAccept: */*\r\nHost: {host}\r\n"
                     "Content-Type: text/html\r\nContent-Length: 8\r\nConnection: close\r\n\r\n"
                     "a=1\r\nb=2"}),
-    [](const ::testing::TestParamInfo<ComposeCase>& row) { return row.param.name; });
+    CaseName());
 
 struct AnswerCase {
     const char* name;
@@ -270,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"InvalidUtf8", "HTTP/1.1 200 OK\r\n\r\n\xFF\xFE",
                    "HTTP/1.1 200 OK\n\n\\xFF\\xFE"},
         AnswerCase{"Korean", "HTTP/1.1 200 OK\r\n\r\n안녕", "HTTP/1.1 200 OK\n\n안녕"}),
-    [](const ::testing::TestParamInfo<AnswerCase>& row) { return row.param.name; });
+    CaseName());
 
 TEST_F(RequestTest, ServerThatKeepsTheConnectionOpenIsReadUntilSilent) {
     ScriptedServer server;
@@ -355,7 +286,7 @@ TEST_P(FailureTest, ReportsAndLeavesThePaneEmpty) {
     Control<TextView>(IDC_EDIT_RESPONSE)->SetText("old answer");
     const int before = OpenDescriptorCount();
     Click(IDC_BUTTON_GET);
-    EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
+    EXPECT_EQ(messages, std::vector<std::string>{c.message});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Quorvin");
     EXPECT_EQ(boxes[0].type, MB_OK | MB_ICONWARNING);
@@ -373,7 +304,7 @@ INSTANTIATE_TEST_SUITE_P(
                       InputCase{"Port65536", "127.0.0.1", "65536", kDataError},
                       InputCase{"PortMinusOneIs65535", "127.0.0.1", "-1", kReceiveError},
                       InputCase{"MalformedDottedAddress", "999.1.1.1", "80", kReceiveError}),
-    [](const ::testing::TestParamInfo<InputCase>& row) { return row.param.name; });
+    CaseName());
 
 TEST_F(RequestTest, UnusableInputMakesNoConnectionAndKeepsTheLastRequest) {
     ScriptedServer server;
@@ -394,7 +325,7 @@ TEST_F(RequestTest, UnusableInputMakesNoConnectionAndKeepsTheLastRequest) {
         EXPECT_EQ(dialog.SendRequest(0), 0) << input.address << ":" << input.port;
         EXPECT_EQ(dialog.m_strRequest, last);
     }
-    EXPECT_EQ(Messages(), std::vector<std::string>(3, kDataError));
+    EXPECT_EQ(messages, std::vector<std::string>(3, kDataError));
     EXPECT_EQ(server.Accepted(), 1);
 }
 
@@ -406,7 +337,7 @@ TEST_F(RequestTest, RefusedConnectionIsAReceiveError) {
     }
     Fill("127.0.0.1", std::to_string(port));
     EXPECT_EQ(dialog.SendRequest(0), 0);
-    EXPECT_EQ(Messages(), std::vector<std::string>{kReceiveError});
+    EXPECT_EQ(messages, std::vector<std::string>{kReceiveError});
 }
 
 TEST_F(RequestTest, ConnectionThatNeverCompletesTimesOut) {
@@ -416,7 +347,7 @@ TEST_F(RequestTest, ConnectionThatNeverCompletesTimesOut) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(dialog.SendRequest(1), 0);
     auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(Messages(), std::vector<std::string>{kReceiveError});
+    EXPECT_EQ(messages, std::vector<std::string>{kReceiveError});
     EXPECT_GE(elapsed, std::chrono::milliseconds(4500));
 }
 
@@ -472,7 +403,7 @@ TEST_F(RequestTest, RequestThatCannotGoOutWholeIsAReceiveError) {
     Control<QPlainTextEdit>(IDC_EDIT_BODY)->setPlainText(line.repeated(64 * 1024));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        boxes.clear();
+        ForgetBoxes();
         const int before = OpenDescriptorCount();
         {
             ScriptedServer server;
@@ -485,7 +416,7 @@ TEST_F(RequestTest, RequestThatCannotGoOutWholeIsAReceiveError) {
             auto start = std::chrono::steady_clock::now();
             EXPECT_EQ(dialog.SendRequest(0), 0);
             auto elapsed = std::chrono::steady_clock::now() - start;
-            EXPECT_EQ(Messages(), std::vector<std::string>{kReceiveError});
+            EXPECT_EQ(messages, std::vector<std::string>{kReceiveError});
             EXPECT_GE(elapsed, c.atLeast);
             EXPECT_LT(elapsed, c.below);
         }
@@ -502,7 +433,7 @@ TEST_F(RequestTest, WindowIsUsableAgainAfterAFailure) {
     server.Start();
     Fill(server);
     Click(IDC_BUTTON_GET);
-    EXPECT_EQ(Messages(), std::vector<std::string>{kDataError});
+    EXPECT_EQ(messages, std::vector<std::string>{kDataError});
     EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
 }
 

@@ -1,7 +1,7 @@
 // Renders the real main window, after one GET to a loopback server, into a PNG for the README.
 #include "quorvindlg.h"
 #include "resource.h"
-#include "resources.h"
+#include "resourcescript.h"
 #include "scriptedserver.h"
 
 #include <QApplication>

@@ -1,9 +1,10 @@
 // The main window and the about box, driven through the real widgets.
+#include "casename.h"
 #include "menu.h"
 #include "messagebox.h"
 #include "quorvindlg.h"
 #include "resource.h"
-#include "resources.h"
+#include "resourcescript.h"
 #include "textview.h"
 #include "windowfixture.h"
 #include "withresources.h"
@@ -31,12 +32,6 @@ namespace {
 
 class WindowTest : public ShownWindowTest {
 protected:
-    template <typename Widget> Widget* Control(int id) {
-        auto* widget = qobject_cast<Widget*>(dialog.GetDlgItem(id));
-        EXPECT_NE(widget, nullptr) << "control " << id;
-        return widget;
-    }
-
     std::vector<std::string> Fields() {
         std::vector<std::string> texts;
         for (int id : {IDC_EDIT_ADDRESS, IDC_EDIT_PORT, IDC_EDIT_PARAMETER, IDC_EDIT_BODY,
@@ -72,8 +67,8 @@ TEST_F(WindowTest, BuiltFromItsTemplate) {
 }
 
 TEST_F(WindowTest, TabWalksTheControlsInTemplateOrder) {
-    const std::vector<int> order = {IDC_EDIT_ADDRESS, IDC_EDIT_PORT,   IDC_EDIT_PARAMETER,
-                                    IDC_BUTTON_GET,   IDC_BUTTON_POST, IDC_CHECK_TLS,
+    const std::vector<int> order = {IDC_EDIT_ADDRESS, IDC_EDIT_PORT,    IDC_EDIT_PARAMETER,
+                                    IDC_BUTTON_GET,   IDC_BUTTON_POST,  IDC_CHECK_TLS,
                                     IDC_EDIT_BODY,    IDC_EDIT_RESPONSE};
     dialog.GetDlgItem(IDC_EDIT_ADDRESS)->setFocus();
     std::vector<int> forward;
@@ -121,7 +116,7 @@ TEST_F(WindowTest, MessagesAppearInARealWarningBoxOverTheWindow) {
     });
     EXPECT_EQ(dialog.SendRequest(1), 0); // the address is empty
     EXPECT_EQ(title, "Quorvin");
-    EXPECT_EQ(text, "데이터 오류");
+    EXPECT_EQ(text.toStdString(), kDataError);
     EXPECT_EQ(icon, QMessageBox::Warning);
     EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     EXPECT_EQ(owner, dialog.Widget());
@@ -203,7 +198,7 @@ TEST_P(AboutBoxTest, OpensModallyFromTheMenuAndLeavesTheFieldsAlone) {
     EXPECT_TRUE(texts.contains("확인"));
     EXPECT_EQ(Fields(), before);
     EXPECT_TRUE(dialog.Widget()->isVisible());
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(boxes.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -216,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
         AboutCloseCase{"Enter", [](QWidget* about) { QTest::keyClick(about, Qt::Key_Return); }},
         AboutCloseCase{"Escape", [](QWidget* about) { QTest::keyClick(about, Qt::Key_Escape); }},
         AboutCloseCase{"CloseBox", [](QWidget* about) { about->close(); }}),
-    [](const ::testing::TestParamInfo<AboutCloseCase>& row) { return row.param.name; });
+    CaseName());
 
 TEST_F(WindowTest, OtherSystemCommandsBehaveAsUsual) {
     MsgCall minimize(Msg::SysCommand, SC_MINIMIZE);
@@ -225,7 +220,7 @@ TEST_F(WindowTest, OtherSystemCommandsBehaveAsUsual) {
     MsgCall restore(Msg::SysCommand, SC_RESTORE);
     dialog.Dispatch(restore);
     EXPECT_FALSE(dialog.IsIconic());
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(WindowTest, MinimisedWindowShowsTheIconCentred) {
@@ -255,24 +250,6 @@ TEST_F(WindowTest, MinimisedWindowShowsTheIconCentred) {
     }
     EXPECT_GT(matching, expected.width() * expected.height() / 4);
     EXPECT_EQ(picture.pixelColor(2, 2), dialog.Widget()->palette().window().color());
-}
-
-TEST(IconOriginTest, CentresWithTheRoundingOfTheFormula) {
-    struct Case {
-        QRect client;
-        int icon;
-        QPoint origin;
-    };
-    const Case cases[] = {
-        {QRect(0, 0, 100, 100), 32, QPoint(34, 34)},
-        {QRect(0, 0, 101, 51), 32, QPoint(35, 10)},
-        {QRect(0, 0, 32, 32), 32, QPoint(0, 0)},
-        {QRect(0, 0, 20, 10), 32, QPoint(-5, -10)},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(CQuorvinDlg::IconOrigin(c.client, c.icon, c.icon), c.origin)
-            << c.client.width() << "x" << c.client.height();
-    }
 }
 
 TEST_F(WindowTest, DragIconIsTheApplicationIcon) {

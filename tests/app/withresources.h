@@ -3,7 +3,7 @@
 #pragma once
 
 #include "resource.h"
-#include "resources.h"
+#include "resourcescript.h"
 
 struct WithQuorvinResources {
     WithQuorvinResources() { AfxSetResourceScript(&QuorvinResources()); }

@@ -1,7 +1,8 @@
 // The framework's dialogs: templates, command tables, texts, keys and the system menu.
+#include "controls.h"
 #include "dialog.h"
 #include "menu.h"
-#include "resources.h"
+#include "resourcescript.h"
 #include "textview.h"
 
 #include <QApplication>
@@ -41,14 +42,16 @@ constexpr ControlTemplate kControls[] = {
 };
 
 constexpr int IDD_PLAIN = 8;
+constexpr int IDD_LARGE = 9;
 
 constexpr DialogTemplate kDialogs[] = {
-    {IDD_TEST, "Test dialog", "MS Shell Dlg", 9, 250, 140,
+    {IDD_TEST, "Test dialog", 9, 250, 140,
      Popup | Caption | SysMenu | MinimizeBox | MaximizeBox | ModalFrame, kControls},
-    {IDD_PLAIN, "Plain", "MS Shell Dlg", 9, 100, 50, Popup | Caption | ModalFrame, {}},
+    {IDD_PLAIN, "Plain", 9, 100, 50, Popup | Caption | ModalFrame, {}},
+    {IDD_LARGE, "Large", 18, 250, 140, Popup | Caption | ModalFrame, kControls},
 };
 
-constexpr ResourceScript kScript{kDialogs, {}, {}, {"1", "1", "Tester", "Tester"}};
+constexpr ResourceScript kScript{kDialogs, {}, {}, {"1", "Tester"}};
 
 // The base handles both buttons; the derived class takes over the first one only.
 class BaseDialog : public CDialog {
@@ -93,9 +96,7 @@ protected:
         dialog.Widget()->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.Widget()));
     }
-    template <typename Widget> Widget* Control(int id) {
-        return qobject_cast<Widget*>(dialog.GetDlgItem(id));
-    }
+    template <typename Widget> Widget* Control(int id) { return FindControl<Widget>(dialog, id); }
     DerivedDialog dialog;
 };
 
@@ -107,30 +108,88 @@ TEST_F(DialogTest, CommandTableFallsBackToTheBase) {
     EXPECT_EQ(dialog.calls, (std::vector<std::string>{"derived first", "base second"}));
 }
 
-TEST_F(DialogTest, ControlsArePlacedInDialogUnitsOfTheFont) {
-    // Base units: the average width of the 52 letters, rounded, and the font's height; a
-    // horizontal unit is a quarter of the first, a vertical one an eighth of the second.
-    QFontMetrics metrics(dialog.Widget()->font());
-    const int letters = metrics.horizontalAdvance(
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    const int baseX = (letters / 26 + 1) / 2;
-    const int baseY = metrics.height();
-    auto x = [baseX](int units) { return (units * baseX + 2) / 4; };
-    auto y = [baseY](int units) { return (units * baseY + 4) / 8; };
-    for (const ControlTemplate& control : kControls) {
-        if (control.id == IDC_STATIC) {
-            continue;
+// The rectangles of the window's controls, in the order they were made: the template's.
+std::vector<QRect> Placed(const CDialog& dialog) {
+    std::vector<QRect> placed;
+    for (QWidget* child : dialog.Widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow()) {
+            placed.push_back(child->geometry());
         }
-        QWidget* widget = dialog.GetDlgItem(control.id);
-        ASSERT_NE(widget, nullptr);
-        EXPECT_EQ(widget->geometry(),
-                  QRect(x(control.x), y(control.y), x(control.cx), y(control.cy)))
-            << "control " << control.id;
+    }
+    return placed;
+}
+
+QRect Units(const ControlTemplate& control) {
+    return QRect(control.x, control.y, control.cx, control.cy);
+}
+
+TEST_F(DialogTest, EveryControlLiesInsideTheWindow) {
+    const QRect window(QPoint(0, 0), dialog.Widget()->size());
+    ASSERT_EQ(Placed(dialog).size(), std::size(kControls));
+    for (const QRect& rect : Placed(dialog)) {
+        EXPECT_TRUE(window.contains(rect))
+            << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
     }
     EXPECT_EQ(dialog.Widget()->font().pointSize(), 9);
-    EXPECT_EQ(dialog.Widget()->size(), QSize(x(250), y(140)));
     EXPECT_EQ(dialog.Widget()->minimumSize(), dialog.Widget()->maximumSize());
     EXPECT_EQ(dialog.Widget()->windowTitle(), "Test dialog");
+}
+
+TEST_F(DialogTest, ControlsOverlapOnlyWhereTheTemplateOverlapsThem) {
+    const std::vector<QRect> placed = Placed(dialog);
+    ASSERT_EQ(placed.size(), std::size(kControls));
+    for (size_t i = 0; i < placed.size(); ++i) {
+        for (size_t j = i + 1; j < placed.size(); ++j) {
+            EXPECT_EQ(placed[i].intersects(placed[j]),
+                      Units(kControls[i]).intersects(Units(kControls[j])))
+                << "controls " << i << " and " << j;
+        }
+    }
+}
+
+// One scale per axis, pixels per dialog unit, taken from the window: every control's position
+// and size keep their template ratio to it, within the rounding of each value.
+TEST_F(DialogTest, PositionsKeepTheirTemplateRatios) {
+    const double sx = dialog.Widget()->width() / 250.0;
+    const double sy = dialog.Widget()->height() / 140.0;
+    // A unit is about a quarter of the font's average character width across and an eighth
+    // of its height down; Qt's own average, not the dialog's reckoning of it.
+    const QFontMetrics metrics(dialog.Widget()->font());
+    EXPECT_NEAR(sx, metrics.averageCharWidth() / 4.0, metrics.averageCharWidth() / 4.0 * 0.2);
+    EXPECT_NEAR(sy, metrics.height() / 8.0, metrics.height() / 8.0 * 0.1);
+    for (const ControlTemplate& control : kControls) {
+        if (control.id == IDC_STATIC) {
+            continue; // a label may grow to fit its text
+        }
+        const QRect rect = dialog.GetDlgItem(control.id)->geometry();
+        SCOPED_TRACE(control.id);
+        EXPECT_NEAR(rect.x(), control.x * sx, 2.0);
+        EXPECT_NEAR(rect.y(), control.y * sy, 2.0);
+        EXPECT_NEAR(rect.width(), control.cx * sx, 2.0);
+        EXPECT_NEAR(rect.height(), control.cy * sy, 2.0);
+    }
+}
+
+TEST_F(DialogTest, LayoutScalesWithTheFont) {
+    CDialog large(IDD_LARGE);
+    ASSERT_TRUE(large.Create());
+    const double font = static_cast<double>(QFontMetrics(large.Widget()->font()).height()) /
+                        QFontMetrics(dialog.Widget()->font()).height();
+    ASSERT_GT(font, 1.5) << "an 18-point font against a 9-point one";
+    const std::vector<QRect> small = Placed(dialog);
+    const std::vector<QRect> big = Placed(large);
+    ASSERT_EQ(big.size(), small.size());
+    EXPECT_NEAR(large.Widget()->height(), dialog.Widget()->height() * font,
+                dialog.Widget()->height() * 0.05);
+    EXPECT_GT(large.Widget()->width(), dialog.Widget()->width() * 1.5);
+    for (size_t i = 0; i < big.size(); ++i) {
+        if (kControls[i].id == IDC_STATIC) {
+            continue;
+        }
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(big[i].height(), small[i].height() * font, small[i].height() * 0.1 + 2);
+        EXPECT_GT(big[i].width(), small[i].width() * 1.5);
+    }
 }
 
 TEST_F(DialogTest, TabFollowsTheTemplateOrderThroughEveryControl) {

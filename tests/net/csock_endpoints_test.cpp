@@ -6,6 +6,7 @@
 #include "privatehosts.h"
 #include "privatenetwork.h"
 #include "trace.h"
+#include "tracecapture.h"
 
 #include <arpa/inet.h>
 #include <net/if.h>
@@ -54,16 +55,14 @@ int HoldUdpPort(const char* address, unsigned short port) {
 
 // Captures the diagnostic trace without the file and line prefix; checks that every test
 // leaves no descriptor behind.
-class TracedTest : public ::testing::Test {
+class TracedTest : public TraceCapture {
 protected:
     void SetUp() override {
-        TraceSetFileLine(false);
-        TraceSetSink([this](const std::string& line) { lines_.push_back(line); });
+        TraceCapture::SetUp();
         descriptors_ = OpenDescriptorCount();
     }
     void TearDown() override {
-        TraceSetSink({});
-        TraceSetFileLine(true);
+        TraceCapture::TearDown();
         for (int socket : sockets_) {
             SockClose(socket);
         }
@@ -74,7 +73,6 @@ protected:
         sockets_.push_back(socket);
         return socket;
     }
-    std::vector<std::string> lines_;
     std::vector<int> sockets_;
     int descriptors_ = 0;
 };
@@ -104,7 +102,7 @@ TEST_F(SockListenTest, PortInUseFails) {
     int first = Keep(SockListen(0, 1));
     ASSERT_GE(first, 0);
     EXPECT_EQ(SockListen(LocalPort(first), 1), -1);
-    EXPECT_TRUE(lines_.empty());
+    EXPECT_TRUE(Lines().empty());
 }
 
 TEST_F(SockLocalNameTest, ReportsTheChosenPortAndAddress) {
@@ -168,7 +166,7 @@ TEST_F(SockOpenUdpTest, BindsToTheGivenOrEveryAddress) {
         ::getsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &reuse, &length);
         EXPECT_EQ(reuse, 1);
     }
-    EXPECT_TRUE(lines_.empty());
+    EXPECT_TRUE(Lines().empty());
 }
 
 TEST_F(SockOpenUdpTest, BindErrorIsTraced) {
@@ -189,11 +187,11 @@ TEST_F(SockOpenUdpTest, BindErrorIsTraced) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
-        lines_.clear();
+        ClearLines();
         EXPECT_EQ(SockOpenUdp(c.port, c.address), -1);
-        ASSERT_EQ(lines_.size(), 1u);
-        EXPECT_EQ(lines_[0], "bind error : " + std::to_string(c.error) + " (ip : " + c.shown +
-                                 ", port : " + std::to_string(c.port) + ")\n");
+        ASSERT_EQ(Lines().size(), 1u);
+        EXPECT_EQ(Lines()[0], "bind error : " + std::to_string(c.error) + " (ip : " + c.shown +
+                                  ", port : " + std::to_string(c.port) + ")\n");
     }
 }
 
@@ -202,9 +200,9 @@ TEST_F(SockOpenUdpTest, TraceIsTaggedWithTheSourceFile) {
     int holder = Keep(HoldUdpPort("127.0.0.1", 0));
     ASSERT_GE(holder, 0);
     EXPECT_EQ(SockOpenUdp(LocalPort(holder), "127.0.0.1"), -1);
-    ASSERT_EQ(lines_.size(), 1u);
-    EXPECT_NE(lines_[0].find("csock.cpp("), std::string::npos) << lines_[0];
-    EXPECT_NE(lines_[0].find(") : bind error : "), std::string::npos) << lines_[0];
+    ASSERT_EQ(Lines().size(), 1u);
+    EXPECT_NE(Lines()[0].find("csock.cpp("), std::string::npos) << Lines()[0];
+    EXPECT_NE(Lines()[0].find(") : bind error : "), std::string::npos) << Lines()[0];
 }
 
 TEST_F(SockDatagramTest, SendToReachesRecvFrom) {
@@ -323,7 +321,7 @@ TEST_F(Multicast, TimeToLiveAndLoopBackReadBack) {
     int value = 5;
     EXPECT_EQ(SockMulticastTtl(1, -1, &value), -1);
     EXPECT_EQ(SockMulticastLoop(0, -1, &value), -1);
-    EXPECT_TRUE(lines_.empty());
+    EXPECT_TRUE(Lines().empty());
 }
 
 TEST_F(Multicast, SetUpJoinsAndTearDownLeaves) {
@@ -334,14 +332,14 @@ TEST_F(Multicast, SetUpJoinsAndTearDownLeaves) {
     EXPECT_TRUE(IsMember());
     EXPECT_EQ(SockSetMulticast(0, socket_, kGroup, 1, 4, 1), 1);
     EXPECT_FALSE(IsMember());
-    EXPECT_TRUE(lines_.empty());
+    EXPECT_TRUE(Lines().empty());
     EXPECT_EQ(SockSetMulticast(1, -1, kGroup, 1, 4, 1), 0);
-    EXPECT_TRUE(lines_.empty());
+    EXPECT_TRUE(Lines().empty());
 }
 
 TEST_F(Multicast, FailedJoinIsTracedAndTheRestStillSet) {
     EXPECT_EQ(SockSetMulticast(1, socket_, "192.168.0.1", 1, 9, 0), 1);
-    EXPECT_EQ(lines_, std::vector<std::string>{"MulticastJoin Error\n"});
+    EXPECT_EQ(Lines(), std::vector<std::string>{"MulticastJoin Error\n"});
     int ttl = -1;
     int loop = -1;
     SockMulticastTtl(0, socket_, &ttl);
@@ -358,13 +356,13 @@ TEST_F(Multicast, FailedTimeToLiveDropsTheMembership) {
     const Case cases[] = {{1, {"MulticastTTL Error\n"}}, {0, {"MulticastTTL Error\n"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.join);
-        lines_.clear();
+        ClearLines();
         if (c.join == 0) {
             ASSERT_EQ(SockMulticastMembership(1, socket_, kGroup), 0);
         }
         // Linux refuses a time-to-live above 255.
         EXPECT_EQ(SockSetMulticast(1, socket_, kGroup, c.join, 300, 1), 0);
-        EXPECT_EQ(lines_, c.traced);
+        EXPECT_EQ(Lines(), c.traced);
         EXPECT_FALSE(IsMember());
     }
 }
@@ -382,7 +380,7 @@ TEST_F(Multicast, OpenedSocketHearsItsOwnGroupTraffic) {
     char buffer[16];
     EXPECT_EQ(SockRecvFrom(socket, buffer, sizeof buffer, 0, kWaitMs), 5);
     EXPECT_EQ(std::string(buffer, 5), "hello");
-    EXPECT_TRUE(lines_.empty());
+    EXPECT_TRUE(Lines().empty());
 }
 
 TEST_F(Multicast, OpenFailuresAreTracedAndLeaveNothingOpen) {
@@ -402,10 +400,10 @@ TEST_F(Multicast, OpenFailuresAreTracedAndLeaveNothingOpen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ttl);
-        lines_.clear();
+        ClearLines();
         sockaddr_in destination{};
         EXPECT_EQ(SockOpenMulticast(c.port, kGroup, &destination, 1, c.ttl, 1), -1);
-        EXPECT_EQ(lines_, c.traced);
+        EXPECT_EQ(Lines(), c.traced);
     }
 }
 

@@ -1,6 +1,7 @@
 // Small helpers shared by the socket toolkit's tests.
 #pragma once
 
+#include "loopbacklistener.h"
 #include "privatehosts.h"
 #include "privatenetwork.h"
 
@@ -24,9 +25,6 @@ private:
 
 // A loopback port that nothing listens on (bound once, then released).
 unsigned short UnusedLoopbackPort();
-
-// A blocking TCP listener on 127.0.0.1 and the given port, or -1.
-int ListenOnLoopback(unsigned short port);
 
 // True when ::1 can be bound here: the kernel has IPv6 and loop-back carries it.
 bool HasIpv6Loopback();

@@ -1,10 +1,14 @@
 # Each committed PNG must really have the size its hicolor folder names, or the theme
-# scales the wrong picture.
+# scales the wrong picture. APP_ID and ICON_SIZES (comma-separated) come from the top-level
+# CMakeLists.txt.
 cmake_minimum_required(VERSION 3.25)
-set(sizes 16 24 32 48 64 128 256)
+string(REPLACE "," ";" sizes "${ICON_SIZES}")
+if(NOT sizes)
+    message(FATAL_ERROR "no ICON_SIZES given")
+endif()
 set(failures "")
 foreach(size IN LISTS sizes)
-    set(png "${ICONS}/hicolor/${size}x${size}/apps/org.quorvin.Quorvin.png")
+    set(png "${ICONS}/hicolor/${size}x${size}/apps/${APP_ID}.png")
     if(NOT EXISTS "${png}")
         string(APPEND failures "missing: ${png}\n")
         continue()

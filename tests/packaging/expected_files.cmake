@@ -1,10 +1,12 @@
 # What the installed tree and the package hold, relative to the prefix /usr.
+# APP_ID and ICON_SIZES (comma-separated) come from the top-level CMakeLists.txt.
+string(REPLACE "," ";" icon_sizes "${ICON_SIZES}")
 set(expected_files
-    share/applications/org.quorvin.Quorvin.desktop
-    share/metainfo/org.quorvin.Quorvin.metainfo.xml
-    share/icons/hicolor/scalable/apps/org.quorvin.Quorvin.svg)
-foreach(size 16 24 32 48 64 128 256)
-    list(APPEND expected_files share/icons/hicolor/${size}x${size}/apps/org.quorvin.Quorvin.png)
+    share/applications/${APP_ID}.desktop
+    share/metainfo/${APP_ID}.metainfo.xml
+    share/icons/hicolor/scalable/apps/${APP_ID}.svg)
+foreach(size IN LISTS icon_sizes)
+    list(APPEND expected_files share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
 endforeach()
 if(WITH_PROGRAM)
     list(APPEND expected_files bin/quorvin lib/quorvin/libquorvin-tls.so)

@@ -1,5 +1,7 @@
 #include "loopbackserver.h"
 
+#include "loopbacklistener.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>

@@ -1,5 +1,7 @@
 #include "stalledlistener.h"
 
+#include "loopbacklistener.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -44,19 +46,15 @@ int Probe(const sockaddr_in& address, int* fd) {
 } // namespace
 
 StalledListener::StalledListener() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 ||
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 0) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    listener_ = ListenOnLoopback(0, 0, 0, &port_);
+    if (listener_ < 0) {
         why_ = std::string("listen on 127.0.0.1: ") + std::strerror(errno);
         return;
     }
-    port_ = ntohs(address.sin_port);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port_);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     for (int i = 0; i < kMostFillers; ++i) {
         int fd = -1;
         int result = Probe(address, &fd);

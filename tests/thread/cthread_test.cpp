@@ -1,5 +1,7 @@
+#include "casename.h"
 #include "cthread.h"
 #include "trace.h"
+#include "tracecapture.h"
 
 #include <gtest/gtest.h>
 
@@ -88,32 +90,11 @@ std::string KernelNameOf(pid_t tid) {
     return name;
 }
 
-// Collects the trace without the file and line prefix.
-class TraceCapture : public ::testing::Test {
+// The trace without the file and line prefix; m_traced is set at each line.
+class TracedThreadTest : public TraceCapture {
 protected:
-    void SetUp() override {
-        TraceSetFileLine(false);
-        TraceSetSink([this](const std::string& line) {
-            {
-                std::lock_guard<std::mutex> hold(m_lock);
-                m_lines.push_back(line);
-            }
-            m_traced.Set();
-        });
-    }
-    void TearDown() override {
-        TraceSetSink({});
-        TraceSetFileLine(true);
-    }
-    std::vector<std::string> Lines() {
-        std::lock_guard<std::mutex> hold(m_lock);
-        return m_lines;
-    }
+    void OnTraced() override { m_traced.Set(); }
     Event m_traced;
-
-private:
-    std::mutex m_lock;
-    std::vector<std::string> m_lines;
 };
 
 // What a callback-driven thread does in its one pass.
@@ -182,7 +163,7 @@ void PrintTo(const OrderCase& orderCase, std::ostream* out) {
     *out << orderCase.name;
 }
 
-constexpr int B0 = THREAD_EVENT_BEFORE_START;
+constexpr int BEFORE_START = THREAD_EVENT_BEFORE_START;
 constexpr int BEGIN = THREAD_EVENT_BEGIN;
 constexpr int LOOP = THREAD_EVENT_LOOP;
 constexpr int EXIT = THREAD_EVENT_EXIT;
@@ -192,27 +173,29 @@ constexpr int DONE = THREAD_EVENT_DONE;
 const OrderCase kOrderCases[] = {
     {.name = "OwnerStopsBeforeFirstPass",
      .ownerStopsInBegin = true,
-     .expected = {B0, BEGIN, STOPPED, EXIT}},
+     .expected = {BEFORE_START, BEGIN, STOPPED, EXIT}},
     {.name = "BeginStopsBeforeFirstPass",
      .stopInBegin = true,
-     .expected = {B0, BEGIN, STOPPED, EXIT}},
-    {.name = "LoopDeclinesFirstPass", .lastPass = 1, .expected = {B0, BEGIN, LOOP, DONE, EXIT}},
+     .expected = {BEFORE_START, BEGIN, STOPPED, EXIT}},
+    {.name = "LoopDeclinesFirstPass",
+     .lastPass = 1,
+     .expected = {BEFORE_START, BEGIN, LOOP, DONE, EXIT}},
     {.name = "LoopDeclinesThirdPass",
      .lastPass = 3,
-     .expected = {B0, BEGIN, LOOP, LOOP, LOOP, DONE, EXIT}},
-    {.name = "BeginDeclines", .beginResult = 0, .expected = {B0, BEGIN, DONE, EXIT}},
+     .expected = {BEFORE_START, BEGIN, LOOP, LOOP, LOOP, DONE, EXIT}},
+    {.name = "BeginDeclines", .beginResult = 0, .expected = {BEFORE_START, BEGIN, DONE, EXIT}},
     {.name = "BeginDeclinesAfterAskingToStop",
      .beginResult = 0,
      .stopInBegin = true,
-     .expected = {B0, BEGIN, DONE, EXIT}},
+     .expected = {BEFORE_START, BEGIN, DONE, EXIT}},
     {.name = "StopDuringSecondPassEndsAfterIt",
      .stopInPass = 2,
-     .expected = {B0, BEGIN, LOOP, LOOP, STOPPED, EXIT}},
+     .expected = {BEFORE_START, BEGIN, LOOP, LOOP, STOPPED, EXIT}},
     {.name = "PassThatStopsAndDeclinesIsDone",
      .stopInPass = 1,
      .lastPass = 1,
-     .expected = {B0, BEGIN, LOOP, DONE, EXIT}},
-    {.name = "BeforeStartCancels", .beforeStartResult = 0, .expected = {B0}},
+     .expected = {BEFORE_START, BEGIN, LOOP, DONE, EXIT}},
+    {.name = "BeforeStartCancels", .beforeStartResult = 0, .expected = {BEFORE_START}},
 };
 
 class Script {
@@ -322,10 +305,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, CThreadEventOrder,
                                     FormName(std::get<1>(test.param));
                          });
 
-// ---- Starting, running and restarting ----
+// ---- The worker fixture of the sections below ----
 
 // A plain CThread driven through the callback by m_worker.
-class WorkerTest : public TraceCapture {
+class WorkerTest : public TracedThreadTest {
 protected:
     WorkerTest() { UseWorker(m_thread, m_worker); }
     // A failed test must not leave the thread waiting for its release.
@@ -448,7 +431,7 @@ TEST_F(CThreadStart, RestartsAfterTheEndAndKeepsItsName) {
     ASSERT_EQ(m_thread.Start(), 1);
     ASSERT_EQ(m_thread.WaitForEnd(kEndSeconds), 1);
 
-    std::vector<int> oneRun = {B0, BEGIN, LOOP, DONE, EXIT};
+    std::vector<int> oneRun = {BEFORE_START, BEGIN, LOOP, DONE, EXIT};
     std::vector<int> twoRuns = oneRun;
     twoRuns.insert(twoRuns.end(), oneRun.begin(), oneRun.end());
     EXPECT_EQ(m_worker.log.Events(), twoRuns);
@@ -604,7 +587,7 @@ int FirstCallback(CThread* thread, int event, std::intptr_t userValue) {
     return 1;
 }
 
-class CThreadCallback : public TraceCapture {};
+class CThreadCallback : public TracedThreadTest {};
 
 TEST_F(CThreadCallback, ReplacesItselfFromInside) {
     CThread thread;
@@ -614,7 +597,7 @@ TEST_F(CThreadCallback, ReplacesItselfFromInside) {
 
     ASSERT_EQ(thread.Start("handover"), 1);
     ASSERT_EQ(thread.WaitForEnd(kEndSeconds), 1);
-    EXPECT_EQ(handover.first.Events(), (std::vector<int>{B0, BEGIN}));
+    EXPECT_EQ(handover.first.Events(), (std::vector<int>{BEFORE_START, BEGIN}));
     EXPECT_EQ(handover.second.Events(), (std::vector<int>{LOOP, DONE, EXIT}));
     EXPECT_EQ(handover.secondValue.load(),
               reinterpret_cast<std::intptr_t>(&handover) + kSecondValue);
@@ -647,19 +630,19 @@ TEST_F(CThreadCallback, ClearsItselfFromInside) {
     EXPECT_EQ(thread.IsRunning(), 1);
     thread.RequestStop();
     ASSERT_EQ(thread.WaitForEnd(kEndSeconds), 1);
-    EXPECT_EQ(state.log.Events(), (std::vector<int>{B0, BEGIN, LOOP}));
+    EXPECT_EQ(state.log.Events(), (std::vector<int>{BEFORE_START, BEGIN, LOOP}));
 }
 
 // ---- Names ----
 
 struct NameCase {
-    const char* label;
+    const char* name;
     const char* given;
     const char* kernel;
 };
 
 void PrintTo(const NameCase& nameCase, std::ostream* out) {
-    *out << nameCase.label;
+    *out << nameCase.name;
 }
 
 const NameCase kNameCases[] = {
@@ -686,10 +669,7 @@ TEST_P(CThreadKernelName, IsCutForTheKernelAndWholeInTheTrace) {
     EXPECT_EQ(m_thread.WaitForEnd(kEndSeconds), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, CThreadKernelName, ::testing::ValuesIn(kNameCases),
-                         [](const ::testing::TestParamInfo<NameCase>& test) {
-                             return std::string(test.param.label);
-                         });
+INSTANTIATE_TEST_SUITE_P(Names, CThreadKernelName, ::testing::ValuesIn(kNameCases), CaseName());
 
 class CThreadName : public WorkerTest {};
 

@@ -1,5 +1,6 @@
 // The TLS toolkit against a scripted loopback TLS server: verified exchanges, each
 // verification failure with both choices, and every other way a handshake fails.
+#include "casename.h"
 #include "ctls.h"
 
 #include "csock.h"
@@ -58,10 +59,6 @@ requires requires(const Row& row) {
 }
 std::ostream& operator<<(std::ostream& out, const Row& row) {
     return out << row.name;
-}
-
-template <typename Row> std::string CaseName(const ::testing::TestParamInfo<Row>& row) {
-    return row.param.name;
 }
 
 class TlsTest : public ::testing::Test {
@@ -141,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    GetRequest("127.0.0.1"), Answer("by address"), true},
                       ExchangeCase{"BracketedIpv6LiteralChecksTheIp", TestCa::kIpAddress, "[::1]",
                                    GetRequest("[::1]"), Answer("by address"), true}),
-    CaseName<ExchangeCase>);
+    CaseName());
 
 // ---- SNI and ALPN as the server received them ----
 
@@ -182,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HelloCase{"Ipv6", TestCa::kIpAddress, "::1", false, ""},
                       HelloCase{"Ipv6Bracketed", TestCa::kIpAddress, "[::1]", false, ""},
                       HelloCase{"Ipv6WithZone", TestCa::kIpAddress, "[::1%25lo]", false, ""}),
-    CaseName<HelloCase>);
+    CaseName());
 
 // ---- Certificates that fail verification, refused and accepted ----
 
@@ -306,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kTlsFailReset, ""},
         FailureCase{"ClosedMidHandshake", [](TlsServer& s) { s.ReadFor(300).Close(); },
                     kTlsFailClosed, ""}),
-    CaseName<FailureCase>);
+    CaseName());
 
 TEST_F(TlsTest, AbortFlagEndsTheHandshakeWithinASlice) {
     constexpr int kSetAfterMs = 300;

@@ -1,4 +1,4 @@
-#include "resources.h"
+#include "resourcescript.h"
 
 #include <atomic>
 

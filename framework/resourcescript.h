@@ -1,4 +1,5 @@
-// The program's resources as data: dialog templates, the string table, icons and the version.
+// Types of the resource script, the program's resources as data: dialog templates, the string
+// table, icons and the version.
 #pragma once
 
 #include <span>
@@ -13,6 +14,9 @@ enum class ControlKind { Edit, PushButton, DefPushButton, CheckBox, Static, Icon
 
 // Style bits of a control or a dialog template.
 namespace style {
+// Kept for the templates' shape, honoured by nothing: AutoHScroll, AutoVScroll and NoPrefix are
+// how Qt's fields and a plain-text label beside no field behave anyway; Popup, Visible and
+// ModalFrame describe what every dialog window is.
 constexpr unsigned Border = 1u << 0;
 constexpr unsigned TabStop = 1u << 1;
 constexpr unsigned AutoHScroll = 1u << 2;
@@ -21,7 +25,6 @@ constexpr unsigned HScroll = 1u << 4;
 constexpr unsigned VScroll = 1u << 5;
 constexpr unsigned Multiline = 1u << 6;
 constexpr unsigned ReadOnly = 1u << 7;
-constexpr unsigned WantReturn = 1u << 8;
 constexpr unsigned NoPrefix = 1u << 9;
 
 constexpr unsigned Popup = 1u << 16;
@@ -46,10 +49,10 @@ struct ControlTemplate {
     int resource = 0; // icon resource of an Icon control
 };
 
+// The desktop's dialog font stands in for a font family of the template's own.
 struct DialogTemplate {
     int id;
     const char* caption;
-    const char* fontName;
     int pointSize;
     int cx, cy;
     unsigned styles;
@@ -67,11 +70,10 @@ struct IconResource {
     std::span<const char* const> files;
 };
 
+// The version Qt reports and the name the application goes by.
 struct VersionResource {
-    const char* fileVersion;
     const char* productVersion;
     const char* internalName;
-    const char* originalFilename;
 };
 
 struct ResourceScript {
