@@ -227,7 +227,8 @@ void Exchange::HandshakeSlice(int waitMs) {
     if (m_tls == nullptr) {
         m_tls = TlsNew(m_socket, m_job.host.c_str(), m_job.acceptUnverified ? 1 : 0);
         if (m_tls == nullptr) {
-            m_report.tlsFailure = kTlsFailOther;
+            // No session: OpenSSL or its trust store (SSL_CERT_FILE, say) could not be set up.
+            m_report.tlsFailure = kTlsFailSetup;
             Fail(ExchangeFailure::TlsFailed);
             return;
         }

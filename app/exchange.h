@@ -45,6 +45,9 @@ enum class ReadEnd : int {
     Stopped,    // the user stopped it
 };
 
+// The TLS toolkit gave no session at all, which its codes leave unnamed.
+constexpr int kTlsFailSetup = -1;
+
 struct ExchangeLimits {
     int connectTimeoutMs = 5000;
     int sendTimeoutMs = 10000;

@@ -53,6 +53,8 @@ std::string TlsFailureText(const ExchangeReport& report) {
         return "핸드셰이크 중 연결이 재설정됨";
     case kTlsFailClosed:
         return "핸드셰이크 중 서버가 연결을 닫음";
+    case kTlsFailSetup:
+        return "TLS를 준비하지 못함 (OpenSSL, 또는 SSL_CERT_FILE이나 시스템의 신뢰할 인증서)";
     default:
         break;
     }

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -248,6 +249,24 @@ INSTANTIATE_TEST_SUITE_P(
                                "핸드셰이크 중 연결이 재설정됨"},
                       FailCase{"Tls10Only", [](TlsServer& s) { s.OnlyTls10().Handshake(); }, ""}),
     [](const ::testing::TestParamInfo<FailCase>& row) { return row.param.name; });
+
+// A trust file that cannot be read leaves no session to make: a failed connection that says
+// where to look, and nothing sent.
+TEST_F(TlsWindowTest, UnreadableTrustFileIsNamed) {
+    const TestCa::Issued& issued = TestCa::Shared().Get(TestCa::kValid);
+    TlsServer server(issued.certificateFile, issued.keyFile);
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.Handshake().ReadRequest().Send(kAnswer).Close();
+    server.Start();
+    const std::string trusted = TestCa::Shared().CaFile();
+    ASSERT_EQ(setenv("SSL_CERT_FILE", "/nonexistent/quorvin-test-ca.pem", 1), 0);
+    Fill("localhost", server.Port());
+    EXPECT_EQ(dialog.SendRequest(1), 0);
+    ASSERT_EQ(setenv("SSL_CERT_FILE", trusted.c_str(), 1), 0);
+    EXPECT_EQ(messages, std::vector<std::string>{kReceiveError});
+    EXPECT_TRUE(Has(Status(), "실패: TLS 핸드셰이크 - TLS를 준비하지 못함")) << Status();
+    EXPECT_TRUE(server.Connection().request.empty());
+}
 
 // The window menu shows the last TLS request's chain, leaf first.
 TEST_F(TlsWindowTest, CertificateViewShowsTheChain) {
