@@ -75,9 +75,8 @@ bool Exchange::Advance(int waitMs) {
             Stop();
             break;
         }
-        // The race and the handshake cannot be cut into slices: they go on the worker.
-        if (waitMs >= 0 &&
-            ((m_stage == Stage::Connect && m_lookUp->count > 1) || m_stage == Stage::Handshake)) {
+        // The race cannot be cut into slices: it goes on the worker.
+        if (waitMs >= 0 && m_stage == Stage::Connect && m_lookUp->count > 1) {
             break;
         }
         Slice(left);

@@ -1,6 +1,7 @@
 // The window over TLS, against loopback TLS servers with certificates of a test CA that only
 // SSL_CERT_FILE trusts: the same bytes go out, the answer comes back exact, and a certificate
 // that fails verification sends nothing unless the user says so.
+#include "exchange.h"
 #include "exchangestatus.h"
 #include "quorvindlg.h"
 #include "resource.h"
@@ -18,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -64,6 +67,15 @@ protected:
         Control<QLineEdit>(IDC_EDIT_PARAMETER)->setText("/secure");
         Control<QPlainTextEdit>(IDC_EDIT_BODY)->setPlainText(body);
         Control<QCheckBox>(IDC_CHECK_TLS)->setChecked(true);
+    }
+
+    // A verified server that reads one request and sends kAnswer.
+    static std::unique_ptr<TlsServer> AnsweringServer() {
+        const TestCa::Issued& issued = TestCa::Shared().Get(TestCa::kValid);
+        auto server = std::make_unique<TlsServer>(issued.certificateFile, issued.keyFile);
+        server->Handshake().ReadRequest().Send(kAnswer).Close();
+        server->Start();
+        return server;
     }
 
     std::string Pane() { return Control<TextView>(IDC_EDIT_RESPONSE)->Text().toStdString(); }
@@ -118,6 +130,28 @@ TEST_F(TlsWindowTest, VerifiedRequestsSendTheSameBytes) {
         EXPECT_TRUE(Has(status, "ALPN ")) << status;
         EXPECT_FALSE(Has(status, "인증서 검증 안 됨")) << status;
     }
+}
+
+// The window hands an exchange to a worker only once its quick start has run out; a handshake
+// must not end the quick start early, or every TLS request pays for the hand-off.
+TEST_F(TlsWindowTest, HandshakeGoesOnWithinTheCallersWait) {
+    const std::unique_ptr<TlsServer> server = AnsweringServer();
+    ASSERT_TRUE(server->Ok()) << server->Why();
+    std::vector<char> buffer(CQuorvinDlg::kResponseBufferSize);
+    ExchangeJob job;
+    job.host = "127.0.0.1";
+    job.port = server->Port();
+    job.request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    job.tls = true;
+    job.buffer = buffer.data();
+    job.capacity = static_cast<int>(buffer.size());
+    ExchangeReport report;
+    const std::atomic<int> stop{0};
+    Exchange exchange(job, &report, nullptr, &stop);
+    ASSERT_TRUE(exchange.Advance(10000));
+    EXPECT_EQ(exchange.Result(), 1);
+    EXPECT_EQ(std::string(buffer.data(), report.received), kAnswer);
+    EXPECT_EQ(server->Connection().request, job.request);
 }
 
 TEST_F(TlsWindowTest, MebibyteAnswerIsShownWholeAndTruncationIsNamed) {
@@ -253,29 +287,23 @@ INSTANTIATE_TEST_SUITE_P(
 // A trust file that cannot be read leaves no session to make: a failed connection that says
 // where to look, and nothing sent.
 TEST_F(TlsWindowTest, UnreadableTrustFileIsNamed) {
-    const TestCa::Issued& issued = TestCa::Shared().Get(TestCa::kValid);
-    TlsServer server(issued.certificateFile, issued.keyFile);
-    ASSERT_TRUE(server.Ok()) << server.Why();
-    server.Handshake().ReadRequest().Send(kAnswer).Close();
-    server.Start();
+    const std::unique_ptr<TlsServer> server = AnsweringServer();
+    ASSERT_TRUE(server->Ok()) << server->Why();
     const std::string trusted = TestCa::Shared().CaFile();
     ASSERT_EQ(setenv("SSL_CERT_FILE", "/nonexistent/quorvin-test-ca.pem", 1), 0);
-    Fill("localhost", server.Port());
+    Fill("localhost", server->Port());
     EXPECT_EQ(dialog.SendRequest(1), 0);
     ASSERT_EQ(setenv("SSL_CERT_FILE", trusted.c_str(), 1), 0);
     EXPECT_EQ(messages, std::vector<std::string>{kReceiveError});
     EXPECT_TRUE(Has(Status(), "실패: TLS 핸드셰이크 - TLS를 준비하지 못함")) << Status();
-    EXPECT_TRUE(server.Connection().request.empty());
+    EXPECT_TRUE(server->Connection().request.empty());
 }
 
 // The window menu shows the last TLS request's chain, leaf first.
 TEST_F(TlsWindowTest, CertificateViewShowsTheChain) {
-    const TestCa::Issued& issued = TestCa::Shared().Get(TestCa::kValid);
-    TlsServer server(issued.certificateFile, issued.keyFile);
-    ASSERT_TRUE(server.Ok()) << server.Why();
-    server.Handshake().ReadRequest().Send(kAnswer).Close();
-    server.Start();
-    Fill("localhost", server.Port());
+    const std::unique_ptr<TlsServer> server = AnsweringServer();
+    ASSERT_TRUE(server->Ok()) << server->Why();
+    Fill("localhost", server->Port());
     ASSERT_EQ(dialog.SendRequest(1), 1);
 
     std::string shown;
