@@ -1,6 +1,7 @@
 // From the answer in the response buffer to the pane painted, for three shapes of 1 MiB answers,
 // beside a plain QPlainTextEdit given the same text, on the offscreen platform.
 #include "answertext.h"
+#include "answerview.h"
 #include "benchreport.h"
 #include "quorvindlg.h"
 #include "randombytes.h"
@@ -91,6 +92,8 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     qInstallMessageHandler(DropFontWarnings);
     QApplication application(argc, argv);
+    // As the program does at start.
+    KeepAnswerMemory();
     AfxSetResourceScript(&QuorvinResources());
     CQuorvinDlg dialog;
     if (!dialog.Create()) {
