@@ -176,10 +176,12 @@ struct SizeBounds {
 SizeBounds Bounds(std::string_view bytes, AnswerRenderOptions options) {
     size_t special = 0;
     size_t breaks = 0;
+    // Without branches: random bytes would mispredict nearly every one.
     for (char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        special += (byte < 0x20 && byte != '\t' && byte != '\n') || byte >= 0x7F ? 1 : 0;
-        breaks += byte == '\n' ? 1 : 0;
+        const bool control = (byte < 0x20) & (byte != '\t') & (byte != '\n');
+        special += static_cast<size_t>(control | (byte >= 0x7F));
+        breaks += static_cast<size_t>(byte == '\n');
     }
     const size_t marked = options.showLineEnds ? breaks : 0;
     return {bytes.size() + 3 * special + 2 * marked, special + marked};
