@@ -191,9 +191,13 @@ void TextView::PaintMarkBox(QPainter& painter, const QPalette& palette, const QR
     color.setAlpha(kMarkFillAlpha);
     painter.fillRect(box, color);
     color.setAlpha(kMarkEdgeAlpha);
-    painter.setPen(color);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(box.adjusted(0.5, 1.5, -0.5, -0.5));
+    // The edge as four fills: a stroked outline costs Qt's raster engine a round trip to its
+    // thread pool for every box, and a binary answer shows a thousand of them at once.
+    const QRect edge = box.adjusted(0.5, 1.5, -0.5, -0.5).toRect();
+    painter.fillRect(QRect(edge.left(), edge.top(), edge.width(), 1), color);
+    painter.fillRect(QRect(edge.left(), edge.bottom(), edge.width(), 1), color);
+    painter.fillRect(QRect(edge.left(), edge.top() + 1, 1, edge.height() - 2), color);
+    painter.fillRect(QRect(edge.right(), edge.top() + 1, 1, edge.height() - 2), color);
 }
 
 std::vector<TextRange>::const_iterator TextView::MarkAfter(int position) const {
