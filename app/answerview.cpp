@@ -3,8 +3,6 @@
 #include "answertext.h"
 #include "textview.h"
 
-#include <malloc.h>
-
 void ShowAnswerBytes(TextView& view, std::string bytes) {
     view.SetTextSource([bytes = std::move(bytes)](bool showLineEnds) {
         // Written straight into the view's string: no UTF-8 copy to convert, and the room
@@ -20,12 +18,4 @@ void ShowAnswerBytes(TextView& view, std::string bytes) {
         made.text.truncate(static_cast<qsizetype>(units));
         return made;
     });
-}
-
-void KeepAnswerMemory() {
-    // glibc's largest mmap threshold; a rendered 1 MiB answer takes at most 8 MiB.
-    constexpr int kMappedFrom = 32 << 20;
-    constexpr int kTrimFrom = 64 << 20;
-    mallopt(M_MMAP_THRESHOLD, kMappedFrom);
-    mallopt(M_TRIM_THRESHOLD, kTrimFrom);
 }

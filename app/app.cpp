@@ -1,6 +1,5 @@
 #include "app.h"
 
-#include "answerview.h"
 #include "messagebox.h"
 #include "quorvindlg.h"
 #include "resource.h"
@@ -24,7 +23,6 @@ const MessageMap* CQuorvinApp::ThisMessageMap() {
 }
 
 bool CQuorvinApp::InitInstance() {
-    KeepAnswerMemory();
     AfxInitCommonControls(ICC_WIN95_CLASSES);
     CWinAppEx::InitInstance();
     // Lets Wayland compositors match the window to the installed desktop entry and icon.
