@@ -1,7 +1,8 @@
 // The benchmark server on its own, for driving the real program: serves CONNECTIONS
-// connections with an answer of BYTES bytes, then ends (after SECONDS at the latest).
+// connections with an answer of BYTES bytes, then ends (after SECONDS at the latest). With
+// "shapes" the answers are short lines, one long line and random bytes in turn.
 //
-//   answer_server BYTES CONNECTIONS SECONDS PORTFILE CLOSEDFILE
+//   answer_server BYTES CONNECTIONS SECONDS PORTFILE CLOSEDFILE [shapes]
 //
 // The port goes into PORTFILE once listening; CLOSEDFILE gets a line per connection closed.
 #include "answerserver.h"
@@ -13,10 +14,13 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::fprintf(stderr, "usage: %s BYTES CONNECTIONS SECONDS PORTFILE CLOSEDFILE\n", argv[0]);
+    const bool shapes = argc == 7 && std::string(argv[6]) == "shapes";
+    if (argc != 6 && !shapes) {
+        std::fprintf(stderr, "usage: %s BYTES CONNECTIONS SECONDS PORTFILE CLOSEDFILE [shapes]\n",
+                     argv[0]);
         return 2;
     }
     const auto bytes = std::strtoul(argv[1], nullptr, 10);
@@ -24,7 +28,15 @@ int main(int argc, char** argv) {
     const auto seconds = std::chrono::seconds(std::atoi(argv[3]));
     const std::string closedFile = argv[5];
 
-    AnswerServer server(HttpAnswer(bytes));
+    std::vector<std::string> answers;
+    if (shapes) {
+        for (ShapedAnswer& shape : ThreeShapes(bytes)) {
+            answers.push_back(std::move(shape.bytes));
+        }
+    } else {
+        answers.push_back(HttpAnswer(bytes));
+    }
+    AnswerServer server(std::move(answers));
     if (!server.Ok()) {
         std::fprintf(stderr, "no loopback listener\n");
         return 1;

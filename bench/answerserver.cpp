@@ -1,5 +1,7 @@
 #include "answerserver.h"
 
+#include "randombytes.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -47,6 +49,24 @@ std::string HttpAnswer(size_t totalBytes) {
     return answer;
 }
 
+std::vector<ShapedAnswer> ThreeShapes(size_t totalBytes) {
+    const std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n";
+    auto repeated = [&](const std::string& piece) {
+        std::string answer = head;
+        while (answer.size() < totalBytes) {
+            answer += piece;
+        }
+        answer.resize(totalBytes);
+        return answer;
+    };
+    return {
+        {"short lines", repeated("<li>안녕하세요 0123456789 abcdefghij</li>\r\n")},
+        {"one long line", repeated("{\"id\":12345,\"name\":\"안녕\",\"tags\":[\"a\",\"b\"]},")},
+        {"binary", head + RandomBytes(totalBytes > head.size() ? totalBytes - head.size() : 0)},
+    };
+}
+
 bool SendWhole(int socket, const std::string& bytes) {
     size_t sent = 0;
     while (sent < bytes.size()) {
@@ -62,7 +82,11 @@ bool SendWhole(int socket, const std::string& bytes) {
     return true;
 }
 
-AnswerServer::AnswerServer(std::string answer, bool ipv6) : answer_(std::move(answer)) {
+AnswerServer::AnswerServer(std::string answer, bool ipv6)
+    : AnswerServer(std::vector<std::string>{std::move(answer)}, ipv6) {}
+
+AnswerServer::AnswerServer(std::vector<std::string> answers, bool ipv6)
+    : answers_(std::move(answers)) {
     int listener = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_storage local{};
     socklen_t length = ipv6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
@@ -110,6 +134,7 @@ void AnswerServer::Start() {
 
 void AnswerServer::Serve() {
     const auto end = Clock::now() + std::chrono::milliseconds(kLifetimeMs);
+    size_t accepted = 0;
     for (int count = 0; count < kMostConnections; ++count) {
         pollfd watch[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
         int ready = ::poll(watch, 2, MsLeft(end));
@@ -123,7 +148,7 @@ void AnswerServer::Serve() {
         if (connection < 0) {
             continue;
         }
-        bool answered = Answer(connection);
+        bool answered = Answer(connection, answers_[accepted++ % answers_.size()]);
         ::close(connection);
         if (answered) {
             served_.fetch_add(1);
@@ -134,7 +159,7 @@ void AnswerServer::Serve() {
     }
 }
 
-bool AnswerServer::Answer(int connection) const {
+bool AnswerServer::Answer(int connection, const std::string& answer) const {
     SetTimeout(connection, SO_RCVTIMEO, kRequestMs);
     SetTimeout(connection, SO_SNDTIMEO, kSendMs);
     const auto deadline = Clock::now() + std::chrono::milliseconds(kRequestMs);
@@ -153,5 +178,5 @@ bool AnswerServer::Answer(int connection) const {
         }
         head.append(chunk, static_cast<size_t>(got));
     }
-    return SendWhole(connection, answer_);
+    return SendWhole(connection, answer);
 }

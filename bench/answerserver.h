@@ -6,25 +6,37 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 // A whole answer of exactly totalBytes (status line, Content-Length, Connection: close and a
 // text body with Hangul in it), as long as totalBytes leaves room for the head.
 std::string HttpAnswer(size_t totalBytes);
 
+// The three shapes of a full-size answer that a view finds hardest, each of exactly totalBytes
+// and read to the close: short lines, the whole body on one line (a minified page or a JSON
+// document), and random bytes.
+struct ShapedAnswer {
+    const char* name;
+    std::string bytes;
+};
+std::vector<ShapedAnswer> ThreeShapes(size_t totalBytes);
+
 // Sends every byte on a blocking socket (never raising SIGPIPE); false on an error.
 bool SendWhole(int socket, const std::string& bytes);
 
 // Listens on 127.0.0.1 (::1 with ipv6), port 0, and serves connections one after the other on its
-// own thread: accept, read the request head up to the empty line, send the answer, close. It stops
-// by itself after kMostConnections or kLifetimeMs, and at destruction.
+// own thread: accept, read the request head up to the empty line, send the answer, close. With
+// several answers, connection n gets answer n modulo their count. It stops by itself after
+// kMostConnections or kLifetimeMs, and at destruction.
 class AnswerServer {
 public:
     explicit AnswerServer(std::string answer, bool ipv6 = false);
+    explicit AnswerServer(std::vector<std::string> answers, bool ipv6 = false);
     ~AnswerServer();
     AnswerServer(const AnswerServer&) = delete;
     AnswerServer& operator=(const AnswerServer&) = delete;
 
-    bool Ok() const { return listener_ >= 0; }
+    bool Ok() const { return listener_ >= 0 && !answers_.empty(); }
     unsigned short Port() const { return port_; }
     // Called on the server's thread after each connection's descriptor is closed.
     void OnClosed(std::function<void(int served)> closed) { closed_ = std::move(closed); }
@@ -40,9 +52,9 @@ public:
 
 private:
     void Serve();
-    bool Answer(int connection) const;
+    bool Answer(int connection, const std::string& answer) const;
 
-    std::string answer_;
+    std::vector<std::string> answers_;
     int listener_ = -1;
     int wake_[2] = {-1, -1};
     unsigned short port_ = 0;

@@ -1,10 +1,9 @@
 // From the answer in the response buffer to the pane painted, for three shapes of 1 MiB answers,
 // beside a plain QPlainTextEdit given the same text, on the offscreen platform.
+#include "answerserver.h"
 #include "answertext.h"
-#include "answerview.h"
 #include "benchreport.h"
 #include "quorvindlg.h"
-#include "randombytes.h"
 #include "resource.h"
 #include "resourcescript.h"
 
@@ -31,21 +30,6 @@ constexpr double kTargetMs = 150;
 // Binary answers are the slowest shape: four characters an escaped byte, and stray letters
 // that Qt must shape.
 constexpr double kBinaryTargetMs = 50;
-const std::string kHead = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n";
-
-// The head, then the piece again and again up to the full size of an answer.
-std::string Repeated(const std::string& piece) {
-    std::string answer = kHead;
-    while (answer.size() < kAnswerBytes) {
-        answer += piece;
-    }
-    answer.resize(kAnswerBytes);
-    return answer;
-}
-
-std::string Binary() {
-    return kHead + RandomBytes(kAnswerBytes - kHead.size());
-}
 
 // Paints the top, then scrolls to the far corner and paints that end too.
 void PaintBothEnds(QAbstractScrollArea* pane) {
@@ -80,20 +64,12 @@ void DropFontWarnings(QtMsgType type, const QMessageLogContext& context, const Q
     }
 }
 
-struct Shape {
-    const char* name;
-    std::string answer;
-    double targetMs;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     qInstallMessageHandler(DropFontWarnings);
     QApplication application(argc, argv);
-    // As the program does at start.
-    KeepAnswerMemory();
     AfxSetResourceScript(&QuorvinResources());
     CQuorvinDlg dialog;
     if (!dialog.Create()) {
@@ -112,22 +88,16 @@ int main(int argc, char** argv) {
     plain.show();
     QApplication::processEvents();
 
-    const Shape shapes[] = {
-        {"short lines", Repeated("<li>안녕하세요 0123456789 abcdefghij</li>\r\n"), kTargetMs},
-        // A minified page or a JSON document: the whole body on one line.
-        {"one long line", Repeated("{\"id\":12345,\"name\":\"안녕\",\"tags\":[\"a\",\"b\"]},"),
-         kTargetMs},
-        {"binary", Binary(), kBinaryTargetMs},
-    };
-    for (const Shape& shape : shapes) {
+    for (const ShapedAnswer& shape : ThreeShapes(kAnswerBytes)) {
+        const std::string& answer = shape.bytes;
+        const double targetMs = std::string(shape.name) == "binary" ? kBinaryTargetMs : kTargetMs;
         const double ours = MedianMs(
             kRuns,
             [&] {
                 dialog.SetDlgItemText(IDC_EDIT_RESPONSE, "");
                 QApplication::processEvents();
-                std::memcpy(dialog.m_pszResponse.get(), shape.answer.data(),
-                            shape.answer.size() + 1);
-                dialog.m_nResponseLength = static_cast<int>(shape.answer.size());
+                std::memcpy(dialog.m_pszResponse.get(), answer.data(), answer.size() + 1);
+                dialog.m_nResponseLength = static_cast<int>(answer.size());
             },
             [&] {
                 dialog.ShowResponse();
@@ -140,15 +110,15 @@ int main(int argc, char** argv) {
                 QApplication::processEvents();
             },
             [&] {
-                plain.setPlainText(QString::fromStdString(RenderAnswerText(shape.answer)));
+                plain.setPlainText(QString::fromStdString(RenderAnswerText(answer)));
                 PaintBothEnds(&plain);
             });
         std::printf("  %-14s pane %8.1f ms   plain QPlainTextEdit %8.1f ms\n", shape.name, ours,
                     theirs);
-        BenchReport::Row(
-            std::string("Answer shown, ") + shape.name, BenchReport::Fixed(ours, 1) + " ms",
-            "plain QPlainTextEdit", BenchReport::Fixed(theirs, 1) + " ms", ours / theirs,
-            "<= " + BenchReport::Fixed(shape.targetMs, 0) + " ms", ours <= shape.targetMs);
+        BenchReport::Row(std::string("Answer shown, ") + shape.name,
+                         BenchReport::Fixed(ours, 1) + " ms", "plain QPlainTextEdit",
+                         BenchReport::Fixed(theirs, 1) + " ms", ours / theirs,
+                         "<= " + BenchReport::Fixed(targetMs, 0) + " ms", ours <= targetMs);
     }
     return 0;
 }

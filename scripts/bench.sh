@@ -59,52 +59,108 @@ step "Start-up: quorvin beside a minimal QWidget (window_probe)" \
     "$bin/window_probe" "$startup_runs" "$quorvin" "$bin/minimal_widget"
 reference_hwm=$(awk -F'\t' '/^reference_hwm_kib/ {print $2}' "$work/out")
 
+status_kib() { awk -v key="$2:" '$1 == key {print $2}' "/proc/$1/status"; }
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+# Waits until the process's peak memory and CPU time have both stood still for a second.
+settle() {
+    local pid=$1 last="" still=0 now
+    for _ in $(seq 600); do
+        kill -0 "$pid" 2>/dev/null || { echo "process $pid ended early"; return 1; }
+        now="$(status_kib "$pid" VmHWM) $(cpu_ticks "$pid")"
+        if [ "$now" = "$last" ]; then still=$((still + 1)); else still=0; last=$now; fi
+        [ "$still" -ge 10 ] && return 0
+        sleep 0.1
+    done
+    echo "process $pid never settled"
+    return 1
+}
+
+# Starts answer_server for CONNECTIONS within SECONDS (and "shapes" if given); its port is in
+# $work/port.
+start_answer_server() {
+    rm -f "$work/port" "$work/closed"
+    "$bin/answer_server" "$answer_bytes" "$1" "$2" "$work/port" "$work/closed" ${3:+"$3"} &
+    pids+=($!)
+    for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
+    [ -s "$work/port" ] || { echo "answer_server did not start"; exit 1; }
+}
+
+# Starts quorvin, sets $app and $window, and fills in the answer server's address.
+start_quorvin() {
+    "$quorvin" >"$work/app.log" 2>&1 &
+    app=$!
+    pids+=($app)
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quorvin$' | head -n1)
+    [ -n "$window" ] || { echo "no Quorvin window"; cat "$work/app.log"; exit 1; }
+    xdotool windowfocus --sync "$window"
+    sleep 0.5
+    # The window's tab order: address, port, parameter, GET; Tab selects the port's "80".
+    xdotool type --delay 20 "127.0.0.1"
+    xdotool key Tab
+    xdotool type --delay 20 "$(cat "$work/port")"
+    xdotool key Tab
+    xdotool type --delay 20 "/"
+    xdotool key Tab
+}
+
+# Presses the focused GET and waits for the answer server's Nth close and for quorvin to settle.
+get_answer() {
+    xdotool key Return
+    for _ in $(seq 300); do
+        [ "$(wc -l <"$work/closed" 2>/dev/null || echo 0)" -ge "$1" ] && break
+        sleep 0.1
+    done
+    [ "$(wc -l <"$work/closed" 2>/dev/null || echo 0)" -ge "$1" ] ||
+        { echo "GET $1 never reached answer_server"; cat "$work/app.log"; exit 1; }
+    settle "$app" || { cat "$work/app.log"; exit 1; }
+}
+
+stop_quorvin() {
+    xdotool key Escape
+    for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$app" 2>/dev/null; then echo "quorvin still running after Esc"; exit 1; fi
+    wait "$app" || { echo "quorvin failed"; cat "$work/app.log"; exit 1; }
+}
+
 echo
 echo "=== Peak memory: quorvin after showing a 1 MiB answer ==="
-"$bin/answer_server" "$answer_bytes" 1 120 "$work/port" "$work/closed" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
-[ -s "$work/port" ] || { echo "answer_server did not start"; exit 1; }
-"$quorvin" >"$work/app.log" 2>&1 &
-app=$!
-pids+=($app)
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quorvin$' | head -n1)
-[ -n "$window" ] || { echo "no Quorvin window"; cat "$work/app.log"; exit 1; }
-xdotool windowfocus --sync "$window"
-sleep 0.5
-# The window's tab order: address, port, parameter, GET; Tab selects the port's "80".
-xdotool type --delay 20 "127.0.0.1"
-xdotool key Tab
-xdotool type --delay 20 "$(cat "$work/port")"
-xdotool key Tab
-xdotool type --delay 20 "/"
-xdotool key Tab Return
-for _ in $(seq 300); do [ -s "$work/closed" ] && break; sleep 0.1; done
-[ -s "$work/closed" ] || { echo "the GET never reached answer_server"; cat "$work/app.log"; exit 1; }
-
-# Shown once the peak and the CPU time have both stood still for a second.
-status_kib() { awk -v key="$1:" '$1 == key {print $2}' "/proc/$app/status"; }
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$app/stat"; }
-last="" still=0
-for _ in $(seq 600); do
-    kill -0 "$app" 2>/dev/null || { echo "quorvin ended early"; cat "$work/app.log"; exit 1; }
-    now="$(status_kib VmHWM) $(cpu_ticks)"
-    if [ "$now" = "$last" ]; then still=$((still + 1)); else still=0; last=$now; fi
-    [ "$still" -ge 10 ] && break
-    sleep 0.1
-done
-[ "$still" -ge 10 ] || { echo "quorvin never settled after the answer"; exit 1; }
-hwm=$(status_kib VmHWM)
-rss=$(status_kib VmRSS)
-xdotool key Escape
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$app" 2>/dev/null; then echo "quorvin still running after Esc"; exit 1; fi
-wait "$app" || { echo "quorvin failed"; cat "$work/app.log"; exit 1; }
+start_answer_server 1 120
+start_quorvin
+get_answer 1
+hwm=$(status_kib "$app" VmHWM)
+rss=$(status_kib "$app" VmRSS)
+stop_quorvin
 awk -v hwm="$hwm" -v rss="$rss" -v ref="$reference_hwm" 'BEGIN {
     printf "  quorvin VmHWM %.1f MiB, VmRSS %.1f MiB; minimal QWidget VmHWM (idle) %.1f MiB\n",
            hwm / 1024, rss / 1024, ref / 1024
     printf "summary\tPeak RSS, 1 MiB answer shown\t%.1f MiB\tminimal QWidget, idle\t%.1f MiB\t%.2f\t< 80 MiB\t%s\n",
            hwm / 1024, ref / 1024, hwm / ref, hwm < 80 * 1024 ? "PASS" : "MISS"
+}' | tee -a "$work/out"
+grep '^summary' "$work/out" | tail -n1 >>"$summary"
+
+echo
+echo "=== Peak memory: quorvin after three 1 MiB shapes, beside a plain QDialog idle ==="
+start_answer_server 3 120 shapes
+start_quorvin
+for n in 1 2 3; do get_answer "$n"; done
+eval "$(xdotool getwindowgeometry --shell "$window")"
+hwm=$(status_kib "$app" VmHWM)
+stop_quorvin
+# The reference, at the size quorvin's window had.
+"$bin/plain_dialog" "$WIDTH" "$HEIGHT" >"$work/plain.log" 2>&1 &
+plain=$!
+pids+=($plain)
+timeout 30 xdotool search --sync --onlyvisible --name '^Reference dialog$' >/dev/null ||
+    { echo "no reference dialog"; cat "$work/plain.log"; exit 1; }
+settle "$plain" || exit 1
+plain_hwm=$(status_kib "$plain" VmHWM)
+kill "$plain"
+awk -v hwm="$hwm" -v ref="$plain_hwm" -v size="${WIDTH}x$HEIGHT" 'BEGIN {
+    printf "  quorvin VmHWM %.1f MiB after short lines, one long line and binary; plain QDialog (%s) idle %.1f MiB\n",
+           hwm / 1024, size, ref / 1024
+    printf "summary\tPeak RSS, three 1 MiB shapes\t%.1f MiB\tplain QDialog, idle\t%.1f MiB\t%.2f\t<= 1.50x\t%s\n",
+           hwm / 1024, ref / 1024, hwm / ref, hwm <= 1.5 * ref ? "PASS" : "MISS"
 }' | tee -a "$work/out"
 grep '^summary' "$work/out" | tail -n1 >>"$summary"
 

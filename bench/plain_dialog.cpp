@@ -1,0 +1,43 @@
+// The memory reference: a plain QDialog with the main window's controls (three fields and the
+// status line, GET and POST, the TLS box, the body and answer panes, the labels), at the size
+// given, idle. Qt's own widgets only, nothing of the program.
+//
+//   plain_dialog [WIDTH HEIGHT]
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QDialog dialog;
+    dialog.setWindowTitle("Reference dialog");
+    auto* grid = new QGridLayout(&dialog);
+    grid->addWidget(new QLabel("Address:"), 0, 0);
+    grid->addWidget(new QLineEdit, 0, 1);
+    grid->addWidget(new QLabel("Port:"), 0, 2);
+    grid->addWidget(new QLineEdit("80"), 0, 3);
+    grid->addWidget(new QPushButton("GET"), 0, 4);
+    grid->addWidget(new QPushButton("POST"), 0, 5);
+    grid->addWidget(new QCheckBox("TLS"), 0, 6);
+    auto* status = new QLineEdit;
+    status->setReadOnly(true);
+    grid->addWidget(status, 0, 7);
+    grid->addWidget(new QLabel("Parameter:"), 1, 0);
+    grid->addWidget(new QLineEdit, 1, 1, 1, 7);
+    grid->addWidget(new QPlainTextEdit, 2, 0, 1, 8);
+    auto* answer = new QPlainTextEdit;
+    answer->setReadOnly(true);
+    grid->addWidget(answer, 3, 0, 1, 8);
+    if (argc == 3) {
+        dialog.resize(std::atoi(argv[1]), std::atoi(argv[2]));
+    }
+    dialog.show();
+    return application.exec();
+}
