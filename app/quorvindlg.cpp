@@ -140,9 +140,11 @@ bool CQuorvinDlg::OnInitDialog() {
     SetIcon(m_hIcon, false);
     LineEndSetting::Instance().SetLabel(QString::fromStdString(AfxLoadString(IDS_SHOW_LINE_ENDS)));
 
-    // One buffer for the window's whole life, not one per request.
+    // One buffer for the window's whole life, not one per request. Left unwritten, it takes
+    // memory only as far as answers fill it.
     if (!m_pszResponse) {
-        m_pszResponse = std::make_unique<char[]>(kResponseBufferSize);
+        m_pszResponse = std::make_unique_for_overwrite<char[]>(kResponseBufferSize);
+        m_pszResponse[0] = '\0';
     }
     SetDlgItemText(IDC_EDIT_PORT, "80");
     return true;
