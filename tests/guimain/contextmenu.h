@@ -1,4 +1,5 @@
-// Opens a widget's context menu as a right click does and picks the item with the given text.
+// Opens a widget's context menu as a right click does and picks the item with the given text
+// (what follows a tab, the item's shortcut, left out).
 #pragma once
 
 #include <QAction>
@@ -18,7 +19,7 @@ inline bool ChooseFromContextMenu(QWidget* target, const QString& text) {
             return;
         }
         for (QAction* action : menu->actions()) {
-            if (action->text() == text && action->isEnabled()) {
+            if (action->text().section(QLatin1Char('\t'), 0, 0) == text && action->isEnabled()) {
                 action->trigger();
                 chosen = true;
             }
