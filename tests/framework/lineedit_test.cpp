@@ -4,15 +4,13 @@
 #include "contextmenu.h"
 #include "controls.h"
 #include "dialog.h"
+#include "droptext.h"
 #include "lineedit.h"
 #include "resourcescript.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QInputMethodEvent>
-#include <QMimeData>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -40,19 +38,6 @@ constexpr DialogTemplate kDialogs[] = {
 };
 
 constexpr ResourceScript kScript{kDialogs, {}, {}, {"1", "Tester"}};
-
-// A drop of the text at the field's right end, after a drag over it, as a drag from another
-// program delivers it. true when the field took it.
-bool Drop(QWidget* field, const QString& text) {
-    QMimeData data;
-    data.setText(text);
-    const QPoint at(field->width() - 3, field->height() / 2);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(field, &enter);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(field, &drop);
-    return drop.isAccepted();
-}
 
 void CommitFromInputMethod(QWidget* field, const QString& text) {
     QInputMethodEvent commit;
@@ -83,7 +68,7 @@ const std::vector<Way>& Ways() {
              QApplication::clipboard()->setText(text);
              EXPECT_TRUE(ChooseFromContextMenu(field, QLineEdit::tr("&Paste")));
          }},
-        {"drop", [](QLineEdit* field, const QString& text) { Drop(field, text); }},
+        {"drop", [](QLineEdit* field, const QString& text) { DropText(field, text); }},
         {"input method", CommitFromInputMethod},
     };
     return ways;
@@ -197,7 +182,7 @@ TEST_F(LineEditTest, AReadOnlyFieldTakesNoPasteOrDrop) {
     status->setFocus();
     QApplication::clipboard()->setText(QStringLiteral("pasted\nline"));
     QTest::keyClick(status, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_FALSE(Drop(status, QStringLiteral("dropped\nline")));
+    EXPECT_FALSE(DropText(status, QStringLiteral("dropped\nline")));
     EXPECT_FALSE(ChooseFromContextMenu(status, QLineEdit::tr("&Paste")));
     EXPECT_EQ(status->text().toStdString(), "status");
 }
@@ -237,7 +222,7 @@ TEST_F(LineEditTest, TypingAndAnEmptyFirstLineNeverReachTheHandler) {
     QTest::keyClicks(field, QStringLiteral("http://typed.test:81/"));
     QApplication::clipboard()->setText(QStringLiteral("\nhttp://pasted.test/"));
     QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
-    Drop(field, QStringLiteral("\r\nhttp://dropped.test/"));
+    DropText(field, QStringLiteral("\r\nhttp://dropped.test/"));
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(field->text().toStdString(), "http://typed.test:81/");
 }
