@@ -37,11 +37,11 @@ constexpr int kProgressIntervalMs = 100;
 constexpr int kQuietStartMs = 20;
 constexpr int kFieldIds[] = {IDC_EDIT_ADDRESS, IDC_EDIT_PORT, IDC_EDIT_PARAMETER, IDC_EDIT_BODY};
 
-// As an edit of the field's own, so that Ctrl+Z there brings back what it held.
+// As a paste over the whole text, so that Ctrl+Z in the field brings back what it held.
 void ReplaceText(QWidget* field, const std::string& text) {
-    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+    if (auto* line = qobject_cast<LineEdit*>(field)) {
         line->selectAll();
-        line->insert(QString::fromStdString(text));
+        line->InsertAsPaste(QString::fromStdString(text));
     }
 }
 

@@ -44,7 +44,28 @@ void LineEdit::Paste(QClipboard::Mode mode) {
     if ((line.isEmpty() && !hasSelectedText()) || Handled(line)) {
         return;
     }
-    insert(line);
+    InsertAsPaste(line);
+}
+
+void LineEdit::InsertAsPaste(const QString& text) {
+    EndUndoStep();
+    insert(FirstLine(text));
+    EndUndoStep();
+}
+
+// QLineEdit's own paste is an undo step by itself, between two marks only its private line
+// control can set, and sets on any cursor move: a move away and back stands in for it.
+void LineEdit::EndUndoStep() {
+    if (text().isEmpty()) {
+        return;
+    }
+    const int cursor = cursorPosition();
+    int anchor = cursor;
+    if (hasSelectedText()) {
+        anchor = selectionStart() == cursor ? selectionEnd() : selectionStart();
+    }
+    setCursorPosition(cursor > 0 ? cursor - 1 : cursor + 1);
+    setSelection(anchor, cursor - anchor);
 }
 
 void LineEdit::keyPressEvent(QKeyEvent* event) {

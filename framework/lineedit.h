@@ -25,6 +25,10 @@ public:
     // of the clipboard (or of the selection) replaces the selected text at the cursor.
     void Paste(QClipboard::Mode mode = QClipboard::Clipboard);
 
+    // Inserts the text's first line over the selection at the cursor as a paste does, as one
+    // undo step, without the handler.
+    void InsertAsPaste(const QString& text);
+
     // The text up to the first CR or LF.
     static QString FirstLine(const QString& text);
 
@@ -38,6 +42,7 @@ protected:
 private:
     // true when the handler took the line.
     bool Handled(const QString& line) const;
+    void EndUndoStep();
 
     PasteHandler m_pasteHandler;
 };

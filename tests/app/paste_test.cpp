@@ -121,8 +121,11 @@ TEST_F(PasteTest, UndoInEachFieldBringsBackWhatItHeld) {
     Fill("old.test", "8080", "/old");
     PasteInto(IDC_EDIT_ADDRESS, "https://new.test/new");
     ASSERT_EQ(Fields(), "new.test | 443 | /new | TLS");
+    Type(Control(IDC_EDIT_ADDRESS), "x");
+    QTest::keyClick(Control(IDC_EDIT_ADDRESS), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Fields(), "new.test | 443 | /new | TLS") << "typing after the paste";
     for (int id : {IDC_EDIT_ADDRESS, IDC_EDIT_PORT, IDC_EDIT_PARAMETER}) {
-        QTest::keyClick(Control<QLineEdit>(id), Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(Control(id), Qt::Key_Z, Qt::ControlModifier);
     }
     EXPECT_EQ(Fields(), "old.test | 8080 | /old | TLS");
 }

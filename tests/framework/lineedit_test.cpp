@@ -169,6 +169,28 @@ TEST_F(LineEditTest, APasteReplacesTheSelectionAndUndoesAsOneStep) {
     EXPECT_EQ(field->text().toStdString(), "old");
 }
 
+// Undo takes back a paste alone, as QLineEdit's own paste: neither the typing before it nor
+// the typing after it goes with it. Each way that is a paste, from a field with text selected.
+TEST_F(LineEditTest, APasteIsAnUndoStepOfItsOwn) {
+    for (const Way& way : Ways()) {
+        if (std::string(way.name) == "input method" || std::string(way.name) == "drop") {
+            continue; // typing, and a drop lands where it is dropped
+        }
+        SCOPED_TRACE(way.name);
+        field->setText(QString());
+        QTest::keyClicks(field, QStringLiteral("abc"));
+        field->setSelection(3, -2);
+        way.put(field, QStringLiteral("XY\nZ"));
+        QTest::keyClicks(field, QStringLiteral("de"));
+        std::vector<std::string> undone{field->text().toStdString()};
+        for (int step = 0; step < 3; ++step) {
+            QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+            undone.push_back(field->text().toStdString());
+        }
+        EXPECT_EQ(undone, (std::vector<std::string>{"aXYde", "aXY", "abc", ""}));
+    }
+}
+
 TEST_F(LineEditTest, ALeadingNewlineStillReplacesTheSelection) {
     field->setText(QStringLiteral("old"));
     field->selectAll();
