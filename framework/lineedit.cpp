@@ -15,7 +15,7 @@
 
 namespace {
 
-// QLineEdit's own paste item: named "edit-paste" in newer Qt, known by its text before that.
+// QLineEdit's own paste item: known by its text in Qt 6.4, named "edit-paste" in later Qt.
 bool IsPasteItem(const QAction& action) {
     return action.objectName() == QLatin1String("edit-paste") ||
            action.text().section(QLatin1Char('\t'), 0, 0) == QLineEdit::tr("&Paste");
@@ -101,20 +101,24 @@ void LineEdit::dropEvent(QDropEvent* event) {
         event->acceptProposedAction();
         QDragLeaveEvent leave; // takes the drop cursor away, as a drop into the text does
         QLineEdit::dragLeaveEvent(&leave);
-        return;
-    }
-    if (line.size() == text.size()) {
+    } else if (line.size() == text.size()) {
         QLineEdit::dropEvent(event);
         return;
+    } else {
+        QMimeData firstLine;
+        firstLine.setText(line);
+        QDropEvent trimmed(event->position(), event->possibleActions(), &firstLine,
+                           event->buttons(), event->modifiers(), event->type());
+        trimmed.setDropAction(event->dropAction());
+        QLineEdit::dropEvent(&trimmed);
+        event->setDropAction(trimmed.dropAction());
+        event->setAccepted(trimmed.isAccepted());
     }
-    QMimeData firstLine;
-    firstLine.setText(line);
-    QDropEvent trimmed(event->position(), event->possibleActions(), &firstLine, event->buttons(),
-                       event->modifiers(), event->type());
-    trimmed.setDropAction(event->dropAction());
-    QLineEdit::dropEvent(&trimmed);
-    event->setDropAction(trimmed.dropAction());
-    event->setAccepted(trimmed.isAccepted());
+    // The lines left out stay where they came from, which a move would take them from.
+    if (line.size() < text.size() && event->dropAction() == Qt::MoveAction &&
+        (event->possibleActions() & Qt::CopyAction) != 0) {
+        event->setDropAction(Qt::CopyAction);
+    }
 }
 
 void LineEdit::contextMenuEvent(QContextMenuEvent* event) {

@@ -204,9 +204,26 @@ TEST_F(LineEditTest, AReadOnlyFieldTakesNoPasteOrDrop) {
     status->setFocus();
     QApplication::clipboard()->setText(QStringLiteral("pasted\nline"));
     QTest::keyClick(status, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_FALSE(DropText(status, QStringLiteral("dropped\nline")));
+    EXPECT_EQ(DropText(status, QStringLiteral("dropped\nline")), Qt::IgnoreAction);
     EXPECT_FALSE(ChooseFromContextMenu(status, QLineEdit::tr("&Paste")));
     EXPECT_EQ(status->text().toStdString(), "status");
+}
+
+// A drag from another widget proposes a move; the source then deletes what it sent, lines the
+// field left out included, unless the drop takes it as a copy.
+TEST_F(LineEditTest, ADropThatLeavesLinesOutIsACopy) {
+    const Qt::DropActions either = Qt::CopyAction | Qt::MoveAction;
+    field->clear();
+    ASSERT_EQ(DropText(field, QStringLiteral("one"), either, Qt::ShiftModifier), Qt::MoveAction);
+    EXPECT_EQ(DropText(field, QStringLiteral("two\nthree"), either, Qt::ShiftModifier),
+              Qt::CopyAction);
+    EXPECT_EQ(field->text().toStdString(), "onetwo");
+    HandleWith(true);
+    EXPECT_EQ(DropText(field, QStringLiteral("taken"), either, Qt::ShiftModifier), Qt::MoveAction);
+    EXPECT_EQ(DropText(field, QStringLiteral("taken\nleft"), either, Qt::ShiftModifier),
+              Qt::CopyAction);
+    // Only a move offered: it stays one.
+    EXPECT_EQ(DropText(field, QStringLiteral("taken\nleft"), Qt::MoveAction), Qt::MoveAction);
 }
 
 TEST_F(LineEditTest, TextSetByTheProgramKeepsItsLineBreaks) {

@@ -8,14 +8,17 @@
 #include <QMimeData>
 #include <QWidget>
 
-// true when the widget took the drop.
-inline bool DropText(QWidget* target, const QString& text) {
+// The action the widget took the drop with; IgnoreAction when it refused it. Shift proposes a
+// move, as it does in a drag.
+inline Qt::DropAction DropText(QWidget* target, const QString& text,
+                               Qt::DropActions actions = Qt::CopyAction,
+                               Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QMimeData data;
     data.setText(text);
     const QPoint at(target->width() - 3, target->height() / 2);
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, modifiers);
     QApplication::sendEvent(target, &enter);
-    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(at, actions, &data, Qt::LeftButton, modifiers);
     QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
 }
