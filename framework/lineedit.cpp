@@ -11,7 +11,6 @@
 #include <QMouseEvent>
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -121,15 +120,18 @@ void LineEdit::dropEvent(QDropEvent* event) {
     }
 }
 
+// QLineEdit's own menu, shown as it shows it (without waiting for it, so that a request's end
+// is not held up), its paste item coming here.
 void LineEdit::contextMenuEvent(QContextMenuEvent* event) {
-    std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
     for (QAction* action : menu->actions()) {
         if (IsPasteItem(*action)) {
             disconnect(action, nullptr, this, nullptr);
             connect(action, &QAction::triggered, this, [this] { Paste(); });
         }
     }
-    menu->exec(event->globalPos());
+    menu->popup(event->globalPos());
 }
 
 void LineEdit::inputMethodEvent(QInputMethodEvent* event) {
