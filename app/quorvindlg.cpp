@@ -3,10 +3,12 @@
 #include "answerview.h"
 #include "csock.h"
 #include "exchangestatus.h"
+#include "lineedit.h"
 #include "lineends.h"
 #include "menu.h"
 #include "messagebox.h"
 #include "paintdc.h"
+#include "pasteurl.h"
 #include "resource.h"
 #include "resourcescript.h"
 #include "statusline.h"
@@ -23,6 +25,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -33,6 +36,14 @@ constexpr int kProgressIntervalMs = 100;
 // So long the window waits for an exchange before it hands the thread back to events.
 constexpr int kQuietStartMs = 20;
 constexpr int kFieldIds[] = {IDC_EDIT_ADDRESS, IDC_EDIT_PORT, IDC_EDIT_PARAMETER, IDC_EDIT_BODY};
+
+// As a paste over the whole text, so that Ctrl+Z in the field brings back what it held.
+void ReplaceText(QWidget* field, const std::string& text) {
+    if (auto* line = qobject_cast<LineEdit*>(field)) {
+        line->selectAll();
+        line->InsertAsPaste(QString::fromStdString(text));
+    }
+}
 
 } // namespace
 
@@ -135,6 +146,9 @@ bool CQuorvinDlg::OnInitDialog() {
     if (auto* status = qobject_cast<QLineEdit*>(GetDlgItem(IDC_EDIT_STATUS))) {
         m_status = new StatusLine(status);
     }
+    if (auto* address = qobject_cast<LineEdit*>(GetDlgItem(IDC_EDIT_ADDRESS))) {
+        address->SetPasteHandler([this](const std::string& line) { return FillFromPaste(line); });
+    }
 
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);
@@ -211,6 +225,23 @@ void CQuorvinDlg::OnCancel() {
         return;
     }
     CDialog::OnCancel();
+}
+
+bool CQuorvinDlg::FillFromPaste(const std::string& line) {
+    const std::optional<PastedTarget> target = ParsePastedTarget(line);
+    if (!target) {
+        return false;
+    }
+    ReplaceText(GetDlgItem(IDC_EDIT_ADDRESS), target->address);
+    ReplaceText(GetDlgItem(IDC_EDIT_PORT), std::to_string(target->port));
+    if (target->url) {
+        ReplaceText(GetDlgItem(IDC_EDIT_PARAMETER), target->parameter);
+        // http:// says plain text as clearly as https:// says TLS.
+        if (auto* tls = qobject_cast<QCheckBox*>(GetDlgItem(IDC_CHECK_TLS))) {
+            tls->setChecked(target->tls);
+        }
+    }
+    return true;
 }
 
 void CQuorvinDlg::StopRequest() {

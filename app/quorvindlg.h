@@ -120,6 +120,9 @@ protected:
     void OnCancel() override;
 
 private:
+    // A paste into the address field that names a whole URL or host:port fills the fields it
+    // names instead; true when it did. Anything else is pasted as it is.
+    bool FillFromPaste(const std::string& line);
     void SetStatus(const std::string& text);
     // While a request runs, the button that started it reads 중지, the other one and the fields
     // take no input.

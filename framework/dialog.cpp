@@ -2,6 +2,7 @@
 
 #include "dialogwindow.h"
 #include "editpane.h"
+#include "lineedit.h"
 #include "menu.h"
 #include "resourcescript.h"
 #include "textview.h"
@@ -11,7 +12,6 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -216,7 +216,7 @@ QWidget* CDialog::CreateControl(const ControlTemplate& control) {
             m_window->WatchPane(pane);
             return pane;
         }
-        auto* line = new QLineEdit(text, m_window.get());
+        auto* line = new LineEdit(text, m_window.get());
         line->setFrame((control.styles & style::Border) != 0);
         line->setReadOnly((control.styles & style::ReadOnly) != 0);
         return line;

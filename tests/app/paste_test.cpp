@@ -1,0 +1,170 @@
+// Pastes into the main window's fields: one line only, and a URL or host:port in the address
+// field filling the fields it names.
+#include "casename.h"
+#include "droptext.h"
+#include "scriptedserver.h"
+#include "windowfixture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+class PasteTest : public ShownWindowTest {
+protected:
+    void PasteInto(int id, const std::string& text) {
+        QApplication::clipboard()->setText(QString::fromStdString(text));
+        QTest::keyClick(Control<QLineEdit>(id), Qt::Key_V, Qt::ControlModifier);
+    }
+
+    std::string Text(int id) { return Control<QLineEdit>(id)->text().toStdString(); }
+
+    // The four controls a URL fills, as one line to compare.
+    std::string Fields() {
+        return Text(IDC_EDIT_ADDRESS) + " | " + Text(IDC_EDIT_PORT) + " | " +
+               Text(IDC_EDIT_PARAMETER) + " | " +
+               (Control<QCheckBox>(IDC_CHECK_TLS)->isChecked() ? "TLS" : "plain");
+    }
+
+    void SetFields(const std::string& port, const std::string& parameter, bool tls) {
+        Control<QLineEdit>(IDC_EDIT_ADDRESS)->clear();
+        Control<QLineEdit>(IDC_EDIT_PORT)->setText(QString::fromStdString(port));
+        Control<QLineEdit>(IDC_EDIT_PARAMETER)->setText(QString::fromStdString(parameter));
+        Control<QCheckBox>(IDC_CHECK_TLS)->setChecked(tls);
+    }
+};
+
+struct UrlCase {
+    const char* name;
+    const char* pasted;
+    bool tlsBefore;
+    // Address | port | parameter | TLS after the paste; before it: empty | 1234 | /before.
+    const char* fields;
+};
+
+void PrintTo(const UrlCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+constexpr UrlCase kUrlCases[] = {
+    {"HttpUnticksTls", "http://127.0.0.1:8080/a?b=1", true, "127.0.0.1 | 8080 | /a?b=1 | plain"},
+    {"HttpsTicksTls", "https://example.test/x", false, "example.test | 443 | /x | TLS"},
+    {"HttpNoPathNoPort", "http://example.test", true, "example.test | 80 | / | plain"},
+    {"UppercaseSchemeFragmentDropped", "HTTPS://H.TEST:8443/P?Q#F", false,
+     "H.TEST | 8443 | /P?Q | TLS"},
+    {"Ipv6", "http://[::1]:8080/x", false, "::1 | 8080 | /x | plain"},
+    {"Ipv6Zone", "http://[fe80::1%25eth0]/", false, "fe80::1%eth0 | 80 | / | plain"},
+    {"UrlOnTheFirstLine", "http://h.test/one\r\nsecond line", false, "h.test | 80 | /one | plain"},
+    {"UrlOnTheSecondLine", "\nhttp://h.test/", true, " | 1234 | /before | TLS"},
+    {"HostPortLeavesParameterAndTls", "example.test:8081", true,
+     "example.test | 8081 | /before | TLS"},
+    {"BracketedIpv6Port", "[::1]:9090", false, "::1 | 9090 | /before | plain"},
+    {"BareIpv6AsItIs", "::1", false, "::1 | 1234 | /before | plain"},
+    {"LinkLocalAsItIs", "fe80::1\nmore", false, "fe80::1 | 1234 | /before | plain"},
+    {"LastGroupNoPort", "2001:db8::80", false, "2001:db8::80 | 1234 | /before | plain"},
+    {"UserInfoAsItIs", "http://user:pw@h.test/", false,
+     "http://user:pw@h.test/ | 1234 | /before | plain"},
+    {"PortTooLargeAsItIs", "h.test:99999", false, "h.test:99999 | 1234 | /before | plain"},
+    {"PortMissingAsItIs", "h.test:", false, "h.test: | 1234 | /before | plain"},
+    {"PortZeroAsItIs", "http://h.test:0/", true, "http://h.test:0/ | 1234 | /before | TLS"},
+    {"TabAsItIs", "a\tb", false, "a\tb | 1234 | /before | plain"},
+};
+
+class UrlPasteTest : public PasteTest, public ::testing::WithParamInterface<UrlCase> {};
+
+// Ctrl+V and a drop from another program give the same fields.
+TEST_P(UrlPasteTest, FillsTheFieldsItNames) {
+    const UrlCase& row = GetParam();
+    SetFields("1234", "/before", row.tlsBefore);
+    PasteInto(IDC_EDIT_ADDRESS, row.pasted);
+    EXPECT_EQ(Fields(), row.fields) << "Ctrl+V";
+
+    SetFields("1234", "/before", row.tlsBefore);
+    DropText(Control(IDC_EDIT_ADDRESS), QString::fromStdString(row.pasted));
+    EXPECT_EQ(Fields(), row.fields) << "drop";
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, UrlPasteTest, ::testing::ValuesIn(kUrlCases), CaseName());
+
+TEST_F(PasteTest, TypingAUrlIsNeverSplit) {
+    SetFields("80", "/", false);
+    const std::string url = "https://127.0.0.1:8443/typed?x=1";
+    Type(Control(IDC_EDIT_ADDRESS), QString::fromStdString(url));
+    EXPECT_EQ(Fields(), url + " | 80 | / | plain");
+
+    // An input method's commit is typing too.
+    SetFields("80", "/", false);
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromStdString(url));
+    QApplication::sendEvent(Control(IDC_EDIT_ADDRESS), &commit);
+    EXPECT_EQ(Fields(), url + " | 80 | / | plain");
+}
+
+TEST_F(PasteTest, OnlyTheAddressFieldSplitsAUrl) {
+    SetFields("80", "/", false);
+    PasteInto(IDC_EDIT_PORT, "http://h.test:81/p\n");
+    PasteInto(IDC_EDIT_PARAMETER, "https://h.test/q\r\n");
+    EXPECT_EQ(Fields(), " | 80http://h.test:81/p | /https://h.test/q | plain");
+}
+
+TEST_F(PasteTest, UndoInEachFieldBringsBackWhatItHeld) {
+    Fill("old.test", "8080", "/old");
+    PasteInto(IDC_EDIT_ADDRESS, "https://new.test/new");
+    ASSERT_EQ(Fields(), "new.test | 443 | /new | TLS");
+    Type(Control(IDC_EDIT_ADDRESS), "x");
+    QTest::keyClick(Control(IDC_EDIT_ADDRESS), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Fields(), "new.test | 443 | /new | TLS") << "typing after the paste";
+    for (int id : {IDC_EDIT_ADDRESS, IDC_EDIT_PORT, IDC_EDIT_PARAMETER}) {
+        QTest::keyClick(Control(id), Qt::Key_Z, Qt::ControlModifier);
+    }
+    EXPECT_EQ(Fields(), "old.test | 8080 | /old | TLS");
+}
+
+// The request line and Host: of a GET after a pasted URL, as the server reads them.
+TEST_F(PasteTest, APastedUrlIsWhatGoesOut) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().Send(kAnswer).Close();
+    server.Start();
+    SetFields("1", "/before", true);
+    PasteInto(IDC_EDIT_ADDRESS,
+              "http://127.0.0.1:" + std::to_string(server.Port()) + "/path?q=1#top\nsecond line");
+    Click(IDC_BUTTON_GET);
+    EXPECT_EQ(server.Request(), "GET /path?q=1 HTTP/1.1\r\nAccept: */*\r\nHost: 127.0.0.1\r\n"
+                                "Connection: close\r\n\r\n");
+    EXPECT_TRUE(messages.empty());
+}
+
+// The issue's faults: a parameter with a line break sent as HTTP/0.9 or with an injected
+// header, and an address with a newline that could not connect.
+TEST_F(PasteTest, PastedLineBreaksNeverGoOut) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().Send(kAnswer).Close();
+    server.ReadRequest().Send(kAnswer).Close();
+    server.Start(2);
+    Fill("", std::to_string(server.Port()), "");
+    PasteInto(IDC_EDIT_ADDRESS, "127.0.0.1\n");
+    PasteInto(IDC_EDIT_PARAMETER, "/index.html\n");
+    Click(IDC_BUTTON_GET);
+    EXPECT_EQ(server.Request(0), "GET /index.html HTTP/1.1\r\nAccept: */*\r\nHost: 127.0.0.1\r\n"
+                                 "Connection: close\r\n\r\n");
+    Control<QLineEdit>(IDC_EDIT_PARAMETER)->clear();
+    PasteInto(IDC_EDIT_PARAMETER, "/hello\r\nX-Injected: 1");
+    Click(IDC_BUTTON_GET);
+    EXPECT_EQ(server.Request(1), "GET /hello HTTP/1.1\r\nAccept: */*\r\nHost: 127.0.0.1\r\n"
+                                 "Connection: close\r\n\r\n");
+    EXPECT_TRUE(messages.empty());
+}
+
+} // namespace

@@ -1,0 +1,269 @@
+// The framework's single-line edit: a paste or a drop keeps its first line, whichever way it
+// comes in; typing and SetDlgItemText keep theirs.
+#include "casename.h"
+#include "contextmenu.h"
+#include "controls.h"
+#include "dialog.h"
+#include "droptext.h"
+#include "lineedit.h"
+#include "resourcescript.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int IDD_FIELDS = 7;
+constexpr int IDC_FIELD = 10;
+constexpr int IDC_STATUS = 11;
+
+using namespace style;
+
+constexpr ControlTemplate kControls[] = {
+    {ControlKind::Edit, IDC_FIELD, nullptr, 5, 5, 150, 14, Border | TabStop | AutoHScroll},
+    {ControlKind::Edit, IDC_STATUS, nullptr, 5, 25, 150, 14, Border | AutoHScroll | ReadOnly},
+};
+
+constexpr DialogTemplate kDialogs[] = {
+    {IDD_FIELDS, "Fields", 9, 160, 45, Popup | Caption | ModalFrame, kControls},
+};
+
+constexpr ResourceScript kScript{kDialogs, {}, {}, {"1", "Tester"}};
+
+void CommitFromInputMethod(QWidget* field, const QString& text) {
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(field, &commit);
+}
+
+// Every way text comes into the field other than typing, the cursor at the end of the text.
+struct Way {
+    const char* name;
+    std::function<void(QLineEdit*, const QString&)> put;
+};
+
+const std::vector<Way>& Ways() {
+    static const std::vector<Way> ways = {
+        {"Ctrl+V",
+         [](QLineEdit* field, const QString& text) {
+             QApplication::clipboard()->setText(text);
+             QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"Shift+Insert",
+         [](QLineEdit* field, const QString& text) {
+             QApplication::clipboard()->setText(text);
+             QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier);
+         }},
+        {"menu",
+         [](QLineEdit* field, const QString& text) {
+             QApplication::clipboard()->setText(text);
+             EXPECT_TRUE(ChooseFromContextMenu(field, QLineEdit::tr("&Paste")));
+         }},
+        {"drop", [](QLineEdit* field, const QString& text) { DropText(field, text); }},
+        {"input method", CommitFromInputMethod},
+    };
+    return ways;
+}
+
+class LineEditTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AfxSetResourceScript(&kScript);
+        ASSERT_TRUE(dialog.Create());
+        dialog.Widget()->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.Widget()));
+        field = FindControl<LineEdit>(dialog, IDC_FIELD);
+        status = FindControl<LineEdit>(dialog, IDC_STATUS);
+        ASSERT_NE(field, nullptr) << "a single-line edit is the framework's own";
+        ASSERT_NE(status, nullptr) << "a read-only one too";
+        field->setFocus();
+    }
+
+    // Puts the text into the field after "x=" in each way; what the field then reads, each.
+    std::vector<std::string> EachWay(const QString& text) {
+        std::vector<std::string> results;
+        for (const Way& way : Ways()) {
+            field->setText(QStringLiteral("x="));
+            field->end(false);
+            way.put(field, text);
+            results.push_back(way.name + std::string(": ") + field->text().toStdString());
+        }
+        return results;
+    }
+
+    static std::vector<std::string> EveryWay(const std::string& expected) {
+        std::vector<std::string> results;
+        for (const Way& way : Ways()) {
+            results.push_back(way.name + std::string(": ") + expected);
+        }
+        return results;
+    }
+
+    // The field's handler records each line it is given and gives the answer.
+    void HandleWith(bool answer) {
+        field->SetPasteHandler([this, answer](const std::string& line) {
+            seen.push_back(line);
+            return answer;
+        });
+    }
+
+    CDialog dialog{IDD_FIELDS};
+    std::vector<std::string> seen; // by the handler
+    LineEdit* field = nullptr;
+    LineEdit* status = nullptr;
+};
+
+struct Shape {
+    const char* name;
+    const char* text;
+    const char* kept;
+};
+
+constexpr Shape kShapes[] = {
+    {"Lf", "/index.html\n", "/index.html"},
+    {"CrLf", "/hello\r\nX-Injected: 1", "/hello"},
+    {"Cr", "127.0.0.1\rrest", "127.0.0.1"},
+    {"LfCr", "a\n\rb", "a"},
+    {"ManyLines", "one\ntwo\nthree\n", "one"},
+    {"TabsAndOtherCharactersStay",
+     "a\tb \x0c"
+     "c\xe2\x80\xa8"
+     "d\x01\nnext",
+     "a\tb \x0c"
+     "c\xe2\x80\xa8"
+     "d\x01"},
+    {"LeadingNewlineGivesNothing", "\nhidden", ""},
+    {"OneLineAsItIs", "http://example.test/a b", "http://example.test/a b"},
+    {"Hangul", "데이터\r\n오류", "데이터"},
+};
+
+void PrintTo(const Shape& shape, std::ostream* out) {
+    *out << shape.name;
+}
+
+class PasteShapeTest : public LineEditTest, public ::testing::WithParamInterface<Shape> {};
+
+TEST_P(PasteShapeTest, KeepsTheFirstLineAtTheCursor) {
+    const Shape& shape = GetParam();
+    EXPECT_EQ(EachWay(QString::fromUtf8(shape.text)), EveryWay(std::string("x=") + shape.kept));
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, PasteShapeTest, ::testing::ValuesIn(kShapes), CaseName());
+
+TEST_F(LineEditTest, APasteReplacesTheSelectionAndUndoesAsOneStep) {
+    field->setText(QStringLiteral("old"));
+    field->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("new\nline"));
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->text().toStdString(), "new");
+    QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field->text().toStdString(), "old");
+}
+
+// Undo takes back a paste alone, as QLineEdit's own paste: neither the typing before it nor
+// the typing after it goes with it. Each way that is a paste, from a field with text selected.
+TEST_F(LineEditTest, APasteIsAnUndoStepOfItsOwn) {
+    for (const Way& way : Ways()) {
+        if (std::string(way.name) == "input method" || std::string(way.name) == "drop") {
+            continue; // typing, and a drop lands where it is dropped
+        }
+        SCOPED_TRACE(way.name);
+        field->setText(QString());
+        QTest::keyClicks(field, QStringLiteral("abc"));
+        field->setSelection(3, -2);
+        way.put(field, QStringLiteral("XY\nZ"));
+        QTest::keyClicks(field, QStringLiteral("de"));
+        std::vector<std::string> undone{field->text().toStdString()};
+        for (int step = 0; step < 3; ++step) {
+            QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+            undone.push_back(field->text().toStdString());
+        }
+        EXPECT_EQ(undone, (std::vector<std::string>{"aXYde", "aXY", "abc", ""}));
+    }
+}
+
+TEST_F(LineEditTest, ALeadingNewlineStillReplacesTheSelection) {
+    field->setText(QStringLiteral("old"));
+    field->selectAll();
+    QApplication::clipboard()->setText(QStringLiteral("\nnew"));
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->text().toStdString(), "");
+}
+
+TEST_F(LineEditTest, AReadOnlyFieldTakesNoPasteOrDrop) {
+    status->setText(QStringLiteral("status"));
+    status->setFocus();
+    QApplication::clipboard()->setText(QStringLiteral("pasted\nline"));
+    QTest::keyClick(status, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(DropText(status, QStringLiteral("dropped\nline")), Qt::IgnoreAction);
+    EXPECT_FALSE(ChooseFromContextMenu(status, QLineEdit::tr("&Paste")));
+    EXPECT_EQ(status->text().toStdString(), "status");
+}
+
+// A drag from another widget proposes a move; the source then deletes what it sent, lines the
+// field left out included, unless the drop takes it as a copy.
+TEST_F(LineEditTest, ADropThatLeavesLinesOutIsACopy) {
+    const Qt::DropActions either = Qt::CopyAction | Qt::MoveAction;
+    field->clear();
+    ASSERT_EQ(DropText(field, QStringLiteral("one"), either, Qt::ShiftModifier), Qt::MoveAction);
+    EXPECT_EQ(DropText(field, QStringLiteral("two\nthree"), either, Qt::ShiftModifier),
+              Qt::CopyAction);
+    EXPECT_EQ(field->text().toStdString(), "onetwo");
+    HandleWith(true);
+    EXPECT_EQ(DropText(field, QStringLiteral("taken"), either, Qt::ShiftModifier), Qt::MoveAction);
+    EXPECT_EQ(DropText(field, QStringLiteral("taken\nleft"), either, Qt::ShiftModifier),
+              Qt::CopyAction);
+    // Only a move offered: it stays one.
+    EXPECT_EQ(DropText(field, QStringLiteral("taken\nleft"), Qt::MoveAction), Qt::MoveAction);
+}
+
+TEST_F(LineEditTest, TextSetByTheProgramKeepsItsLineBreaks) {
+    dialog.SetDlgItemText(IDC_FIELD, "a\r\nb");
+    std::string text;
+    dialog.GetDlgItemText(IDC_FIELD, text);
+    EXPECT_EQ(text, "a\r\nb");
+}
+
+// What each way leaves after "x=" when the handler takes the line: an input method's commit is
+// typing as far as the field knows, so it inserts.
+std::vector<std::string> TakenByTheHandler(const std::string& line) {
+    std::vector<std::string> results;
+    for (const Way& way : Ways()) {
+        const bool typed = std::string(way.name) == "input method";
+        results.push_back(way.name + std::string(": x=") + (typed ? line : ""));
+    }
+    return results;
+}
+
+TEST_F(LineEditTest, AHandlerThatTakesTheFirstLineLeavesTheFieldAlone) {
+    HandleWith(true);
+    EXPECT_EQ(EachWay(QStringLiteral("taken\nsecond")), TakenByTheHandler("taken"));
+    EXPECT_EQ(seen, std::vector<std::string>(Ways().size() - 1, "taken"));
+}
+
+TEST_F(LineEditTest, AHandlerThatDeclinesLeavesThePasteToTheField) {
+    HandleWith(false);
+    EXPECT_EQ(EachWay(QStringLiteral("데이터\r\nsecond")), EveryWay("x=데이터"));
+    EXPECT_EQ(seen, std::vector<std::string>(Ways().size() - 1, "데이터"));
+}
+
+TEST_F(LineEditTest, TypingAndAnEmptyFirstLineNeverReachTheHandler) {
+    HandleWith(true);
+    QTest::keyClicks(field, QStringLiteral("http://typed.test:81/"));
+    QApplication::clipboard()->setText(QStringLiteral("\nhttp://pasted.test/"));
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    DropText(field, QStringLiteral("\r\nhttp://dropped.test/"));
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(field->text().toStdString(), "http://typed.test:81/");
+}
+
+} // namespace
