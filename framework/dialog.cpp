@@ -1,6 +1,7 @@
 #include "dialog.h"
 
 #include "dialogwindow.h"
+#include "dynamiclayout.h"
 #include "editpane.h"
 #include "lineedit.h"
 #include "menu.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
@@ -153,7 +155,11 @@ bool CDialog::Create() {
     BuildControls(*dialogTemplate);
     m_normalSize = MapDialogRect(QRect(0, 0, dialogTemplate->cx, dialogTemplate->cy)).size();
     m_window->resize(m_normalSize);
-    KeepTemplateSize();
+    if ((m_styles & style::ThickFrame) != 0) {
+        MakeSizable(*dialogTemplate);
+    } else {
+        KeepTemplateSize();
+    }
 
     if ((m_styles & style::SysMenu) != 0) {
         AddStandardSystemMenu();
@@ -311,12 +317,16 @@ void CDialog::TrackSystemMenu(const QPoint& globalPosition) {
     menu->Menu()->popup(globalPosition);
 }
 
+QWidget* CDialog::Owner() const {
+    return m_parent != nullptr ? m_parent->Widget() : QApplication::activeWindow();
+}
+
 int CDialog::DoModal() {
     if (m_window == nullptr && !Create()) {
         return -1;
     }
     // The owner is a transient parent, not a Qt parent: this object alone owns its window.
-    QWidget* owner = m_parent != nullptr ? m_parent->Widget() : QApplication::activeWindow();
+    QWidget* owner = Owner();
     if (owner != nullptr && owner != m_window.get()) {
         m_window->winId();
         if (QWindow* handle = m_window->windowHandle()) {
@@ -411,6 +421,48 @@ void CDialog::OnWindowStateChanged() {
     }
 }
 
+void CDialog::OnWindowResized() {
+    if (m_layout != nullptr) {
+        m_layout->Apply(m_window->size());
+    }
+}
+
+void CDialog::MakeSizable(const DialogTemplate& dialogTemplate) {
+    QSize minimum = m_normalSize;
+    if (const DialogLayout* layout = dialogTemplate.layout) {
+        minimum = MapDialogRect(QRect(0, 0, layout->minCx, layout->minCy)).size();
+        m_layout = std::make_unique<DynamicLayout>(m_normalSize);
+        for (const ControlAnchor& anchor : layout->anchors) {
+            if (QWidget* control = GetDlgItem(anchor.id)) {
+                m_layout->Add(control, anchor);
+            }
+        }
+    }
+    minimum = minimum.boundedTo(m_normalSize);
+    m_window->setMinimumSize(minimum);
+
+    // The screen QDialog centres the window on: its owner's, else the one under the mouse.
+    QWidget* owner = Owner();
+    QScreen* screen = owner != nullptr && owner != m_window.get()
+                          ? owner->screen()
+                          : QGuiApplication::screenAt(QCursor::pos());
+    if (screen == nullptr) {
+        screen = m_window->screen();
+    }
+    // A native window knows its frame where the platform tells it before the window is shown;
+    // until a window manager has framed it, reserve a title bar of two and a half text lines
+    // and borders of half a line.
+    m_window->winId();
+    QMargins frame = m_window->windowHandle()->frameMargins();
+    if (frame.isNull()) {
+        const int border = m_baseUnitY / 2;
+        frame = QMargins(border, m_baseUnitY * 5 / 2, border, border);
+    }
+    const QSize room = screen->availableGeometry().size().shrunkBy(frame);
+    m_window->resize(m_normalSize.boundedTo(room).expandedTo(minimum));
+    OnWindowResized();
+}
+
 void CDialog::KeepTemplateSize() {
     if ((m_styles & style::ThickFrame) == 0 && m_normalSize.isValid()) {
         m_window->setFixedSize(m_normalSize);
@@ -420,5 +472,6 @@ void CDialog::KeepTemplateSize() {
 void CDialog::DestroyWindow() {
     GetSystemMenu(true);
     SetWidget(nullptr);
+    m_layout.reset();
     m_window.reset();
 }
