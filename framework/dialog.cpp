@@ -442,25 +442,37 @@ void CDialog::MakeSizable(const DialogTemplate& dialogTemplate) {
     m_window->setMinimumSize(minimum);
 
     // The screen QDialog centres the window on: its owner's, else the one under the mouse.
-    QWidget* owner = Owner();
-    QScreen* screen = owner != nullptr && owner != m_window.get()
-                          ? owner->screen()
-                          : QGuiApplication::screenAt(QCursor::pos());
+    QWidget* owner = Owner() != nullptr ? Owner()->window() : nullptr;
+    if (owner == m_window.get()) {
+        owner = nullptr;
+    }
+    QScreen* screen =
+        owner != nullptr ? owner->screen() : QGuiApplication::screenAt(QCursor::pos());
     if (screen == nullptr) {
         screen = m_window->screen();
     }
-    // A native window knows its frame where the platform tells it before the window is shown;
-    // until a window manager has framed it, reserve a title bar of two and a half text lines
-    // and borders of half a line.
-    m_window->winId();
-    QMargins frame = m_window->windowHandle()->frameMargins();
+    // The frame is known once a window manager has framed a window: the owner's stands for
+    // this one's. Without it, reserve a title bar of two and a half text lines and borders of
+    // half a line. (Making the native window early to ask would not help: X11 tells only after
+    // the window is mapped, and Qt would then place the window, not its frame, at the position
+    // QDialog picks, leaving the title bar above the screen.)
+    QMargins frame;
+    if (owner != nullptr && owner->windowHandle() != nullptr) {
+        frame = owner->windowHandle()->frameMargins();
+    }
     if (frame.isNull()) {
         const int border = m_baseUnitY / 2;
         frame = QMargins(border, m_baseUnitY * 5 / 2, border, border);
     }
-    const QSize room = screen->availableGeometry().size().shrunkBy(frame);
-    m_window->resize(m_normalSize.boundedTo(room).expandedTo(minimum));
+    const QRect area = screen->availableGeometry();
+    m_window->resize(m_normalSize.boundedTo(area.size().shrunkBy(frame)).expandedTo(minimum));
     OnWindowResized();
+    // Centred with its frame, as QDialog would centre it; but QDialog places the window once it
+    // is made, when X11 has not told the frame yet, so a tall window's title bar ended up above
+    // the screen. A position given before the window is made is the frame's.
+    QRect outer(QPoint(0, 0), m_window->size().grownBy(frame));
+    outer.moveCenter(area.center());
+    m_window->move(std::max(outer.left(), area.left()), std::max(outer.top(), area.top()));
 }
 
 void CDialog::KeepTemplateSize() {

@@ -168,9 +168,13 @@ TEST_F(FitTest, OpensAtItsTemplateSizeOrTheLargestThatFits) {
     ExpectUsable();
     const QSize frame = window->frameGeometry().size();
     SCOPED_TRACE(testing::Message() << "room " << room << ", frame " << frame);
-    // Each way the window has its template extent, or as much as the room has for it.
-    EXPECT_TRUE(window->width() == templateSize.width() || frame.width() == room.width());
-    EXPECT_TRUE(window->height() == templateSize.height() || frame.height() == room.height());
+    // Each way the window has its template extent, or the room's less at most a frame that the
+    // platform does not tell before the window is shown: a title bar and borders.
+    const int unknownFrame = 3 * QFontMetrics(window->font()).height();
+    EXPECT_TRUE(window->width() == templateSize.width() ||
+                frame.width() >= room.width() - unknownFrame);
+    EXPECT_TRUE(window->height() == templateSize.height() ||
+                frame.height() >= room.height() - unknownFrame);
     EXPECT_LE(window->width(), templateSize.width());
     EXPECT_LE(window->height(), templateSize.height());
 }
@@ -261,12 +265,13 @@ TEST_F(FitTest, MaximiseFillsTheAvailableAreaTheSameWay) {
     ExpectOnScreen();
 }
 
-TEST_F(FitTest, ANewWindowOpensAsTheFirstDidWhateverItWasSizedTo) {
-    const QSize opened = window->size();
-    ASSERT_NO_FATAL_FAILURE(Resize(opened + QSize(123, -45)));
-    CQuorvinDlg second;
-    ASSERT_TRUE(second.Create());
-    EXPECT_EQ(second.Widget()->size(), opened);
+TEST_F(FitTest, ANewWindowOpensAtTheSameSizeWhateverTheLastWasSizedTo) {
+    CQuorvinDlg before;
+    ASSERT_TRUE(before.Create());
+    ASSERT_NO_FATAL_FAILURE(Resize(window->size() + QSize(123, -45)));
+    CQuorvinDlg after;
+    ASSERT_TRUE(after.Create());
+    EXPECT_EQ(after.Widget()->size(), before.Widget()->size());
 }
 
 } // namespace
