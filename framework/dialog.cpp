@@ -110,6 +110,17 @@ void LabelFields(const std::vector<QLabel*>& labels, const std::vector<QWidget*>
     }
 }
 
+// X11 tells a window's frame only once a window manager has framed it: the owner's stands for
+// a new window's, else a title bar of two and a half text lines and borders of half a line.
+QMargins ExpectedFrame(const QWidget* owner, int lineHeight) {
+    if (owner != nullptr && owner->windowHandle() != nullptr &&
+        !owner->windowHandle()->frameMargins().isNull()) {
+        return owner->windowHandle()->frameMargins();
+    }
+    const int border = lineHeight / 2;
+    return QMargins(border, lineHeight * 5 / 2, border, border);
+}
+
 } // namespace
 
 CDialog::CDialog(int templateId, CWnd* parent) : m_templateId(templateId), m_parent(parent) {}
@@ -441,7 +452,7 @@ void CDialog::MakeSizable(const DialogTemplate& dialogTemplate) {
     minimum = minimum.boundedTo(m_normalSize);
     m_window->setMinimumSize(minimum);
 
-    // The screen QDialog centres the window on: its owner's, else the one under the mouse.
+    // The screen it opens on, picked as QDialog picks it: the owner's, else the mouse's.
     QWidget* owner = Owner() != nullptr ? Owner()->window() : nullptr;
     if (owner == m_window.get()) {
         owner = nullptr;
@@ -451,25 +462,13 @@ void CDialog::MakeSizable(const DialogTemplate& dialogTemplate) {
     if (screen == nullptr) {
         screen = m_window->screen();
     }
-    // The frame is known once a window manager has framed a window: the owner's stands for
-    // this one's. Without it, reserve a title bar of two and a half text lines and borders of
-    // half a line. (Making the native window early to ask would not help: X11 tells only after
-    // the window is mapped, and Qt would then place the window, not its frame, at the position
-    // QDialog picks, leaving the title bar above the screen.)
-    QMargins frame;
-    if (owner != nullptr && owner->windowHandle() != nullptr) {
-        frame = owner->windowHandle()->frameMargins();
-    }
-    if (frame.isNull()) {
-        const int border = m_baseUnitY / 2;
-        frame = QMargins(border, m_baseUnitY * 5 / 2, border, border);
-    }
+    const QMargins frame = ExpectedFrame(owner, m_baseUnitY);
     const QRect area = screen->availableGeometry();
     m_window->resize(m_normalSize.boundedTo(area.size().shrunkBy(frame)).expandedTo(minimum));
     OnWindowResized();
-    // Centred with its frame, as QDialog would centre it; but QDialog places the window once it
-    // is made, when X11 has not told the frame yet, so a tall window's title bar ended up above
-    // the screen. A position given before the window is made is the frame's.
+    // Centred with its frame. QDialog would centre it only once the window is made, when X11
+    // has not told the frame yet, and a tall window's title bar then sat above the screen; a
+    // position given before the window is made is the frame's.
     QRect outer(QPoint(0, 0), m_window->size().grownBy(frame));
     outer.moveCenter(area.center());
     m_window->move(std::max(outer.left(), area.left()), std::max(outer.top(), area.top()));
