@@ -45,8 +45,8 @@ constexpr ControlAnchor kMainAnchors[] = {
     {IDC_EDIT_BODY, 0, 0, 1, kBodyShare},
     {IDC_EDIT_RESPONSE, 0, kBodyShare, 1, 1},
 };
-// At the smallest size the top row keeps its template places with a status line of about 24
-// characters, and each pane still shows five lines above its scroll bar.
+// At the smallest size the top row keeps its template places with a status line of about 28
+// characters (its tooltip has the rest), and each pane still shows five lines.
 constexpr DialogLayout kMainLayout{450, 160, kMainAnchors};
 
 constexpr ControlAnchor kRequestViewAnchors[] = {{IDC_EDIT_REQUEST, 0, 0, 1, 1}};
