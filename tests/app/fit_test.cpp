@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 // Test output shows rectangles and sizes as numbers.
@@ -272,6 +274,33 @@ TEST_F(FitTest, ANewWindowOpensAtTheSameSizeWhateverTheLastWasSizedTo) {
     CQuorvinDlg after;
     ASSERT_TRUE(after.Create());
     EXPECT_EQ(after.Widget()->size(), before.Widget()->size());
+}
+
+// The sent-request and certificate views are sizable too, their one pane following the frame.
+TEST_F(FitTest, TheViewsPaneFollowsItsFrame) {
+    const std::string request = "GET / HTTP/1.1\r\n\r\n";
+    const std::vector<std::string> chain;
+    CRequestViewDlg requestView(request, &dialog);
+    CCertificateDlg certificateView(chain, &dialog);
+    const std::pair<CDialog*, int> views[] = {{&requestView, IDC_EDIT_REQUEST},
+                                              {&certificateView, IDC_EDIT_CERTS}};
+    for (auto [view, paneId] : views) {
+        SCOPED_TRACE(paneId);
+        ASSERT_TRUE(view->Create());
+        QWidget* viewWindow = view->Widget();
+        QWidget* pane = view->GetDlgItem(paneId);
+        ASSERT_NE(pane, nullptr);
+        EXPECT_LT(viewWindow->minimumHeight(), viewWindow->height());
+        viewWindow->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(viewWindow));
+        const QRect before = pane->geometry();
+        const QSize size = viewWindow->size();
+        viewWindow->resize(size + QSize(200, 100));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return viewWindow->size() == size + QSize(200, 100); }));
+        const QRect after = pane->geometry();
+        EXPECT_EQ(after.topLeft(), before.topLeft());
+        EXPECT_EQ(after.size(), before.size() + QSize(200, 100));
+    }
 }
 
 } // namespace
