@@ -1,6 +1,6 @@
-// The main window on its screen: opened to fit, sized by hand, maximised. CTest runs these on the
-// tests' large screen and again on a 1366x768 laptop screen and on a 2560x1440 screen of twice
-// the DPI, scaled and unscaled (tests/guimain/screens).
+// The main window on its screen: opened to fit, sized by hand, maximised; the views sized too.
+// CTest runs these on the tests' large screen and again on a 1366x768 laptop screen and on a
+// 2560x1440 screen of twice the DPI, scaled and unscaled (tests/guimain/screens).
 #include "casename.h"
 #include "controls.h"
 #include "menu.h"
