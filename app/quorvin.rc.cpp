@@ -35,6 +35,25 @@ constexpr ControlTemplate kMainControls[] = {
     {ControlKind::Static, IDC_STATIC, "Port:", 167, 10, 16, 8, 0},
 };
 
+// The top rows keep their height and give the width to the parameter field and the status line,
+// whose right edges stay in line with the panes'. The panes take the width too, and share the
+// height as their template heights do (245:223).
+constexpr double kBodyShare = 245.0 / (245 + 223);
+constexpr ControlAnchor kMainAnchors[] = {
+    {IDC_EDIT_PARAMETER, 0, 0, 1, 0},
+    {IDC_EDIT_STATUS, 0, 0, 1, 0},
+    {IDC_EDIT_BODY, 0, 0, 1, kBodyShare},
+    {IDC_EDIT_RESPONSE, 0, kBodyShare, 1, 1},
+};
+// At the smallest size the top row keeps its template places with a status line of about 28
+// characters (its tooltip has the rest), and each pane still shows five lines.
+constexpr DialogLayout kMainLayout{450, 160, kMainAnchors};
+
+constexpr ControlAnchor kRequestViewAnchors[] = {{IDC_EDIT_REQUEST, 0, 0, 1, 1}};
+constexpr ControlAnchor kCertificateAnchors[] = {{IDC_EDIT_CERTS, 0, 0, 1, 1}};
+constexpr DialogLayout kRequestViewLayout{160, 80, kRequestViewAnchors};
+constexpr DialogLayout kCertificateLayout{160, 80, kCertificateAnchors};
+
 constexpr ControlTemplate kRequestViewControls[] = {
     {ControlKind::Edit, IDC_EDIT_REQUEST, nullptr, 7, 7, 386, 236, kPane | ReadOnly},
 };
@@ -47,12 +66,12 @@ constexpr DialogTemplate kDialogs[] = {
     {IDD_ABOUTBOX, "Quorvin 정보", 9, 170, 62, Popup | Caption | SysMenu | ModalFrame,
      kAboutControls},
     {IDD_QUORVIN_DIALOG, "Quorvin", 9, 557, 516,
-     Popup | Visible | Caption | SysMenu | MinimizeBox | MaximizeBox | ModalFrame | AppWindow,
-     kMainControls},
-    {IDD_REQUESTVIEW, "보낸 요청", 9, 400, 250, Popup | Caption | SysMenu | ModalFrame,
-     kRequestViewControls},
-    {IDD_CERTVIEW, "인증서", 9, 400, 250, Popup | Caption | SysMenu | ModalFrame,
-     kCertificateControls},
+     Popup | Visible | Caption | SysMenu | MinimizeBox | MaximizeBox | ThickFrame | AppWindow,
+     kMainControls, &kMainLayout},
+    {IDD_REQUESTVIEW, "보낸 요청", 9, 400, 250, Popup | Caption | SysMenu | ThickFrame,
+     kRequestViewControls, &kRequestViewLayout},
+    {IDD_CERTVIEW, "인증서", 9, 400, 250, Popup | Caption | SysMenu | ThickFrame,
+     kCertificateControls, &kCertificateLayout},
 };
 
 constexpr StringResource kStrings[] = {

@@ -1,6 +1,7 @@
 #include "dialog.h"
 
 #include "dialogwindow.h"
+#include "dynamiclayout.h"
 #include "editpane.h"
 #include "lineedit.h"
 #include "menu.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
@@ -108,6 +110,17 @@ void LabelFields(const std::vector<QLabel*>& labels, const std::vector<QWidget*>
     }
 }
 
+// X11 tells a window's frame only once a window manager has framed it: the owner's stands for
+// a new window's, else a title bar of two and a half text lines and borders of half a line.
+QMargins ExpectedFrame(const QWidget* owner, int lineHeight) {
+    if (owner != nullptr && owner->windowHandle() != nullptr &&
+        !owner->windowHandle()->frameMargins().isNull()) {
+        return owner->windowHandle()->frameMargins();
+    }
+    const int border = lineHeight / 2;
+    return QMargins(border, lineHeight * 5 / 2, border, border);
+}
+
 } // namespace
 
 CDialog::CDialog(int templateId, CWnd* parent) : m_templateId(templateId), m_parent(parent) {}
@@ -153,7 +166,11 @@ bool CDialog::Create() {
     BuildControls(*dialogTemplate);
     m_normalSize = MapDialogRect(QRect(0, 0, dialogTemplate->cx, dialogTemplate->cy)).size();
     m_window->resize(m_normalSize);
-    KeepTemplateSize();
+    if ((m_styles & style::ThickFrame) != 0) {
+        MakeSizable(*dialogTemplate);
+    } else {
+        KeepTemplateSize();
+    }
 
     if ((m_styles & style::SysMenu) != 0) {
         AddStandardSystemMenu();
@@ -311,12 +328,16 @@ void CDialog::TrackSystemMenu(const QPoint& globalPosition) {
     menu->Menu()->popup(globalPosition);
 }
 
+QWidget* CDialog::Owner() const {
+    return m_parent != nullptr ? m_parent->Widget() : QApplication::activeWindow();
+}
+
 int CDialog::DoModal() {
     if (m_window == nullptr && !Create()) {
         return -1;
     }
     // The owner is a transient parent, not a Qt parent: this object alone owns its window.
-    QWidget* owner = m_parent != nullptr ? m_parent->Widget() : QApplication::activeWindow();
+    QWidget* owner = Owner();
     if (owner != nullptr && owner != m_window.get()) {
         m_window->winId();
         if (QWindow* handle = m_window->windowHandle()) {
@@ -411,6 +432,48 @@ void CDialog::OnWindowStateChanged() {
     }
 }
 
+void CDialog::OnWindowResized() {
+    if (m_layout != nullptr) {
+        m_layout->Apply(m_window->size());
+    }
+}
+
+void CDialog::MakeSizable(const DialogTemplate& dialogTemplate) {
+    QSize minimum = m_normalSize;
+    if (const DialogLayout* layout = dialogTemplate.layout) {
+        minimum = MapDialogRect(QRect(0, 0, layout->minCx, layout->minCy)).size();
+        m_layout = std::make_unique<DynamicLayout>(m_normalSize);
+        for (const ControlAnchor& anchor : layout->anchors) {
+            if (QWidget* control = GetDlgItem(anchor.id)) {
+                m_layout->Add(control, anchor);
+            }
+        }
+    }
+    minimum = minimum.boundedTo(m_normalSize);
+    m_window->setMinimumSize(minimum);
+
+    // The screen it opens on, picked as QDialog picks it: the owner's, else the mouse's.
+    QWidget* owner = Owner() != nullptr ? Owner()->window() : nullptr;
+    if (owner == m_window.get()) {
+        owner = nullptr;
+    }
+    QScreen* screen =
+        owner != nullptr ? owner->screen() : QGuiApplication::screenAt(QCursor::pos());
+    if (screen == nullptr) {
+        screen = m_window->screen();
+    }
+    const QMargins frame = ExpectedFrame(owner, m_baseUnitY);
+    const QRect area = screen->availableGeometry();
+    m_window->resize(m_normalSize.boundedTo(area.size().shrunkBy(frame)).expandedTo(minimum));
+    OnWindowResized();
+    // Centred with its frame. QDialog would centre it only once the window is made, when X11
+    // has not told the frame yet, and a tall window's title bar then sat above the screen; a
+    // position given before the window is made is the frame's.
+    QRect outer(QPoint(0, 0), m_window->size().grownBy(frame));
+    outer.moveCenter(area.center());
+    m_window->move(std::max(outer.left(), area.left()), std::max(outer.top(), area.top()));
+}
+
 void CDialog::KeepTemplateSize() {
     if ((m_styles & style::ThickFrame) == 0 && m_normalSize.isValid()) {
         m_window->setFixedSize(m_normalSize);
@@ -420,5 +483,6 @@ void CDialog::KeepTemplateSize() {
 void CDialog::DestroyWindow() {
     GetSystemMenu(true);
     SetWidget(nullptr);
+    m_layout.reset();
     m_window.reset();
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class DialogWindow;
+class DynamicLayout;
 struct ControlTemplate;
 struct DialogTemplate;
 class QPoint;
@@ -65,8 +66,14 @@ private:
     void UpdateSystemMenu();
     void DestroyWindow();
     void OnWindowStateChanged();
+    void OnWindowResized();
     // Without a sizing frame the window keeps the template's size.
     void KeepTemplateSize();
+    // With one it opens at the template size, or at the largest size its screen has room for,
+    // and its anchored controls follow the frame.
+    void MakeSizable(const DialogTemplate& dialogTemplate);
+    // The window this dialog opens over, if any.
+    QWidget* Owner() const;
 
     int m_templateId;
     CWnd* m_parent;
@@ -75,4 +82,5 @@ private:
     int m_baseUnitY = 0;
     QSize m_normalSize;
     std::unique_ptr<DialogWindow> m_window;
+    std::unique_ptr<DynamicLayout> m_layout;
 };

@@ -66,6 +66,11 @@ void DialogWindow::changeEvent(QEvent* event) {
     }
 }
 
+void DialogWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    m_owner->OnWindowResized();
+}
+
 bool DialogWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);

@@ -1,4 +1,5 @@
-// The Qt window behind a CDialog: forwards paint, keys, closing and the system menu to it.
+// The Qt window behind a CDialog: forwards paint, keys, closing, sizing and the system menu to
+// it.
 #pragma once
 
 #include <QDialog>
@@ -18,6 +19,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

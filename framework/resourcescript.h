@@ -49,6 +49,22 @@ struct ControlTemplate {
     int resource = 0; // icon resource of an Icon control
 };
 
+// How one control of a sizable dialog follows its frame: the share of the change in the
+// dialog's width that each vertical edge moves by, and of the change in its height that each
+// horizontal edge moves by. 0 keeps the edge where the template puts it, 1 keeps its distance to
+// the dialog's right or bottom edge.
+struct ControlAnchor {
+    int id;
+    double left, top, right, bottom;
+};
+
+// A sizable dialog's layout: its smallest size in dialog units, and the controls that follow the
+// frame. Every other control keeps its template place.
+struct DialogLayout {
+    int minCx, minCy;
+    std::span<const ControlAnchor> anchors;
+};
+
 // The desktop's dialog font stands in for a font family of the template's own.
 struct DialogTemplate {
     int id;
@@ -57,6 +73,7 @@ struct DialogTemplate {
     int cx, cy;
     unsigned styles;
     std::span<const ControlTemplate> controls;
+    const DialogLayout* layout = nullptr; // for a ThickFrame template
 };
 
 struct StringResource {

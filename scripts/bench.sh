@@ -40,7 +40,8 @@ echo "memory: $(awk '/MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo
 echo "Qt $(pkg-config --modversion Qt6Widgets), libcurl $(pkg-config --modversion libcurl)," \
      "load $(cut -d' ' -f1-3 /proc/loadavg)"
 
-export QT_QPA_PLATFORM=offscreen
+# A screen with room for the window at its template size, so the panes are measured at it.
+export QT_QPA_PLATFORM=offscreen:configfile=$root/tests/guimain/screens/large.json
 step "Rendering (answer_bench)" "$bin/answer_bench"
 if [ -x "$bin/pane_bench" ]; then
     step "Buffer to painted pane (pane_bench)" "$bin/pane_bench"

@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
         return 2;
     }
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // A screen with room for the window at its template size.
+    setenv("QT_QPA_PLATFORM", "offscreen:configfile=" QUORVIN_TEST_SCREEN, 1);
     QApplication application(argc, argv);
     AfxSetResourceScript(&QuorvinResources());
 

@@ -52,7 +52,9 @@ TEST_F(WindowTest, BuiltFromItsTemplate) {
     const double pixels = QFontInfo(window->font()).pixelSize();
     EXPECT_NEAR(pixels, 9.0 * window->logicalDpiY() / 72.0, 1.5);
     EXPECT_GT(window->width(), 557 * pixels / 9.0 / 4.0 * 0.6);
-    EXPECT_EQ(window->minimumSize(), window->maximumSize()); // not resizable
+    // Sizable both ways from the template size (fit_test has the rest).
+    EXPECT_LT(window->minimumSize().height(), window->height());
+    EXPECT_GT(window->maximumSize().height(), window->height());
     EXPECT_EQ(Control<QPushButton>(IDC_BUTTON_GET)->text(), "GET");
     EXPECT_EQ(Control<QPushButton>(IDC_BUTTON_POST)->text(), "POST");
     EXPECT_FALSE(Control<QPushButton>(IDC_BUTTON_GET)->isDefault());

@@ -43,12 +43,25 @@ constexpr ControlTemplate kControls[] = {
 
 constexpr int IDD_PLAIN = 8;
 constexpr int IDD_LARGE = 9;
+constexpr int IDD_SIZABLE = 15;
+constexpr int IDD_SIZABLE_FIXED_CONTROLS = 16;
+
+// The second button keeps to the right edge, the notes and the log share the height evenly.
+constexpr ControlAnchor kAnchors[] = {
+    {IDC_SECOND, 1, 0, 1, 0},
+    {IDC_NOTES, 0, 0, 1, 0.5},
+    {IDC_LOG, 0, 0.5, 1, 1},
+};
+constexpr DialogLayout kLayout{200, 100, kAnchors};
 
 constexpr DialogTemplate kDialogs[] = {
     {IDD_TEST, "Test dialog", 9, 250, 140,
      Popup | Caption | SysMenu | MinimizeBox | MaximizeBox | ModalFrame, kControls},
     {IDD_PLAIN, "Plain", 9, 100, 50, Popup | Caption | ModalFrame, {}},
     {IDD_LARGE, "Large", 18, 250, 140, Popup | Caption | ModalFrame, kControls},
+    {IDD_SIZABLE, "Sizable", 9, 250, 140, Popup | Caption | SysMenu | ThickFrame, kControls,
+     &kLayout},
+    {IDD_SIZABLE_FIXED_CONTROLS, "Sizable", 9, 250, 140, Popup | Caption | ThickFrame, kControls},
 };
 
 constexpr ResourceScript kScript{kDialogs, {}, {}, {"1", "Tester"}};
@@ -108,25 +121,14 @@ TEST_F(DialogTest, CommandTableFallsBackToTheBase) {
     EXPECT_EQ(dialog.calls, (std::vector<std::string>{"derived first", "base second"}));
 }
 
-// The rectangles of the window's controls, in the order they were made: the template's.
-std::vector<QRect> Placed(const CDialog& dialog) {
-    std::vector<QRect> placed;
-    for (QWidget* child : dialog.Widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (!child->isWindow()) {
-            placed.push_back(child->geometry());
-        }
-    }
-    return placed;
-}
-
 QRect Units(const ControlTemplate& control) {
     return QRect(control.x, control.y, control.cx, control.cy);
 }
 
 TEST_F(DialogTest, EveryControlLiesInsideTheWindow) {
     const QRect window(QPoint(0, 0), dialog.Widget()->size());
-    ASSERT_EQ(Placed(dialog).size(), std::size(kControls));
-    for (const QRect& rect : Placed(dialog)) {
+    ASSERT_EQ(PlacedControls(dialog).size(), std::size(kControls));
+    for (const QRect& rect : PlacedControls(dialog)) {
         EXPECT_TRUE(window.contains(rect))
             << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
     }
@@ -136,7 +138,7 @@ TEST_F(DialogTest, EveryControlLiesInsideTheWindow) {
 }
 
 TEST_F(DialogTest, ControlsOverlapOnlyWhereTheTemplateOverlapsThem) {
-    const std::vector<QRect> placed = Placed(dialog);
+    const std::vector<QRect> placed = PlacedControls(dialog);
     ASSERT_EQ(placed.size(), std::size(kControls));
     for (size_t i = 0; i < placed.size(); ++i) {
         for (size_t j = i + 1; j < placed.size(); ++j) {
@@ -176,8 +178,8 @@ TEST_F(DialogTest, LayoutScalesWithTheFont) {
     const double font = static_cast<double>(QFontMetrics(large.Widget()->font()).height()) /
                         QFontMetrics(dialog.Widget()->font()).height();
     ASSERT_GT(font, 1.5) << "an 18-point font against a 9-point one";
-    const std::vector<QRect> small = Placed(dialog);
-    const std::vector<QRect> big = Placed(large);
+    const std::vector<QRect> small = PlacedControls(dialog);
+    const std::vector<QRect> big = PlacedControls(large);
     ASSERT_EQ(big.size(), small.size());
     EXPECT_NEAR(large.Widget()->height(), dialog.Widget()->height() * font,
                 dialog.Widget()->height() * 0.05);
@@ -341,6 +343,63 @@ TEST_F(DialogTest, MaximiseLiftsTheFixedSizeAndRestoreGivesItBack) {
     EXPECT_FALSE(dialog.Widget()->isMaximized());
     EXPECT_EQ(dialog.Widget()->minimumSize(), normal);
     EXPECT_EQ(dialog.Widget()->maximumSize(), normal);
+}
+
+TEST(DialogSizeTest, AnchoredControlsFollowTheFrameAndTheRestStay) {
+    AfxSetResourceScript(&kScript);
+    CDialog dialog(IDD_SIZABLE);
+    ASSERT_TRUE(dialog.Create());
+    QWidget* window = dialog.Widget();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QSize normal = dialog.MapDialogRect(QRect(0, 0, 250, 140)).size();
+    ASSERT_EQ(window->size(), normal);
+    EXPECT_EQ(window->minimumSize(), dialog.MapDialogRect(QRect(0, 0, 200, 100)).size());
+    EXPECT_GT(window->maximumHeight(), normal.height());
+    dialog.TrackSystemMenu(QPoint(0, 0));
+    EXPECT_TRUE(dialog.GetSystemMenu(false)->IsItemEnabled(SC_SIZE));
+    dialog.GetSystemMenu(false)->Menu()->hide();
+
+    const std::vector<QRect> before = PlacedControls(dialog);
+    auto at = [&](int id) {
+        for (size_t i = 0; i < std::size(kControls); ++i) {
+            if (kControls[i].id == id) {
+                return i;
+            }
+        }
+        return std::size(kControls);
+    };
+    window->resize(normal + QSize(100, 61));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == normal + QSize(100, 61); }));
+    const std::vector<QRect> after = PlacedControls(dialog);
+    EXPECT_EQ(after[at(IDC_NAME)], before[at(IDC_NAME)]);
+    EXPECT_EQ(after[at(IDC_FIRST)], before[at(IDC_FIRST)]);
+    EXPECT_EQ(after[at(IDC_SECOND)], before[at(IDC_SECOND)].translated(100, 0));
+    const QRect notes = after[at(IDC_NOTES)];
+    const QRect log = after[at(IDC_LOG)];
+    EXPECT_EQ(notes.topLeft(), before[at(IDC_NOTES)].topLeft());
+    EXPECT_EQ(notes.width(), before[at(IDC_NOTES)].width() + 100);
+    EXPECT_NEAR(notes.height() - before[at(IDC_NOTES)].height(), 30.5, 0.5);
+    EXPECT_EQ(log.top() - notes.bottom(),
+              before[at(IDC_LOG)].top() - before[at(IDC_NOTES)].bottom());
+    EXPECT_EQ(window->height() - log.bottom(), normal.height() - before[at(IDC_LOG)].bottom());
+
+    window->resize(normal);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == normal; }));
+    EXPECT_EQ(PlacedControls(dialog), before);
+}
+
+TEST(DialogSizeTest, WithoutALayoutTheTemplateSizeIsTheLeast) {
+    AfxSetResourceScript(&kScript);
+    CDialog dialog(IDD_SIZABLE_FIXED_CONTROLS);
+    ASSERT_TRUE(dialog.Create());
+    const QSize normal = dialog.MapDialogRect(QRect(0, 0, 250, 140)).size();
+    EXPECT_EQ(dialog.Widget()->size(), normal);
+    EXPECT_EQ(dialog.Widget()->minimumSize(), normal);
+    EXPECT_GT(dialog.Widget()->maximumWidth(), normal.width());
+    const std::vector<QRect> before = PlacedControls(dialog);
+    dialog.Widget()->resize(normal + QSize(40, 40));
+    EXPECT_EQ(PlacedControls(dialog), before);
 }
 
 TEST_F(DialogTest, SystemCommandsReachTheWindow) {

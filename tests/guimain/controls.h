@@ -4,8 +4,22 @@
 
 #include "wnd.h"
 
+#include <QRect>
 #include <QWidget>
+
+#include <vector>
 
 template <typename Widget = QWidget> Widget* FindControl(const CWnd& window, int id) {
     return qobject_cast<Widget*>(window.GetDlgItem(id));
+}
+
+// The rectangles of the window's controls, in the order they were made: the template's.
+inline std::vector<QRect> PlacedControls(const CWnd& window) {
+    std::vector<QRect> placed;
+    for (QWidget* child : window.Widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow()) {
+            placed.push_back(child->geometry());
+        }
+    }
+    return placed;
 }
