@@ -80,6 +80,7 @@ constexpr StringResource kStrings[] = {
     {IDS_CERTVIEW, "인증서 보기(&T)..."},
     {IDP_SOCKETS_INIT_FAILED, "Windows 소켓을 초기화하지 못했습니다."},
     {IDS_SHOW_LINE_ENDS, "줄 끝 표시"},
+    {IDS_FIXED_FONT, "고정폭 글꼴"},
 };
 
 constexpr const char* kIconFiles[] = {QUORVIN_ICON_PATHS};

@@ -4,10 +4,10 @@
 #include "csock.h"
 #include "exchangestatus.h"
 #include "lineedit.h"
-#include "lineends.h"
 #include "menu.h"
 #include "messagebox.h"
 #include "paintdc.h"
+#include "panesetting.h"
 #include "pasteurl.h"
 #include "resource.h"
 #include "resourcescript.h"
@@ -152,7 +152,8 @@ bool CQuorvinDlg::OnInitDialog() {
 
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);
-    LineEndSetting::Instance().SetLabel(QString::fromStdString(AfxLoadString(IDS_SHOW_LINE_ENDS)));
+    PaneSetting::LineEnds().SetLabel(QString::fromStdString(AfxLoadString(IDS_SHOW_LINE_ENDS)));
+    PaneSetting::FixedFont().SetLabel(QString::fromStdString(AfxLoadString(IDS_FIXED_FONT)));
 
     // One buffer for the window's whole life, not one per request. Left unwritten, it takes
     // memory only as far as answers fill it.

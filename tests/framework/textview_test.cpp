@@ -1,7 +1,7 @@
 // The read-only text view: text and lines, selection and copying, hit tests that agree with
 // what is drawn, and scrolling, long lines included.
 #include "contextmenu.h"
-#include "lineends.h"
+#include "panesetting.h"
 #include "textview.h"
 
 #include <QAccessible>
@@ -46,13 +46,13 @@ int MarkPixels(const QImage& image, const QRectF& area) {
 class TextViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        LineEndSetting::Instance().SetLabel(kLineEndsLabel);
+        PaneSetting::LineEnds().SetLabel(kLineEndsLabel);
         view.resize(400, 200);
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     }
 
-    void TearDown() override { LineEndSetting::Instance().SetShown(false); }
+    void TearDown() override { PaneSetting::LineEnds().SetOn(false); }
 
     // The cells of the characters from one position to another, on screen.
     QRectF Cells(int from, int to) {
@@ -347,9 +347,9 @@ TEST_F(TextViewTest, LineEndToggleRemakesEveryViewsText) {
     };
     view.SetTextSource(source);
     EXPECT_EQ(view.Text(), "a\nb");
-    EXPECT_FALSE(LineEndSetting::Instance().Shown());
+    EXPECT_FALSE(PaneSetting::LineEnds().On());
     ASSERT_TRUE(ChooseFromContextMenu(view.viewport(), kLineEndsLabel));
-    EXPECT_TRUE(LineEndSetting::Instance().Shown());
+    EXPECT_TRUE(PaneSetting::LineEnds().On());
     EXPECT_EQ(view.Text(), "a\\n\nb");
     ASSERT_EQ(view.Marks().size(), 1u);
 
@@ -359,7 +359,7 @@ TEST_F(TextViewTest, LineEndToggleRemakesEveryViewsText) {
     TextView plain;
     plain.SetText("as set");
     ASSERT_TRUE(ChooseFromContextMenu(other.viewport(), kLineEndsLabel));
-    EXPECT_FALSE(LineEndSetting::Instance().Shown());
+    EXPECT_FALSE(PaneSetting::LineEnds().On());
     EXPECT_EQ(view.Text(), "a\nb");
     EXPECT_TRUE(view.Marks().empty());
     EXPECT_EQ(other.Text(), "a\nb");
