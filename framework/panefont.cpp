@@ -3,6 +3,7 @@
 #include "panesetting.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QWidget>
 
 #include <optional>
@@ -33,7 +34,10 @@ private:
         }
         const QFont desktop = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         QFont font = m_ownFont.value_or(QFont());
-        font.setFamily(desktop.family());
+        // The family the desktop's name stands for: given an alias such as "monospace", Qt
+        // picks a font per script, and the digits and brackets after Hangul come out in the
+        // Hangul font, narrower than the rest and than the view measures them.
+        font.setFamily(QFontInfo(desktop).family());
         // Where that family is missing, the font matcher still picks a fixed-width one.
         font.setStyleHint(QFont::TypeWriter);
         font.setFixedPitch(true);

@@ -15,11 +15,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPlainTextEdit>
+#include <QRawFont>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -99,6 +103,17 @@ TEST_F(PanesTest, FixedFontToggleInEveryPane) {
         EXPECT_EQ(pane->font().pointSizeF(), responseFont.pointSizeF());
     }
     EXPECT_EQ(response->PointOf(5).x(), response->PointOf(11).x());
+    // Only the Hangul comes from another font; the digits and brackets after it do not.
+    QTextLayout layout(QStringLiteral("가<p>0123"), response->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QString family = QFontInfo(response->font()).family();
+    qsizetype borrowed = 0;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        borrowed += run.rawFont().familyName() != family ? run.glyphIndexes().size() : 0;
+    }
+    EXPECT_EQ(borrowed, 1) << family.toStdString();
     {
         CRequestViewDlg view(dialog.m_strRequest, &dialog);
         ASSERT_TRUE(view.Create());
