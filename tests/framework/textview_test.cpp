@@ -5,12 +5,14 @@
 #include "textview.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -52,7 +54,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     }
 
-    void TearDown() override { PaneSetting::LineEnds().SetOn(false); }
+    void TearDown() override {
+        PaneSetting::LineEnds().SetOn(false);
+        PaneSetting::FixedFont().SetOn(false);
+    }
 
     // The cells of the characters from one position to another, on screen.
     QRectF Cells(int from, int to) {
@@ -369,6 +374,44 @@ TEST_F(TextViewTest, LineEndToggleRemakesEveryViewsText) {
     ASSERT_TRUE(ChooseFromContextMenu(view.viewport(), kLineEndsLabel));
     EXPECT_EQ(view.Text(), "set by hand");
     EXPECT_EQ(plain.Text(), "as set");
+}
+
+// Items the program gives the view follow its own in the menu, and take their keys while it
+// has focus.
+TEST_F(TextViewTest, MenuEndsWithTheViewsActions) {
+    QAction action(QStringLiteral("extra"), &view);
+    action.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    action.setShortcutContext(Qt::WidgetShortcut);
+    int triggered = 0;
+    QObject::connect(&action, &QAction::triggered, [&triggered] { ++triggered; });
+    view.addAction(&action);
+    ASSERT_TRUE(ChooseFromContextMenu(view.viewport(), QStringLiteral("extra")));
+    EXPECT_EQ(triggered, 1);
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(triggered, 2);
+}
+
+// A view with a font of its own keeps its size and gets that font back, not the window's.
+TEST_F(TextViewTest, FixedFontKeepsAViewsOwnFont) {
+    QFont own(QStringLiteral("DejaVu Serif"));
+    own.setPointSizeF(14.5);
+    view.setFont(own);
+    const QFont before = view.font();
+    PaneSetting::FixedFont().SetOn(true);
+    EXPECT_EQ(view.font().pointSizeF(), 14.5);
+    EXPECT_EQ(QFontMetricsF(view.font()).horizontalAdvance(u'i'),
+              QFontMetricsF(view.font()).horizontalAdvance(u'W'));
+    EXPECT_EQ(view.LineHeight(), qCeil(QFontMetricsF(view.font()).lineSpacing()));
+    TextView later;
+    EXPECT_EQ(QFontMetricsF(later.font()).horizontalAdvance(u'i'),
+              QFontMetricsF(later.font()).horizontalAdvance(u'W'));
+    PaneSetting::FixedFont().SetOn(false);
+    EXPECT_EQ(view.font(), before);
+    EXPECT_NE(QFontMetricsF(later.font()).horizontalAdvance(u'i'),
+              QFontMetricsF(later.font()).horizontalAdvance(u'W'));
 }
 
 } // namespace
