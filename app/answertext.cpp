@@ -1,5 +1,7 @@
 #include "answertext.h"
 
+#include "cp949.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -75,13 +77,32 @@ size_t SequenceLength(std::string_view bytes, size_t at) {
     return length;
 }
 
-char32_t Decode(std::string_view sequence) {
+// A character read from bytes from 0x80 up: its length in bytes, 0 when none starts there.
+struct Decoded {
+    size_t length;
+    char32_t point;
+};
+
+Decoded DecodeUtf8(std::string_view bytes, size_t at) {
     constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-    char32_t point = static_cast<unsigned char>(sequence[0]) & kLeadBits[sequence.size()];
-    for (size_t i = 1; i < sequence.size(); ++i) {
-        point = (point << 6) | (static_cast<unsigned char>(sequence[i]) & 0x3Fu);
+    const size_t length = SequenceLength(bytes, at);
+    if (length == 0) {
+        return {0, 0};
     }
-    return point;
+    char32_t point = static_cast<unsigned char>(bytes[at]) & kLeadBits[length];
+    for (size_t i = 1; i < length; ++i) {
+        point = (point << 6) | (static_cast<unsigned char>(bytes[at + i]) & 0x3Fu);
+    }
+    return {length, point};
+}
+
+Decoded DecodeCp949(std::string_view bytes, size_t at) {
+    if (at + 1 >= bytes.size()) {
+        return {0, 0};
+    }
+    const char16_t point =
+        Cp949Pair(static_cast<unsigned char>(bytes[at]), static_cast<unsigned char>(bytes[at + 1]));
+    return {point != 0 ? size_t{2} : size_t{0}, point};
 }
 
 // Where the text goes: appended as UTF-8, or written as UTF-16 into room made beforehand.
@@ -89,7 +110,20 @@ class Utf8Sink {
 public:
     explicit Utf8Sink(std::string& text) : m_text(text) {}
     void Ascii(std::string_view text) { m_text.append(text); }
-    void Sequence(std::string_view sequence, char32_t /*point*/) { m_text.append(sequence); }
+    void Character(char32_t point) {
+        if (point < 0x800) {
+            m_text += static_cast<char>(0xC0 | (point >> 6));
+        } else {
+            if (point < 0x10000) {
+                m_text += static_cast<char>(0xE0 | (point >> 12));
+            } else {
+                m_text += static_cast<char>(0xF0 | (point >> 18));
+                m_text += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+            }
+            m_text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        }
+        m_text += static_cast<char>(0x80 | (point & 0x3F));
+    }
 
 private:
     std::string& m_text;
@@ -103,7 +137,7 @@ public:
             *m_at++ = static_cast<char16_t>(c);
         }
     }
-    void Sequence(std::string_view /*sequence*/, char32_t point) {
+    void Character(char32_t point) {
         if (point > 0xFFFF) {
             *m_at++ = static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10));
             *m_at++ = static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
@@ -128,8 +162,9 @@ public:
         m_units += static_cast<int>(text.size());
     }
 
-    void Sequence(std::string_view sequence, char32_t point) {
-        m_sink.Sequence(sequence, point);
+    // A character from 0x80 up.
+    void Character(char32_t point) {
+        m_sink.Character(point);
         m_units += point > 0xFFFF ? 2 : 1;
     }
 
@@ -187,9 +222,9 @@ SizeBounds Bounds(std::string_view bytes, AnswerRenderOptions options) {
     return {bytes.size() + 3 * special + 2 * marked, special + marked};
 }
 
-template <typename Sink>
-void Render(std::string_view bytes, AnswerRenderOptions options, Sink& sink,
-            std::vector<AnswerEscape>& escapes) {
+template <typename Sink, Decoded (*DecodeAt)(std::string_view, size_t)>
+void RenderAs(std::string_view bytes, AnswerRenderOptions options, Sink& sink,
+              std::vector<AnswerEscape>& escapes) {
     Writer<Sink> writer(sink, escapes);
     size_t at = 0;
     while (at < bytes.size()) {
@@ -212,19 +247,27 @@ void Render(std::string_view bytes, AnswerRenderOptions options, Sink& sink,
         } else if (byte < 0x80) {
             writer.Byte(byte);
             ++at;
-        } else if (size_t length = SequenceLength(bytes, at); length > 0) {
-            const std::string_view sequence = bytes.substr(at, length);
-            const char32_t point = Decode(sequence);
-            if (IsHidden(point)) {
-                writer.CodePoint(point);
+        } else if (const Decoded decoded = DecodeAt(bytes, at); decoded.length > 0) {
+            if (IsHidden(decoded.point)) {
+                writer.CodePoint(decoded.point);
             } else {
-                writer.Sequence(sequence, point);
+                writer.Character(decoded.point);
             }
-            at += length;
+            at += decoded.length;
         } else {
             writer.Byte(byte);
             ++at;
         }
+    }
+}
+
+template <typename Sink>
+void Render(std::string_view bytes, AnswerRenderOptions options, Sink& sink,
+            std::vector<AnswerEscape>& escapes) {
+    if (options.encoding == AnswerEncoding::Cp949) {
+        RenderAs<Sink, DecodeCp949>(bytes, options, sink, escapes);
+    } else {
+        RenderAs<Sink, DecodeUtf8>(bytes, options, sink, escapes);
     }
 }
 

@@ -1,9 +1,15 @@
 // Shows an answer's bytes in a text view by the answer rule, the renderer's escapes marked,
-// and renders them again when the line-end setting changes.
+// and renders them again when the line-end setting changes or the view is told to remake them.
 #pragma once
 
+#include "answertext.h"
+
+#include <functional>
 #include <string>
 
 class TextView;
 
-void ShowAnswerBytes(TextView& view, std::string bytes);
+// reading, asked each time the text is made, says how bytes from 0x80 up are read; UTF-8
+// without one.
+void ShowAnswerBytes(TextView& view, std::string bytes,
+                     std::function<AnswerEncoding()> reading = {});

@@ -80,6 +80,10 @@ constexpr StringResource kStrings[] = {
     {IDS_CERTVIEW, "인증서 보기(&T)..."},
     {IDP_SOCKETS_INIT_FAILED, "Windows 소켓을 초기화하지 못했습니다."},
     {IDS_SHOW_LINE_ENDS, "줄 끝 표시"},
+    {IDS_FIXED_FONT, "고정폭 글꼴"},
+    {IDS_SHOW_EUC_KR, "EUC-KR로 보기"},
+    {IDS_SAVE_ANSWER, "응답 저장..."},
+    {IDS_SAVE_FAILED, "응답을 저장하지 못했습니다: "},
 };
 
 constexpr const char* kIconFiles[] = {QUORVIN_ICON_PATHS};

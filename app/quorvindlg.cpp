@@ -1,13 +1,14 @@
 #include "quorvindlg.h"
 
+#include "answerpane.h"
 #include "answerview.h"
 #include "csock.h"
 #include "exchangestatus.h"
 #include "lineedit.h"
-#include "lineends.h"
 #include "menu.h"
 #include "messagebox.h"
 #include "paintdc.h"
+#include "panesetting.h"
 #include "pasteurl.h"
 #include "resource.h"
 #include "resourcescript.h"
@@ -26,7 +27,6 @@
 #include <climits>
 #include <cstdlib>
 #include <optional>
-#include <string_view>
 #include <utility>
 
 namespace {
@@ -149,10 +149,14 @@ bool CQuorvinDlg::OnInitDialog() {
     if (auto* address = qobject_cast<LineEdit*>(GetDlgItem(IDC_EDIT_ADDRESS))) {
         address->SetPasteHandler([this](const std::string& line) { return FillFromPaste(line); });
     }
+    if (auto* pane = qobject_cast<TextView*>(GetDlgItem(IDC_EDIT_RESPONSE))) {
+        m_answerPane = new AnswerPane(*pane);
+    }
 
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);
-    LineEndSetting::Instance().SetLabel(QString::fromStdString(AfxLoadString(IDS_SHOW_LINE_ENDS)));
+    PaneSetting::LineEnds().SetLabel(QString::fromStdString(AfxLoadString(IDS_SHOW_LINE_ENDS)));
+    PaneSetting::FixedFont().SetLabel(QString::fromStdString(AfxLoadString(IDS_FIXED_FONT)));
 
     // One buffer for the window's whole life, not one per request. Left unwritten, it takes
     // memory only as far as answers fill it.
@@ -281,7 +285,9 @@ void CQuorvinDlg::SetRunning(bool running) {
 }
 
 int CQuorvinDlg::SendRequest(int isGet) {
-    SetDlgItemText(IDC_EDIT_RESPONSE, "");
+    if (m_answerPane != nullptr) {
+        m_answerPane->Clear();
+    }
     if (BuildRequest(isGet) == 0) {
         SetStatus(InputErrorStatusText());
         MessageBox("데이터 오류", {}, MB_OK | MB_ICONWARNING);
@@ -423,9 +429,9 @@ void CQuorvinDlg::RunWindowUntilDone(const ExchangeProgress& progress, QEventLoo
 }
 
 int CQuorvinDlg::ShowResponse() {
-    std::string_view answer(m_pszResponse.get(), static_cast<size_t>(m_nResponseLength));
-    if (auto* pane = qobject_cast<TextView*>(GetDlgItem(IDC_EDIT_RESPONSE))) {
-        ShowAnswerBytes(*pane, std::string(answer));
+    if (m_answerPane != nullptr) {
+        m_answerPane->Show(
+            std::string(m_pszResponse.get(), static_cast<size_t>(m_nResponseLength)));
     }
     return 1;
 }

@@ -6,6 +6,7 @@
 
 #include <QIcon>
 
+class AnswerPane;
 class QEventLoop;
 class StatusLine;
 
@@ -86,6 +87,8 @@ public:
     int ExchangeRequest();
     // Puts the answer into the response pane; returns 1.
     int ShowResponse();
+    // The response pane's answer, its reading and its saving; null before OnInitDialog.
+    AnswerPane* ResponsePane() const { return m_answerPane; }
 
     void OnSysCommand(int id, std::intptr_t param);
     void OnPaint();
@@ -132,7 +135,8 @@ private:
     // Runs one exchange into the buffer and the report; RunExchange's result.
     int RunJob(const ExchangeJob& job);
 
-    StatusLine* m_status = nullptr; // owned by its field
+    StatusLine* m_status = nullptr;     // owned by its field
+    AnswerPane* m_answerPane = nullptr; // owned by the response pane
     bool m_running = false;
     std::atomic<int> m_stop{0};
     ExchangeReport m_report;

@@ -13,6 +13,10 @@ constexpr int IDD_REQUESTVIEW = 105;
 constexpr int IDS_SHOW_LINE_ENDS = 106;
 constexpr int IDS_CERTVIEW = 108;
 constexpr int IDD_CERTVIEW = 109;
+constexpr int IDS_FIXED_FONT = 110;
+constexpr int IDS_SHOW_EUC_KR = 111;
+constexpr int IDS_SAVE_ANSWER = 112;
+constexpr int IDS_SAVE_FAILED = 113;
 constexpr int IDR_MAINFRAME = 128;
 
 constexpr int IDC_EDIT_ADDRESS = 1000;

@@ -1,8 +1,11 @@
 // From the answer in the response buffer to the pane painted, for three shapes of 1 MiB answers,
-// beside a plain QPlainTextEdit given the same text, on the offscreen platform.
+// then in the fixed-width font and for an EUC-KR page read as such, beside a plain
+// QPlainTextEdit given the same text in the same font, on the offscreen platform.
+#include "answerpane.h"
 #include "answerserver.h"
 #include "answertext.h"
 #include "benchreport.h"
+#include "panesetting.h"
 #include "quorvindlg.h"
 #include "resource.h"
 #include "resourcescript.h"
@@ -18,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -64,6 +68,26 @@ void DropFontWarnings(QtMsgType type, const QMessageLogContext& context, const Q
     }
 }
 
+// The short lines in EUC-KR: each "안녕하세요" (15 bytes in UTF-8) becomes "안녕하세요 가나"
+// in EUC-KR, as long, so the page is as long as the others.
+std::string EucKrPage(std::string page) {
+    const std::string utf8 = "안녕하세요";
+    const std::string eucKr = "\xBE\xC8\xB3\xE7\xC7\xCF\xBC\xBC\xBF\xE4 \xB0\xA1\xB3\xAA";
+    for (size_t at = page.find(utf8); at != std::string::npos;
+         at = page.find(utf8, at + eucKr.size())) {
+        page.replace(at, utf8.size(), eucKr);
+    }
+    return page;
+}
+
+struct Row {
+    std::string name;
+    std::string answer;
+    double targetMs;
+    bool fixedFont = false;
+    bool eucKr = false;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -88,9 +112,25 @@ int main(int argc, char** argv) {
     plain.show();
     QApplication::processEvents();
 
-    for (const ShapedAnswer& shape : ThreeShapes(kAnswerBytes)) {
-        const std::string& answer = shape.bytes;
-        const double targetMs = std::string(shape.name) == "binary" ? kBinaryTargetMs : kTargetMs;
+    std::vector<Row> rows;
+    for (ShapedAnswer& shape : ThreeShapes(kAnswerBytes)) {
+        const bool binary = std::string(shape.name) == "binary";
+        rows.push_back({shape.name, std::move(shape.bytes), binary ? kBinaryTargetMs : kTargetMs});
+    }
+    // Glyphs of a fixed-width family, Hangul and the binary answer's stray letters from
+    // fallback fonts beside it.
+    rows.push_back({"short lines, fixed-width font", rows[0].answer, kTargetMs, true});
+    rows.push_back({"binary, fixed-width font", rows[2].answer, kBinaryTargetMs, true});
+    // Each pair a table look-up; the table is made in the untimed first run.
+    rows.push_back(
+        {"EUC-KR page, EUC-KR reading", EucKrPage(rows[0].answer), kTargetMs, false, true});
+    for (const Row& row : rows) {
+        PaneSetting::FixedFont().SetOn(row.fixedFont);
+        AnswerPane::EucKrSetting().SetOn(row.eucKr);
+        plain.setFont(pane->font());
+        const AnswerEncoding encoding = row.eucKr ? AnswerEncoding::Cp949 : AnswerEncoding::Utf8;
+        const std::string& answer = row.answer;
+        const double targetMs = row.targetMs;
         const double ours = MedianMs(
             kRuns,
             [&] {
@@ -110,15 +150,16 @@ int main(int argc, char** argv) {
                 QApplication::processEvents();
             },
             [&] {
-                plain.setPlainText(QString::fromStdString(RenderAnswerText(answer)));
+                plain.setPlainText(
+                    QString::fromStdString(RenderAnswer(answer, {false, encoding}).text));
                 PaintBothEnds(&plain);
             });
-        std::printf("  %-14s pane %8.1f ms   plain QPlainTextEdit %8.1f ms\n", shape.name, ours,
-                    theirs);
-        BenchReport::Row(std::string("Answer shown, ") + shape.name,
-                         BenchReport::Fixed(ours, 1) + " ms", "plain QPlainTextEdit",
-                         BenchReport::Fixed(theirs, 1) + " ms", ours / theirs,
-                         "<= " + BenchReport::Fixed(targetMs, 0) + " ms", ours <= targetMs);
+        std::printf("  %-30s pane %8.1f ms   plain QPlainTextEdit %8.1f ms\n", row.name.c_str(),
+                    ours, theirs);
+        BenchReport::Row("Answer shown, " + row.name, BenchReport::Fixed(ours, 1) + " ms",
+                         "plain QPlainTextEdit", BenchReport::Fixed(theirs, 1) + " ms",
+                         ours / theirs, "<= " + BenchReport::Fixed(targetMs, 0) + " ms",
+                         ours <= targetMs);
     }
     return 0;
 }

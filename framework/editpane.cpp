@@ -1,6 +1,8 @@
 #include "editpane.h"
 
-#include "lineends.h"
+#include "panefont.h"
+#include "panemenu.h"
+#include "panesetting.h"
 #include "textview.h"
 
 #include <QContextMenuEvent>
@@ -11,8 +13,9 @@
 #include <memory>
 
 EditPane::EditPane(QWidget* parent) : QPlainTextEdit(parent) {
-    connect(&LineEndSetting::Instance(), &LineEndSetting::Changed, viewport(),
+    connect(&PaneSetting::LineEnds(), &PaneSetting::Changed, viewport(),
             [this] { viewport()->update(); });
+    FollowFixedFontSetting(*this);
 }
 
 const QString& EditPane::LineEndMark() {
@@ -22,7 +25,7 @@ const QString& EditPane::LineEndMark() {
 
 void EditPane::paintEvent(QPaintEvent* event) {
     QPlainTextEdit::paintEvent(event);
-    if (!LineEndSetting::Instance().Shown()) {
+    if (!PaneSetting::LineEnds().On()) {
         return;
     }
     QPainter painter(viewport());
@@ -49,6 +52,6 @@ void EditPane::paintEvent(QPaintEvent* event) {
 
 void EditPane::contextMenuEvent(QContextMenuEvent* event) {
     std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
-    LineEndSetting::Instance().AddToggle(*menu);
+    AddPaneItems(*menu, *this);
     menu->exec(event->globalPos());
 }

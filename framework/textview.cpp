@@ -1,6 +1,8 @@
 #include "textview.h"
 
-#include "lineends.h"
+#include "panefont.h"
+#include "panemenu.h"
+#include "panesetting.h"
 #include "textmodel.h"
 #include "textviewaccessible.h"
 
@@ -47,15 +49,8 @@ TextView::TextView(QWidget* parent)
     viewport()->setCursor(Qt::IBeamCursor);
     TextViewAccessible::Install();
     ApplyFont();
-    // Made again in the new form; the marks stay on their lines, so the view stays there too.
-    connect(&LineEndSetting::Instance(), &LineEndSetting::Changed, this, [this](bool shown) {
-        if (m_source) {
-            const int top = verticalScrollBar()->value();
-            MarkedText made = m_source(shown);
-            ApplyText(made.text, std::move(made.marks));
-            verticalScrollBar()->setValue(top);
-        }
-    });
+    FollowFixedFontSetting(*this);
+    connect(&PaneSetting::LineEnds(), &PaneSetting::Changed, this, [this] { RemakeText(); });
 }
 
 TextView::~TextView() = default;
@@ -67,8 +62,19 @@ void TextView::SetText(const QString& text, std::vector<TextRange> marks) {
 
 void TextView::SetTextSource(std::function<MarkedText(bool showLineEnds)> source) {
     m_source = std::move(source);
-    MarkedText made = m_source(LineEndSetting::Instance().Shown());
+    MarkedText made = m_source(PaneSetting::LineEnds().On());
     ApplyText(made.text, std::move(made.marks));
+}
+
+void TextView::RemakeText() {
+    if (!m_source) {
+        return;
+    }
+    // The marks stay on their lines, so the view stays there too.
+    const int top = verticalScrollBar()->value();
+    MarkedText made = m_source(PaneSetting::LineEnds().On());
+    ApplyText(made.text, std::move(made.marks));
+    verticalScrollBar()->setValue(top);
 }
 
 void TextView::ApplyText(const QString& text, std::vector<TextRange> marks) {
@@ -488,7 +494,7 @@ void TextView::contextMenuEvent(QContextMenuEvent* event) {
                        [this] { SelectAll(); });
     allAction->setShortcut(QKeySequence::SelectAll);
     allAction->setEnabled(m_model->Size() > 0);
-    LineEndSetting::Instance().AddToggle(menu);
+    AddPaneItems(menu, *this);
     menu.exec(event->globalPos());
 }
 

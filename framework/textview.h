@@ -45,6 +45,8 @@ public:
     // Text made from something else by a rule that can show line ends: made now, and again
     // whenever the program's line-end setting changes, until the next SetText.
     void SetTextSource(std::function<MarkedText(bool showLineEnds)> source);
+    // Makes the text again from its source, for a rule that changed; the top line stays.
+    void RemakeText();
     // The style of marked runs, for other panes to draw their marks alike.
     static QColor MarkColor(const QPalette& palette);
     static void PaintMarkBox(QPainter& painter, const QPalette& palette, const QRectF& box);

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -177,5 +180,43 @@ INSTANTIATE_TEST_SUITE_P(
                    {{1, 4}, {7, 2}, {11, 2}}},
         EscapeCase{"LineEndAfterAnEscape", "\x00\r\n"s, true, "\\x00\\r\\n\n", {{0, 8}}}),
     [](const ::testing::TestParamInfo<EscapeCase>& row) { return row.param.name; });
+
+// The reading agrees with iconv's own over a long run of mostly Korean bytes: where iconv
+// converts, the text is the UTF-8 reading of what it converts to; where it stops, one byte is
+// escaped and iconv starts again after it.
+TEST(EucKrReadingTest, AgreesWithIconv) {
+    std::mt19937 random(949);
+    auto below = [&random](unsigned bound) { return static_cast<unsigned>(random() % bound); };
+    std::string bytes;
+    for (int i = 0; i < 64 * 1024; ++i) {
+        const unsigned pick = below(10);
+        const unsigned byte = pick < 5   ? 0xB0 + below(0x19) // Hangul leads
+                              : pick < 8 ? 0x80 + below(0x80)
+                                         : below(0x80);
+        bytes += static_cast<char>(byte);
+    }
+    std::string expected;
+    iconv_t converter = iconv_open("UTF-8", "CP949");
+    ASSERT_NE(converter, reinterpret_cast<iconv_t>(-1));
+    char* in = bytes.data();
+    size_t inLeft = bytes.size();
+    while (inLeft > 0) {
+        std::string out(4 * inLeft, '\0');
+        char* outAt = out.data();
+        size_t outLeft = out.size();
+        const size_t result = iconv(converter, &in, &inLeft, &outAt, &outLeft);
+        out.resize(out.size() - outLeft);
+        expected += RenderAnswerText(out);
+        if (result == static_cast<size_t>(-1)) {
+            expected += RenderAnswerText(std::string(1, *in));
+            ++in;
+            --inLeft;
+            iconv(converter, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(converter);
+    const RenderedAnswer rendered = RenderAnswer(bytes, {false, AnswerEncoding::Cp949});
+    EXPECT_EQ(rendered.text, expected);
+}
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "csock.h"
 #include "exchangestatus.h"
 #include "fdcount.h"
-#include "lineends.h"
+#include "panesetting.h"
 #include "quorvindlg.h"
 #include "resource.h"
 #include "resourcescript.h"
@@ -505,7 +505,7 @@ TEST_P(RequestViewTest, ShowsTheBytesSent) {
     EXPECT_EQ(shown, breaksAs("\n"));
     EXPECT_EQ(copied, shown);
     EXPECT_EQ(marked, breaksAs("\\r\\n\n"));
-    EXPECT_FALSE(LineEndSetting::Instance().Shown());
+    EXPECT_FALSE(PaneSetting::LineEnds().On());
     EXPECT_TRUE(dialog.Widget()->isVisible());
     EXPECT_TRUE(messages.empty());
 }

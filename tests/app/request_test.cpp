@@ -2,8 +2,8 @@
 #include "casename.h"
 #include "contextmenu.h"
 #include "fdcount.h"
-#include "lineends.h"
 #include "messagebox.h"
+#include "panesetting.h"
 #include "privatehosts.h"
 #include "privatenetwork.h"
 #include "quorvindlg.h"
@@ -39,7 +39,7 @@ class RequestTest : public QuorvinWindowTest {
 protected:
     void TearDown() override {
         QuorvinWindowTest::TearDown();
-        LineEndSetting::Instance().SetShown(false);
+        PaneSetting::LineEnds().SetOn(false);
     }
 };
 
@@ -81,7 +81,7 @@ TEST_F(RequestTest, LineEndToggleInEveryPane) {
     body->viewport()->repaint();
     const QImage unmarked = body->viewport()->grab().toImage();
     ASSERT_TRUE(ChooseFromContextMenu(pane->viewport(), label));
-    EXPECT_TRUE(LineEndSetting::Instance().Shown());
+    EXPECT_TRUE(PaneSetting::LineEnds().On());
     EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\\r\\n\nA: b\\n\n\\r\\n\nbody\\r\n");
     EXPECT_EQ(pane->Marks().size(), 4u);
     body->viewport()->repaint();
@@ -91,7 +91,7 @@ TEST_F(RequestTest, LineEndToggleInEveryPane) {
     EXPECT_EQ(sent, "one\r\ntwo");
 
     ASSERT_TRUE(ChooseFromContextMenu(body->viewport(), label));
-    EXPECT_FALSE(LineEndSetting::Instance().Shown());
+    EXPECT_FALSE(PaneSetting::LineEnds().On());
     EXPECT_EQ(Pane(), plain);
     EXPECT_TRUE(pane->Marks().empty());
     body->viewport()->repaint();

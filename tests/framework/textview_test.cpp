@@ -1,16 +1,18 @@
 // The read-only text view: text and lines, selection and copying, hit tests that agree with
 // what is drawn, and scrolling, long lines included.
 #include "contextmenu.h"
-#include "lineends.h"
+#include "panesetting.h"
 #include "textview.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -46,13 +48,16 @@ int MarkPixels(const QImage& image, const QRectF& area) {
 class TextViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        LineEndSetting::Instance().SetLabel(kLineEndsLabel);
+        PaneSetting::LineEnds().SetLabel(kLineEndsLabel);
         view.resize(400, 200);
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     }
 
-    void TearDown() override { LineEndSetting::Instance().SetShown(false); }
+    void TearDown() override {
+        PaneSetting::LineEnds().SetOn(false);
+        PaneSetting::FixedFont().SetOn(false);
+    }
 
     // The cells of the characters from one position to another, on screen.
     QRectF Cells(int from, int to) {
@@ -347,9 +352,9 @@ TEST_F(TextViewTest, LineEndToggleRemakesEveryViewsText) {
     };
     view.SetTextSource(source);
     EXPECT_EQ(view.Text(), "a\nb");
-    EXPECT_FALSE(LineEndSetting::Instance().Shown());
+    EXPECT_FALSE(PaneSetting::LineEnds().On());
     ASSERT_TRUE(ChooseFromContextMenu(view.viewport(), kLineEndsLabel));
-    EXPECT_TRUE(LineEndSetting::Instance().Shown());
+    EXPECT_TRUE(PaneSetting::LineEnds().On());
     EXPECT_EQ(view.Text(), "a\\n\nb");
     ASSERT_EQ(view.Marks().size(), 1u);
 
@@ -359,7 +364,7 @@ TEST_F(TextViewTest, LineEndToggleRemakesEveryViewsText) {
     TextView plain;
     plain.SetText("as set");
     ASSERT_TRUE(ChooseFromContextMenu(other.viewport(), kLineEndsLabel));
-    EXPECT_FALSE(LineEndSetting::Instance().Shown());
+    EXPECT_FALSE(PaneSetting::LineEnds().On());
     EXPECT_EQ(view.Text(), "a\nb");
     EXPECT_TRUE(view.Marks().empty());
     EXPECT_EQ(other.Text(), "a\nb");
@@ -369,6 +374,44 @@ TEST_F(TextViewTest, LineEndToggleRemakesEveryViewsText) {
     ASSERT_TRUE(ChooseFromContextMenu(view.viewport(), kLineEndsLabel));
     EXPECT_EQ(view.Text(), "set by hand");
     EXPECT_EQ(plain.Text(), "as set");
+}
+
+// Items the program gives the view follow its own in the menu, and take their keys while it
+// has focus.
+TEST_F(TextViewTest, MenuEndsWithTheViewsActions) {
+    QAction action(QStringLiteral("extra"), &view);
+    action.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    action.setShortcutContext(Qt::WidgetShortcut);
+    int triggered = 0;
+    QObject::connect(&action, &QAction::triggered, [&triggered] { ++triggered; });
+    view.addAction(&action);
+    ASSERT_TRUE(ChooseFromContextMenu(view.viewport(), QStringLiteral("extra")));
+    EXPECT_EQ(triggered, 1);
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(triggered, 2);
+}
+
+// A view with a font of its own keeps its size and gets that font back, not the window's.
+TEST_F(TextViewTest, FixedFontKeepsAViewsOwnFont) {
+    QFont own(QStringLiteral("DejaVu Serif"));
+    own.setPointSizeF(14.5);
+    view.setFont(own);
+    const QFont before = view.font();
+    PaneSetting::FixedFont().SetOn(true);
+    EXPECT_EQ(view.font().pointSizeF(), 14.5);
+    EXPECT_EQ(QFontMetricsF(view.font()).horizontalAdvance(u'i'),
+              QFontMetricsF(view.font()).horizontalAdvance(u'W'));
+    EXPECT_EQ(view.LineHeight(), qCeil(QFontMetricsF(view.font()).lineSpacing()));
+    TextView later;
+    EXPECT_EQ(QFontMetricsF(later.font()).horizontalAdvance(u'i'),
+              QFontMetricsF(later.font()).horizontalAdvance(u'W'));
+    PaneSetting::FixedFont().SetOn(false);
+    EXPECT_EQ(view.font(), before);
+    EXPECT_NE(QFontMetricsF(later.font()).horizontalAdvance(u'i'),
+              QFontMetricsF(later.font()).horizontalAdvance(u'W'));
 }
 
 } // namespace

@@ -1,0 +1,91 @@
+#include "answerpane.h"
+
+#include "answerview.h"
+#include "messagebox.h"
+#include "panesetting.h"
+#include "resource.h"
+#include "resourcescript.h"
+#include "textview.h"
+#include "wholefile.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+namespace {
+
+AnswerPane::FileChooser g_chooser;
+// The folder of the last file saved to, offered again while the program runs.
+QString g_lastFolder;
+
+QString Label(int id) {
+    return QString::fromStdString(AfxLoadString(id));
+}
+
+// The desktop's own dialog: a portal one where xdg-desktop-portal runs, Qt's otherwise.
+QString AskForFile(QWidget* parent, const QString& suggested) {
+    return QFileDialog::getSaveFileName(
+        parent, Label(IDS_SAVE_ANSWER).remove(QStringLiteral("...")), suggested);
+}
+
+} // namespace
+
+AnswerPane::AnswerPane(TextView& view) : QObject(&view), m_view(view) {
+    PaneSetting& eucKr = EucKrSetting();
+    eucKr.SetLabel(Label(IDS_SHOW_EUC_KR));
+    view.addAction(eucKr.MakeToggle(&view));
+    connect(&eucKr, &PaneSetting::Changed, this, [this] { m_view.RemakeText(); });
+
+    m_save = new QAction(Label(IDS_SAVE_ANSWER), &view);
+    m_save->setShortcut(QKeySequence::Save);
+    m_save->setShortcutContext(Qt::WidgetShortcut);
+    m_save->setEnabled(false);
+    connect(m_save, &QAction::triggered, this, [this] { Save(); });
+    view.addAction(m_save);
+}
+
+PaneSetting& AnswerPane::EucKrSetting() {
+    static PaneSetting setting;
+    return setting;
+}
+
+AnswerPane::FileChooser AnswerPane::SetFileChooser(FileChooser chooser) {
+    std::swap(g_chooser, chooser);
+    return chooser;
+}
+
+void AnswerPane::Show(std::string bytes) {
+    m_answer = bytes;
+    m_save->setEnabled(!m_answer.empty());
+    ShowAnswerBytes(m_view, std::move(bytes), [] {
+        return EucKrSetting().On() ? AnswerEncoding::Cp949 : AnswerEncoding::Utf8;
+    });
+}
+
+void AnswerPane::Clear() {
+    m_answer.clear();
+    m_save->setEnabled(false);
+    m_view.SetText({});
+}
+
+int AnswerPane::Save() {
+    if (m_answer.empty()) {
+        return 0;
+    }
+    const QString folder = g_lastFolder.isEmpty() ? QDir::homePath() : g_lastFolder;
+    const QString suggested = QDir(folder).filePath(QStringLiteral("응답.txt"));
+    QWidget* parent = m_view.window();
+    const QString path = g_chooser ? g_chooser(parent, suggested) : AskForFile(parent, suggested);
+    if (path.isEmpty()) {
+        return 0;
+    }
+    const std::string problem = WriteWholeFile(path, m_answer);
+    if (!problem.empty()) {
+        AfxShowMessageBox(parent, AfxLoadString(IDS_SAVE_FAILED) + problem, {},
+                          MB_OK | MB_ICONWARNING);
+        return 0;
+    }
+    g_lastFolder = QFileInfo(path).absolutePath();
+    return 1;
+}

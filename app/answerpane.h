@@ -1,0 +1,45 @@
+// The program's part of the response pane: the answer it shows, kept as received; a
+// program-wide setting that reads it as EUC-KR instead of UTF-8; and saving the received bytes
+// to a file the user picks, from the pane's context menu or with Ctrl+S while it has focus.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <string>
+
+class PaneSetting;
+class QAction;
+class QWidget;
+class TextView;
+
+class AnswerPane : public QObject {
+public:
+    // Owned by the view. Builds the items from the program's strings.
+    explicit AnswerPane(TextView& view);
+
+    // Off at start, kept while the program runs.
+    static PaneSetting& EucKrSetting();
+
+    // Gives the file to save to, or an empty name when the user gave none.
+    using FileChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
+    // Installs a chooser instead of the desktop's file dialog (an empty one restores it) and
+    // returns the previous one.
+    static FileChooser SetFileChooser(FileChooser chooser);
+
+    // Shows the bytes and keeps them for saving; saving is offered when there are some.
+    void Show(std::string bytes);
+    // Empties the pane: nothing to save until the next answer is shown.
+    void Clear();
+
+    // 1 when the answer went to a file, 0 when there was none, the user chose no file, or
+    // writing failed (the message box says why).
+    int Save();
+    QAction* SaveAction() const { return m_save; }
+
+private:
+    TextView& m_view;
+    std::string m_answer;
+    QAction* m_save; // owned by the view
+};

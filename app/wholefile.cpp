@@ -1,0 +1,28 @@
+#include "wholefile.h"
+
+#include <QSaveFile>
+#include <QString>
+
+#include <cerrno>
+#include <system_error>
+
+std::string WriteWholeFile(const QString& path, std::string_view bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return file.errorString().toStdString();
+    }
+    const auto size = static_cast<qint64>(bytes.size());
+    errno = 0;
+    const qint64 written = file.write(bytes.data(), size);
+    // Uncommitted, the temporary file goes when file does.
+    if (written != size) {
+        // Qt keeps no reason for a write that stopped part of the way; errno still has it.
+        const int error = errno;
+        return written >= 0 && error != 0 ? std::generic_category().message(error)
+                                          : file.errorString().toStdString();
+    }
+    if (!file.commit()) {
+        return file.errorString().toStdString();
+    }
+    return {};
+}

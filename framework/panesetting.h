@@ -1,0 +1,41 @@
+// Program-wide settings that every text pane offers in its context menu: off at start, kept
+// while the program runs, and one for all panes.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QAction;
+class QMenu;
+
+class PaneSetting : public QObject {
+    Q_OBJECT
+
+public:
+    // The framework's own: line ends shown, and the desktop's fixed-width font.
+    static PaneSetting& LineEnds();
+    static PaneSetting& FixedFont();
+    // Separator, then a toggle for each of the framework's settings that has a label.
+    static void AddToggles(QMenu& menu);
+
+    // The program makes settings of its own for the items it adds to its panes.
+    PaneSetting() = default;
+
+    bool On() const { return m_on; }
+    void SetOn(bool on);
+
+    // The toggle's menu text, from the program's strings. Until it has one, no menu offers it.
+    void SetLabel(const QString& label) { m_label = label; }
+    const QString& Label() const { return m_label; }
+    // A checkable item bound to the setting while owner lives, for a pane's own actions.
+    QAction* MakeToggle(QObject* owner);
+
+signals:
+    void Changed(bool on);
+
+private:
+    QAction* Bind(QAction* toggle);
+
+    bool m_on = false;
+    QString m_label;
+};
