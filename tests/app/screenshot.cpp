@@ -1,4 +1,5 @@
 // Renders the real main window, after one GET to a loopback server, into a PNG for the README.
+#include "panesetting.h"
 #include "quorvindlg.h"
 #include "resource.h"
 #include "resourcescript.h"
@@ -34,6 +35,8 @@ int main(int argc, char** argv) {
         .Close();
     server.Start();
 
+    // Protocol text reads best in the fixed-width view, where headers and escapes line up.
+    PaneSetting::FixedFont().SetOn(true);
     CQuorvinDlg dialog;
     dialog.Create();
     dialog.SetDlgItemText(IDC_EDIT_ADDRESS, "127.0.0.1");
