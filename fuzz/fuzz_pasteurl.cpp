@@ -130,20 +130,31 @@ void CheckFields(std::string_view line, const PastedTarget& target) {
     }
 }
 
-// Written back out, explicit port and all, the target reads the same again.
-void CheckRoundTrip(std::string_view line, const PastedTarget& target) {
-    std::string again = UrlHost(target.address) + ":" + std::to_string(target.port);
-    if (target.url) {
-        again = (target.tls ? "https://" : "http://") + again + target.parameter;
-    }
+void CheckReread(std::string_view line, const std::string& again, const PastedTarget& expected) {
     const std::optional<PastedTarget> reread = ParsePastedTarget(again);
     if (!reread) {
         Fail("the target written out is no target", line, again);
     }
-    if (Describe(*reread) != Describe(target)) {
-        Fail("the target written out reads otherwise", Describe(target),
+    if (Describe(*reread) != Describe(expected)) {
+        Fail("the target written out reads otherwise", Describe(expected),
              again + " gives " + Describe(*reread));
     }
+}
+
+// Written back out with its port the target reads the same again; a URL without its port gets
+// the scheme's own.
+void CheckRoundTrip(std::string_view line, const PastedTarget& target) {
+    const std::string host = UrlHost(target.address);
+    const std::string port = ":" + std::to_string(target.port);
+    if (!target.url) {
+        CheckReread(line, host + port, target);
+        return;
+    }
+    const std::string scheme = target.tls ? "https://" : "http://";
+    CheckReread(line, scheme + host + port + target.parameter, target);
+    PastedTarget defaultPort = target;
+    defaultPort.port = target.tls ? 443 : 80;
+    CheckReread(line, scheme + host + target.parameter, defaultPort);
 }
 
 } // namespace
