@@ -55,9 +55,20 @@ void LineEdit::InsertAsPaste(const QString& text) {
 // QLineEdit's own paste is an undo step by itself, between two marks only its private line
 // control can set, and sets on any cursor move: a move away and back stands in for it.
 void LineEdit::EndUndoStep() {
-    if (text().isEmpty()) {
-        return;
+    if (!text().isEmpty()) {
+        MoveAwayAndBack();
+    } else if (isUndoAvailable()) {
+        // An empty field has nowhere to move, and a paste into it would join the deletion that
+        // emptied it: the move is made in the text that deletion took, which is then redone.
+        undo();
+        if (!text().isEmpty()) {
+            MoveAwayAndBack();
+        }
+        redo();
     }
+}
+
+void LineEdit::MoveAwayAndBack() {
     const int cursor = cursorPosition();
     int anchor = cursor;
     if (hasSelectedText()) {

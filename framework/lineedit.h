@@ -43,6 +43,7 @@ private:
     // true when the handler took the line.
     bool Handled(const QString& line) const;
     void EndUndoStep();
+    void MoveAwayAndBack();
 
     PasteHandler m_pasteHandler;
 };

@@ -1,4 +1,4 @@
-// What both fuzz targets share: a strict UTF-8 reading and a way to stop on a broken rule.
+// What the fuzz targets share: a strict UTF-8 reading and a way to stop on a broken rule.
 #pragma once
 
 #include <cstddef>

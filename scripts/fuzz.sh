@@ -12,8 +12,9 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 
-# Executions per target: the window target goes through Qt's text layout and is far slower.
-declare -A runs=([fuzz_answertext]=100000 [fuzz_request]=4000)
+# Executions per target: the window target goes through Qt's text layout and is far slower; the
+# pasted-URL reader runs about 140000 a second, so a million take some 7 s.
+declare -A runs=([fuzz_answertext]=100000 [fuzz_pasteurl]=1000000 [fuzz_request]=4000)
 
 extra=()
 long=false
@@ -44,7 +45,7 @@ export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 
 out=build/fuzz
 mkdir -p "$out/artifacts"
-for target in fuzz_answertext fuzz_request; do
+for target in fuzz_answertext fuzz_pasteurl fuzz_request; do
     echo "=== $target ==="
     if $bounded; then
         bound=()

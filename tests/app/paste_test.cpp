@@ -130,6 +130,25 @@ TEST_F(PasteTest, UndoInEachFieldBringsBackWhatItHeld) {
     EXPECT_EQ(Fields(), "old.test | 8080 | /old | TLS");
 }
 
+// Fields the user had just emptied: undo gives them back empty first, as it found them.
+TEST_F(PasteTest, UndoInAnEmptiedFieldBringsBackTheEmptyField) {
+    Fill("old.test", "8080", "/old");
+    for (int id : {IDC_EDIT_ADDRESS, IDC_EDIT_PORT, IDC_EDIT_PARAMETER}) {
+        QTest::keyClick(Control(id), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(Control(id), Qt::Key_Backspace);
+    }
+    PasteInto(IDC_EDIT_ADDRESS, "https://new.test/new");
+    ASSERT_EQ(Fields(), "new.test | 443 | /new | TLS");
+    for (int id : {IDC_EDIT_ADDRESS, IDC_EDIT_PORT, IDC_EDIT_PARAMETER}) {
+        QTest::keyClick(Control(id), Qt::Key_Z, Qt::ControlModifier);
+    }
+    EXPECT_EQ(Fields(), " |  |  | TLS");
+    for (int id : {IDC_EDIT_ADDRESS, IDC_EDIT_PORT, IDC_EDIT_PARAMETER}) {
+        QTest::keyClick(Control(id), Qt::Key_Z, Qt::ControlModifier);
+    }
+    EXPECT_EQ(Fields(), "old.test | 8080 | /old | TLS");
+}
+
 // The request line and Host: of a GET after a pasted URL, as the server reads them.
 TEST_F(PasteTest, APastedUrlIsWhatGoesOut) {
     ScriptedServer server;

@@ -169,25 +169,45 @@ TEST_F(LineEditTest, APasteReplacesTheSelectionAndUndoesAsOneStep) {
     EXPECT_EQ(field->text().toStdString(), "old");
 }
 
+struct UndoStart {
+    const char* name;
+    std::function<void(QLineEdit*)> ready; // the field holding "abc", cursor at the end
+    std::vector<std::string> undone;       // the text, then after each Ctrl+Z
+};
+
 // Undo takes back a paste alone, as QLineEdit's own paste: neither the typing before it nor
-// the typing after it goes with it. Each way that is a paste, from a field with text selected.
+// the typing after it goes with it. Each way that is a paste, from a field with text selected
+// and from one just emptied, where no cursor move can mark the step.
 TEST_F(LineEditTest, APasteIsAnUndoStepOfItsOwn) {
-    for (const Way& way : Ways()) {
-        if (std::string(way.name) == "input method" || std::string(way.name) == "drop") {
-            continue; // typing, and a drop lands where it is dropped
+    const UndoStart starts[] = {
+        {"selection",
+         [](QLineEdit* edit) { edit->setSelection(3, -2); },
+         {"aXYde", "aXY", "abc", ""}},
+        {"emptied",
+         [](QLineEdit* edit) {
+             edit->selectAll();
+             QTest::keyClick(edit, Qt::Key_Backspace);
+         },
+         {"XYde", "XY", "", "abc", ""}},
+    };
+    for (const UndoStart& start : starts) {
+        for (const Way& way : Ways()) {
+            if (std::string(way.name) == "input method" || std::string(way.name) == "drop") {
+                continue; // typing, and a drop lands where it is dropped
+            }
+            SCOPED_TRACE(start.name + std::string(", ") + way.name);
+            field->setText(QString());
+            QTest::keyClicks(field, QStringLiteral("abc"));
+            start.ready(field);
+            way.put(field, QStringLiteral("XY\nZ"));
+            QTest::keyClicks(field, QStringLiteral("de"));
+            std::vector<std::string> undone{field->text().toStdString()};
+            while (undone.size() < start.undone.size()) {
+                QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+                undone.push_back(field->text().toStdString());
+            }
+            EXPECT_EQ(undone, start.undone);
         }
-        SCOPED_TRACE(way.name);
-        field->setText(QString());
-        QTest::keyClicks(field, QStringLiteral("abc"));
-        field->setSelection(3, -2);
-        way.put(field, QStringLiteral("XY\nZ"));
-        QTest::keyClicks(field, QStringLiteral("de"));
-        std::vector<std::string> undone{field->text().toStdString()};
-        for (int step = 0; step < 3; ++step) {
-            QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
-            undone.push_back(field->text().toStdString());
-        }
-        EXPECT_EQ(undone, (std::vector<std::string>{"aXYde", "aXY", "abc", ""}));
     }
 }
 
