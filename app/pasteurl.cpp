@@ -128,11 +128,31 @@ std::optional<PastedTarget> ReadUrl(std::string_view scheme, std::string_view re
     return target;
 }
 
+// Unicode's white space beyond ASCII and the C1 controls, in UTF-8: a line copied from a web
+// page often ends in a no-break space, and no URL holds one unescaped.
+bool HasWideSpaceOrControl(std::string_view line) {
+    constexpr std::string_view kSpaces[] = {
+        "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007",
+        "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
+    };
+    for (size_t at = line.find('\xC2'); at != std::string_view::npos && at + 1 < line.size();
+         at = line.find('\xC2', at + 1)) {
+        const auto next = static_cast<unsigned char>(line[at + 1]);
+        if (next >= 0x80 && next <= 0xA0) { // U+0080 to U+00A0
+            return true;
+        }
+    }
+    return std::any_of(std::begin(kSpaces), std::end(kSpaces), [line](std::string_view space) {
+        return line.find(space) != std::string_view::npos;
+    });
+}
+
 } // namespace
 
 std::optional<PastedTarget> ParsePastedTarget(std::string_view line) {
     if (std::any_of(line.begin(), line.end(),
-                    [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\x7f'; })) {
+                    [](char c) { return static_cast<unsigned char>(c) <= ' ' || c == '\x7f'; }) ||
+        HasWideSpaceOrControl(line)) {
         return std::nullopt;
     }
     const size_t schemeEnd = line.find(kSchemeEnd);

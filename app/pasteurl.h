@@ -24,6 +24,7 @@ struct PastedTarget {
 //   "[fe80::1%25eth0]"); host:port needs the port;
 // - port: 1 to 65535 in digits; "host:", "host:0" and "host:99999" are not a target;
 // - nothing is a target with user info ("user@host": no credentials slip into the address),
-//   with a space or a control character anywhere, or a bare IPv6 literal ("::1", "fe80::1",
+//   with a space or a control character anywhere (Unicode's white space and the C1 controls
+//   included), or a bare IPv6 literal ("::1", "fe80::1",
 //   which read as host and port would be split wrongly).
 std::optional<PastedTarget> ParsePastedTarget(std::string_view line);
