@@ -1,12 +1,16 @@
 // Any bytes through the answer renderer: no crash, valid UTF-8 out, nothing in it that shows
 // nothing, every byte shown as the rule in answertext.h says and every escape reported where
-// it stands, checked against a plain reading of that rule.
+// it stands, checked against a plain reading of that rule, in UTF-8 and in CP949 (whose pairs
+// iconv decodes here, one at a time).
 #include "answertext.h"
 #include "fuzzcheck.h"
+
+#include <iconv.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -95,9 +99,49 @@ struct Shown {
     }
 };
 
+// A CP949 lead and trail byte as one character, by iconv itself; 0 when they are not one.
+char32_t Cp949Character(unsigned char lead, unsigned char trail) {
+    static const iconv_t converter = iconv_open("UTF-32LE", "CP949");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        Fail("iconv has no CP949", "", "");
+    }
+    char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+    unsigned char out[8] = {};
+    char* inAt = in;
+    char* outAt = reinterpret_cast<char*>(out);
+    size_t inLeft = sizeof in;
+    size_t outLeft = sizeof out;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(converter, &inAt, &inLeft, &outAt, &outLeft) == static_cast<size_t>(-1) ||
+        inLeft != 0 || outLeft != 4) {
+        return 0;
+    }
+    return static_cast<char32_t>(out[0] | (out[1] << 8) | (out[2] << 16) | (out[3] << 24));
+}
+
+std::string Utf8Of(char32_t point) {
+    std::string out;
+    if (point < 0x80) {
+        out += static_cast<char>(point);
+    } else if (point < 0x800) {
+        out += static_cast<char>(0xC0 | (point >> 6));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    } else if (point < 0x10000) {
+        out += static_cast<char>(0xE0 | (point >> 12));
+        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (point >> 18));
+        out += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (point & 0x3F));
+    }
+    return out;
+}
+
 // The rule, one byte or sequence at a time; line breaks show as LF, after their marks when
 // line ends are shown.
-Shown Reference(std::string_view bytes, bool lineEnds) {
+Shown Reference(std::string_view bytes, bool lineEnds, AnswerEncoding encoding) {
     Shown out;
     for (size_t at = 0; at < bytes.size();) {
         const auto byte = static_cast<unsigned char>(bytes[at]);
@@ -114,6 +158,22 @@ Shown Reference(std::string_view bytes, bool lineEnds) {
         } else if (byte < 0x20 || byte == 0x7F) {
             out.Escape(HexEscape(byte));
             ++at;
+        } else if (encoding == AnswerEncoding::Cp949 && byte >= 0x80) {
+            const char32_t point =
+                at + 1 < bytes.size()
+                    ? Cp949Character(byte, static_cast<unsigned char>(bytes[at + 1]))
+                    : 0;
+            if (point == 0) {
+                out.Escape(HexEscape(byte));
+                ++at;
+                continue;
+            }
+            if (IsInvisible(point)) {
+                out.Escape(CodePointEscape(point));
+            } else {
+                out.Plain(Utf8Of(point));
+            }
+            at += 2;
         } else if (size_t length = Utf8SequenceLength(bytes, at); length > 0) {
             const char32_t point = DecodeUtf8(bytes, at, length);
             if (IsInvisible(point)) {
@@ -135,7 +195,7 @@ Shown Reference(std::string_view bytes, bool lineEnds) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::string shown = RenderAnswerText(bytes);
-    const Shown expected = Reference(bytes, false);
+    const Shown expected = Reference(bytes, false, AnswerEncoding::Utf8);
     if (!IsValidUtf8(shown)) {
         Fail("output is not valid UTF-8", expected.text, shown);
     }
@@ -153,9 +213,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (shown != expected.text) {
         Fail("output differs from the rule", expected.text, shown);
     }
-    for (const bool lineEnds : {false, true}) {
-        const RenderedAnswer rendered = RenderAnswer(bytes, {lineEnds});
-        const Shown reference = lineEnds ? Reference(bytes, true) : expected;
+    for (const auto& [lineEnds, encoding] :
+         {std::pair{false, AnswerEncoding::Utf8}, std::pair{true, AnswerEncoding::Utf8},
+          std::pair{false, AnswerEncoding::Cp949}, std::pair{true, AnswerEncoding::Cp949}}) {
+        const AnswerRenderOptions options{lineEnds, encoding};
+        const RenderedAnswer rendered = RenderAnswer(bytes, options);
+        const Shown reference = Reference(bytes, lineEnds, encoding);
+        if (!IsValidUtf8(rendered.text)) {
+            Fail("marked output is not valid UTF-8", reference.text, rendered.text);
+        }
         if (rendered.text != reference.text) {
             Fail("marked output differs from the rule", reference.text, rendered.text);
         }
@@ -169,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::u16string room;
         std::vector<AnswerEscape> utf16Escapes;
         const size_t units = RenderAnswerUtf16(
-            bytes, {lineEnds},
+            bytes, options,
             [&room](size_t bound) {
                 room.assign(bound, u'\0');
                 return room.data();
