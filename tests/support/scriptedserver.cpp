@@ -175,40 +175,11 @@ ScriptedServer::~ScriptedServer() {
     loop_.Stop();
 }
 
-ScriptedServer& ScriptedServer::Add(Kind kind, int ms, std::string bytes, int size) {
-    script_.push_back(Step{kind, ms, std::move(bytes), size});
-    return *this;
-}
-
-ScriptedServer& ScriptedServer::ReadRequest() {
-    return Add(Kind::ReadRequest, 0);
-}
-ScriptedServer& ScriptedServer::ReadRequestSlowly(int pieceBytes, int pauseMs) {
-    return Add(Kind::ReadRequest, pauseMs, {}, pieceBytes);
-}
-ScriptedServer& ScriptedServer::ReadFor(int ms) {
-    return Add(Kind::ReadFor, ms);
-}
-ScriptedServer& ScriptedServer::Send(std::string bytes) {
-    return Add(Kind::Send, 0, std::move(bytes));
-}
-ScriptedServer& ScriptedServer::Pause(int ms) {
-    return Add(Kind::Pause, ms);
-}
-ScriptedServer& ScriptedServer::Close() {
-    return Add(Kind::Close, 0);
-}
-ScriptedServer& ScriptedServer::Reset() {
-    return Add(Kind::Reset, 0);
-}
-ScriptedServer& ScriptedServer::HoldOpen(int ms) {
-    return Add(Kind::HoldOpen, ms);
-}
 ScriptedServer& ScriptedServer::StopReading() {
-    return Add(Kind::StopReading, 0);
+    return AddOwn(kStopReading);
 }
 ScriptedServer& ScriptedServer::Shutdown(int how) {
-    return Add(Kind::Shutdown, 0, {}, how);
+    return AddOwn(kShutdown, how);
 }
 
 ScriptedServer& ScriptedServer::SetReceiveBuffer(int bytes) {
@@ -244,45 +215,13 @@ bool ScriptedServer::WaitFinished() {
 
 void ScriptedServer::Serve(int index, int fd) {
     Connection connection(*this, fd);
-    for (const Step& step : script_) {
-        if (!connection.Open()) {
-            break;
-        }
-        switch (step.kind) {
-        case Kind::ReadRequest:
-            if (step.size > 0) {
-                connection.ReadRequest(static_cast<size_t>(step.size), step.ms);
-            } else {
-                connection.ReadRequest();
-            }
-            break;
-        case Kind::ReadFor:
-            connection.ReadFor(step.ms);
-            break;
-        case Kind::Send:
-            connection.Send(step.bytes);
-            break;
-        case Kind::Pause:
-            connection.Pause(step.ms);
-            break;
-        case Kind::Close:
-            connection.Close();
-            break;
-        case Kind::Reset:
-            connection.Reset();
-            break;
-        case Kind::HoldOpen:
-            connection.Pause(step.ms);
-            connection.Close();
-            break;
-        case Kind::StopReading:
+    Run(connection, [&connection](const Step& step) {
+        if (step.own == kStopReading) {
             connection.StopReading();
-            break;
-        case Kind::Shutdown:
+        } else {
             connection.Shutdown(step.size);
-            break;
         }
-    }
+    });
     connection.Close();
     loop_.Finish(index, [&] {
         requests_[static_cast<size_t>(index)] = connection.TakeRead();

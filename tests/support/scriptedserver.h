@@ -2,6 +2,7 @@
 #pragma once
 
 #include "loopbackserver.h"
+#include "serverscript.h"
 
 #include <string>
 #include <vector>
@@ -10,7 +11,7 @@
 // Port() is known. The script is built first, then Start() serves the given number of
 // connections one after the other on a background thread. Every wait is bounded, so a test
 // that goes wrong fails instead of hanging. Build the script before Start(), from one thread.
-class ScriptedServer {
+class ScriptedServer : public ServerScript<ScriptedServer> {
 public:
     ScriptedServer();
     ~ScriptedServer();
@@ -22,25 +23,6 @@ public:
     const std::string& Why() const { return loop_.Why(); }
     unsigned short Port() const { return loop_.Port(); }
 
-    // Reads one HTTP request: through the empty line, then Content-Length body bytes if that
-    // header is present. Gives up after kReadRequestMs or when the client closes.
-    ScriptedServer& ReadRequest();
-    // ReadRequest as a slow reader does it: at most pieceBytes a read, a pause of pauseMs
-    // after each. The whole request must still arrive within kReadRequestMs.
-    ScriptedServer& ReadRequestSlowly(int pieceBytes, int pauseMs);
-    // Reads whatever arrives for ms milliseconds (less if the client closes).
-    ScriptedServer& ReadFor(int ms);
-    ScriptedServer& Send(std::string bytes);
-    ScriptedServer& Pause(int ms);
-    // Orderly close, also the implicit end: the FIN goes out and the script ends (Request()
-    // is ready); then whatever the client still sends is read and dropped until it closes,
-    // at most kCloseDrainMs, so unread bytes never turn the close into a reset.
-    ScriptedServer& Close();
-    // Close with a reset (SO_LINGER 0). Read something first: a reset straight after the
-    // accept can reach the client before its connect has finished checking the socket.
-    ScriptedServer& Reset();
-    // Stays silent with the connection open for ms milliseconds, then closes as Close() does.
-    ScriptedServer& HoldOpen(int ms);
     // Never reads again on this connection, so the client's send buffer fills; the final
     // close then skips the draining read. Combine with HoldOpen().
     ScriptedServer& StopReading();
@@ -68,31 +50,14 @@ public:
     static constexpr int kCloseDrainMs = 3000;
 
 private:
-    enum class Kind {
-        ReadRequest,
-        ReadFor,
-        Send,
-        Pause,
-        Close,
-        Reset,
-        HoldOpen,
-        StopReading,
-        Shutdown
-    };
-    struct Step {
-        Kind kind;
-        int ms;
-        std::string bytes;
-        int size = 0; // a slow read's piece size, or shutdown's how
-    };
+    // The steps only this server has.
+    enum Own { kStopReading, kShutdown };
     class Connection;
 
-    ScriptedServer& Add(Kind kind, int ms, std::string bytes = {}, int size = 0);
     void Serve(int index, int fd);
     int Wait(int fd, short events, int ms) const { return loop_.Wait(fd, events, ms); }
 
     LoopbackServer loop_;
-    std::vector<Step> script_;
     // Written and read under loop_'s lock (Finish, WaitServed).
     std::vector<std::string> requests_;
     std::vector<bool> clientClosed_;

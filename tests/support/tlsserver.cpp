@@ -352,40 +352,11 @@ TlsServer& TlsServer::SetReceiveBuffer(int bytes) {
     return *this;
 }
 
-TlsServer& TlsServer::Add(Kind kind, int ms, std::string bytes, int piece) {
-    script_.push_back(Step{kind, ms, std::move(bytes), piece});
-    return *this;
-}
-
 TlsServer& TlsServer::Handshake() {
-    return Add(Kind::Handshake, 0);
-}
-TlsServer& TlsServer::ReadRequest() {
-    return Add(Kind::ReadRequest, 0);
-}
-TlsServer& TlsServer::ReadRequestSlowly(int pieceBytes, int pauseMs) {
-    return Add(Kind::ReadRequest, pauseMs, {}, pieceBytes);
-}
-TlsServer& TlsServer::ReadFor(int ms) {
-    return Add(Kind::ReadFor, ms);
-}
-TlsServer& TlsServer::Send(std::string bytes) {
-    return Add(Kind::Send, 0, std::move(bytes));
-}
-TlsServer& TlsServer::Pause(int ms) {
-    return Add(Kind::Pause, ms);
-}
-TlsServer& TlsServer::Close() {
-    return Add(Kind::Close, 0);
+    return AddOwn(kHandshake);
 }
 TlsServer& TlsServer::CloseWithoutNotify() {
-    return Add(Kind::CloseWithoutNotify, 0);
-}
-TlsServer& TlsServer::Reset() {
-    return Add(Kind::Reset, 0);
-}
-TlsServer& TlsServer::HoldOpen(int ms) {
-    return Add(Kind::HoldOpen, ms);
+    return AddOwn(kCloseWithoutNotify);
 }
 
 void TlsServer::Start(int connections) {
@@ -406,48 +377,6 @@ bool TlsServer::WaitFinished() {
     return loop_.WaitFinished(kRequestWaitMs);
 }
 
-void TlsServer::RunScript(Session& session) {
-    for (const Step& step : script_) {
-        if (!session.Open()) {
-            return;
-        }
-        switch (step.kind) {
-        case Kind::Handshake:
-            session.Handshake();
-            break;
-        case Kind::ReadRequest:
-            if (step.piece > 0) {
-                session.ReadRequest(static_cast<size_t>(step.piece), step.ms);
-            } else {
-                session.ReadRequest();
-            }
-            break;
-        case Kind::ReadFor:
-            session.ReadFor(step.ms);
-            break;
-        case Kind::Send:
-            session.Send(step.bytes);
-            break;
-        case Kind::Pause:
-            session.Pause(step.ms);
-            break;
-        case Kind::Close:
-            session.Close();
-            break;
-        case Kind::CloseWithoutNotify:
-            session.Close(false);
-            break;
-        case Kind::Reset:
-            session.Reset();
-            break;
-        case Kind::HoldOpen:
-            session.Pause(step.ms);
-            session.Close();
-            break;
-        }
-    }
-}
-
 void TlsServer::Serve(int index, int fd) {
     // OpenSSL writes with write(2): a client gone away must give EPIPE, not end the test. A
     // blocked SIGPIPE stays with this thread and goes with it.
@@ -456,7 +385,13 @@ void TlsServer::Serve(int index, int fd) {
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     Session session(*this, context_, fd);
-    RunScript(session);
+    Run(session, [&session](const Step& step) {
+        if (step.own == kHandshake) {
+            session.Handshake();
+        } else {
+            session.Close(false);
+        }
+    });
     session.Close();
     loop_.Finish(index, [&] { seen_[static_cast<size_t>(index)] = session.Record(); });
     session.Drain();

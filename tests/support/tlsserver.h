@@ -3,6 +3,7 @@
 #pragma once
 
 #include "loopbackserver.h"
+#include "serverscript.h"
 
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@ typedef struct ssl_ctx_st SSL_CTX;
 // TCP connection (a server that never speaks TLS, a plain HTTP server, a reset in the middle
 // of the handshake), steps after it on TLS. Build the script before Start(), from one thread;
 // every wait is bounded and the destructor cuts any step short.
-class TlsServer {
+class TlsServer : public ServerScript<TlsServer> {
 public:
     // What one connection showed, once its script has ended.
     struct Seen {
@@ -48,24 +49,9 @@ public:
 
     // The TLS handshake, within kHandshakeMs; a failed one ends the script (Seen::error).
     TlsServer& Handshake();
-    // Reads one HTTP request: through the empty line, then Content-Length body bytes.
-    TlsServer& ReadRequest();
-    // ReadRequest at most pieceBytes a read, a pause of pauseMs after each.
-    TlsServer& ReadRequestSlowly(int pieceBytes, int pauseMs);
-    // Reads whatever arrives for ms milliseconds (less if the client closes).
-    TlsServer& ReadFor(int ms);
-    // Sends the bytes: encrypted after the handshake, as they are before it.
-    TlsServer& Send(std::string bytes);
-    TlsServer& Pause(int ms);
-    // close_notify (after the handshake), then the FIN; also the implicit end. What the client
-    // still sends is read and dropped, at most kCloseDrainMs.
-    TlsServer& Close();
+    // After the handshake, Send() encrypts and Close() sends close_notify before the FIN.
     // The FIN alone, no close_notify: a truncated stream.
     TlsServer& CloseWithoutNotify();
-    // A reset (SO_LINGER 0). Read something first (see ScriptedServer::Reset).
-    TlsServer& Reset();
-    // Silent with the connection open for ms milliseconds, then closes as Close() does.
-    TlsServer& HoldOpen(int ms);
 
     // Serves that many connections one after the other; each accept waits at most kAcceptMs.
     void Start(int connections = 1);
@@ -84,34 +70,16 @@ public:
     static constexpr int kCloseDrainMs = 3000;
 
 private:
-    enum class Kind {
-        Handshake,
-        ReadRequest,
-        ReadFor,
-        Send,
-        Pause,
-        Close,
-        CloseWithoutNotify,
-        Reset,
-        HoldOpen
-    };
-    struct Step {
-        Kind kind;
-        int ms;
-        std::string bytes;
-        int piece = 0;
-    };
+    // The steps only this server has.
+    enum Own { kHandshake, kCloseWithoutNotify };
     class Session;
 
-    TlsServer& Add(Kind kind, int ms, std::string bytes = {}, int piece = 0);
     void Serve(int index, int fd);
-    void RunScript(Session& session);
     int Wait(int fd, short events, int ms) const { return loop_.Wait(fd, events, ms); }
 
     LoopbackServer loop_;
     std::string why_;
     SSL_CTX* context_ = nullptr;
-    std::vector<Step> script_;
     // Written and read under loop_'s lock (Finish, WaitServed).
     std::vector<Seen> seen_;
 };
