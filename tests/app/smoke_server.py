@@ -1,30 +1,46 @@
-"""Loopback HTTP server for the smoke test: records one request and answers it, then takes a
-second connection and holds it open without a word, for the window to stop."""
+"""Loopback server for the smoke test. Plain: records one request and answers it, then takes a
+second connection and holds it open without a word, for the window to stop. With a certificate
+and key: one TLS connection, its request recorded, one answer.
+
+    smoke_server.py PORT_FILE REQUEST_FILE [CERTIFICATE KEY]
+"""
+import os
 import socket
+import ssl
 import sys
 
 port_file, request_file = sys.argv[1], sys.argv[2]
+tls = len(sys.argv) == 5
 listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
 listener.bind(("127.0.0.1", 0))
 listener.listen(1)
 listener.settimeout(60)
 with open(port_file + ".tmp", "w") as f:
     f.write(str(listener.getsockname()[1]))
-import os
 os.rename(port_file + ".tmp", port_file)
 
 connection, _ = listener.accept()
 connection.settimeout(10)
+if tls:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(sys.argv[3], sys.argv[4])
+    connection = context.wrap_socket(connection, server_side=True)
 request = b""
 while b"\r\n\r\n" not in request:
     chunk = connection.recv(4096)
     if not chunk:
         break
     request += chunk
-connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nsmoke")
+if tls:
+    connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsecure")
+    connection.unwrap()
+else:
+    connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nsmoke")
 connection.close()
 with open(request_file, "wb") as f:
     f.write(request)
+if tls:
+    sys.exit(0)
 
 # The second request gets no answer; the marker says it is under way.
 held_file = request_file + ".held"

@@ -71,8 +71,8 @@ openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=127.0.
 printf 'subjectAltName=IP:127.0.0.1\n' >"$work/san"
 openssl x509 -req -in "$work/server.csr" -CA "$work/ca.pem" -CAkey "$work/ca.key" \
     -CAcreateserial -days 2 -extfile "$work/san" -out "$work/server.pem" 2>/dev/null
-timeout 60 python3 "$here/smoke_tls_server.py" "$work/server.pem" "$work/server.key" \
-    "$work/tls_port" "$work/tls_request" &
+timeout 60 python3 "$here/smoke_server.py" "$work/tls_port" "$work/tls_request" \
+    "$work/server.pem" "$work/server.key" &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/tls_port" ] && break; sleep 0.1; done
 xdotool key shift+Tab shift+Tab
