@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 class PaneSetting;
@@ -40,6 +41,7 @@ public:
 
 private:
     TextView& m_view;
-    std::string m_answer;
+    // Shared with the view, which renders it again when a setting changes.
+    std::shared_ptr<const std::string> m_answer;
     QAction* m_save; // owned by the view
 };

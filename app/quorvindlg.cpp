@@ -77,7 +77,7 @@ bool CRequestViewDlg::OnInitDialog() {
             .arg(QString::fromStdString(GroupedNumber(static_cast<long long>(m_request.size())) +
                                         "바이트")));
     if (auto* pane = qobject_cast<TextView*>(GetDlgItem(IDC_EDIT_REQUEST))) {
-        ShowAnswerBytes(*pane, m_request);
+        ShowAnswerBytes(*pane, std::make_shared<const std::string>(m_request));
     }
     return true;
 }
