@@ -105,11 +105,18 @@ Decoded DecodeCp949(std::string_view bytes, size_t at) {
     return {point != 0 ? size_t{2} : size_t{0}, point};
 }
 
-// Where the text goes: appended as UTF-8, or written as UTF-16 into room made beforehand.
+// Where the text goes: appended as UTF-8 with the escapes as ranges, or written as UTF-16 into
+// room made beforehand, with each escaped byte one unit and the escapes as flags.
 class Utf8Sink {
 public:
-    explicit Utf8Sink(std::string& text) : m_text(text) {}
-    void Ascii(std::string_view text) { m_text.append(text); }
+    Utf8Sink(std::string& text, std::vector<AnswerEscape>& escapes)
+        : m_text(text), m_escapes(escapes) {}
+
+    void Ascii(std::string_view text) {
+        m_text.append(text);
+        m_units += static_cast<int>(text.size());
+    }
+
     void Character(char32_t point) {
         if (point < 0x800) {
             m_text += static_cast<char>(0xC0 | (point >> 6));
@@ -123,48 +130,6 @@ public:
             m_text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
         }
         m_text += static_cast<char>(0x80 | (point & 0x3F));
-    }
-
-private:
-    std::string& m_text;
-};
-
-class Utf16Sink {
-public:
-    explicit Utf16Sink(char16_t* out) : m_start(out), m_at(out) {}
-    void Ascii(std::string_view text) {
-        for (char c : text) {
-            *m_at++ = static_cast<char16_t>(c);
-        }
-    }
-    void Character(char32_t point) {
-        if (point > 0xFFFF) {
-            *m_at++ = static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10));
-            *m_at++ = static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
-        } else {
-            *m_at++ = static_cast<char16_t>(point);
-        }
-    }
-    size_t Written() const { return static_cast<size_t>(m_at - m_start); }
-
-private:
-    char16_t* m_start;
-    char16_t* m_at;
-};
-
-// Writes to the sink and keeps count of the text's UTF-16 length and of the escapes in it.
-template <typename Sink> class Writer {
-public:
-    Writer(Sink& sink, std::vector<AnswerEscape>& escapes) : m_sink(sink), m_escapes(escapes) {}
-
-    void Ascii(std::string_view text) {
-        m_sink.Ascii(text);
-        m_units += static_cast<int>(text.size());
-    }
-
-    // A character from 0x80 up.
-    void Character(char32_t point) {
-        m_sink.Character(point);
         m_units += point > 0xFFFF ? 2 : 1;
     }
 
@@ -183,20 +148,65 @@ public:
         Escape({escape, sizeof escape});
     }
 
-    void CodePoint(char32_t point) {
-        char escape[12] = {'\\', 'u', '{'};
-        size_t at = 3;
-        for (int shift = point > 0xFFFF ? 16 : 12; shift >= 0; shift -= 4) {
-            escape[at++] = kHexDigits[(point >> shift) & 0x0F];
+private:
+    std::string& m_text;
+    std::vector<AnswerEscape>& m_escapes;
+    // The text's length in UTF-16 code units, as the escapes count it.
+    int m_units = 0;
+};
+
+class Utf16Sink {
+public:
+    Utf16Sink(char16_t* out, UnitFlags& escapedBytes, UnitFlags& marks)
+        : m_start(out), m_at(out), m_escapedBytes(escapedBytes), m_marks(marks) {}
+
+    void Ascii(std::string_view text) {
+        for (char c : text) {
+            *m_at++ = static_cast<char16_t>(c);
         }
-        escape[at++] = '}';
-        Escape({escape, at});
     }
 
+    void Character(char32_t point) {
+        if (point > 0xFFFF) {
+            *m_at++ = static_cast<char16_t>(0xD800 + ((point - 0x10000) >> 10));
+            *m_at++ = static_cast<char16_t>(0xDC00 + ((point - 0x10000) & 0x3FF));
+        } else {
+            *m_at++ = static_cast<char16_t>(point);
+        }
+    }
+
+    void Escape(std::string_view text) {
+        m_marks.Set(Written(), text.size());
+        Ascii(text);
+    }
+
+    void Byte(unsigned char byte) {
+        m_marks.Set(Written());
+        m_escapedBytes.Set(Written());
+        *m_at++ = byte;
+    }
+
+    size_t Written() const { return static_cast<size_t>(m_at - m_start); }
+
 private:
-    Sink& m_sink;
-    std::vector<AnswerEscape>& m_escapes;
-    int m_units = 0;
+    char16_t* m_start;
+    char16_t* m_at;
+    UnitFlags& m_escapedBytes;
+    UnitFlags& m_marks;
+};
+
+// A hidden code point's escape, \u{XXXX}, or with five digits above U+FFFF.
+struct CodePointEscape {
+    explicit CodePointEscape(char32_t point) {
+        for (int shift = point > 0xFFFF ? 16 : 12; shift >= 0; shift -= 4) {
+            text[length++] = kHexDigits[(point >> shift) & 0x0F];
+        }
+        text[length++] = '}';
+    }
+    std::string_view View() const { return {text, length}; }
+
+    char text[12] = {'\\', 'u', '{'};
+    size_t length = 3;
 };
 
 // Bounds taken first save growing the text and the escapes, and copying them, several times
@@ -223,18 +233,16 @@ SizeBounds Bounds(std::string_view bytes, AnswerRenderOptions options) {
 }
 
 template <typename Sink, Decoded (*DecodeAt)(std::string_view, size_t)>
-void RenderAs(std::string_view bytes, AnswerRenderOptions options, Sink& sink,
-              std::vector<AnswerEscape>& escapes) {
-    Writer<Sink> writer(sink, escapes);
+void RenderAs(std::string_view bytes, AnswerRenderOptions options, Sink& sink) {
     size_t at = 0;
     while (at < bytes.size()) {
         const auto byte = static_cast<unsigned char>(bytes[at]);
         if (byte == '\r' || byte == '\n') {
             const bool crLf = byte == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n';
             if (options.showLineEnds) {
-                writer.Escape(crLf ? "\\r\\n" : byte == '\r' ? "\\r" : "\\n");
+                sink.Escape(crLf ? "\\r\\n" : byte == '\r' ? "\\r" : "\\n");
             }
-            writer.Ascii("\n");
+            sink.Ascii("\n");
             at += crLf ? 2 : 1;
         } else if (IsShownAsIs(byte)) {
             // Runs of plain text are copied in one piece.
@@ -242,32 +250,31 @@ void RenderAs(std::string_view bytes, AnswerRenderOptions options, Sink& sink,
             while (end < bytes.size() && IsShownAsIs(static_cast<unsigned char>(bytes[end]))) {
                 ++end;
             }
-            writer.Ascii(bytes.substr(at, end - at));
+            sink.Ascii(bytes.substr(at, end - at));
             at = end;
         } else if (byte < 0x80) {
-            writer.Byte(byte);
+            sink.Byte(byte);
             ++at;
         } else if (const Decoded decoded = DecodeAt(bytes, at); decoded.length > 0) {
             if (IsHidden(decoded.point)) {
-                writer.CodePoint(decoded.point);
+                sink.Escape(CodePointEscape(decoded.point).View());
             } else {
-                writer.Character(decoded.point);
+                sink.Character(decoded.point);
             }
             at += decoded.length;
         } else {
-            writer.Byte(byte);
+            sink.Byte(byte);
             ++at;
         }
     }
 }
 
 template <typename Sink>
-void Render(std::string_view bytes, AnswerRenderOptions options, Sink& sink,
-            std::vector<AnswerEscape>& escapes) {
+void Render(std::string_view bytes, AnswerRenderOptions options, Sink& sink) {
     if (options.encoding == AnswerEncoding::Cp949) {
-        RenderAs<Sink, DecodeCp949>(bytes, options, sink, escapes);
+        RenderAs<Sink, DecodeCp949>(bytes, options, sink);
     } else {
-        RenderAs<Sink, DecodeUtf8>(bytes, options, sink, escapes);
+        RenderAs<Sink, DecodeUtf8>(bytes, options, sink);
     }
 }
 
@@ -278,19 +285,21 @@ RenderedAnswer RenderAnswer(std::string_view bytes, AnswerRenderOptions options)
     const SizeBounds bounds = Bounds(bytes, options);
     out.text.reserve(bounds.text);
     out.escapes.reserve(bounds.escapes);
-    Utf8Sink sink(out.text);
-    Render(bytes, options, sink, out.escapes);
+    Utf8Sink sink(out.text, out.escapes);
+    Render(bytes, options, sink);
     return out;
 }
 
 size_t RenderAnswerUtf16(std::string_view bytes, AnswerRenderOptions options,
                          const std::function<char16_t*(size_t units)>& makeRoom,
-                         std::vector<AnswerEscape>& escapes) {
+                         UnitFlags& escapedBytes, UnitFlags& marks) {
     const SizeBounds bounds = Bounds(bytes, options);
-    escapes.clear();
-    escapes.reserve(bounds.escapes);
-    Utf16Sink sink(makeRoom(bounds.text));
-    Render(bytes, options, sink, escapes);
+    escapedBytes = {};
+    marks = {};
+    escapedBytes.Reserve(bounds.text);
+    marks.Reserve(bounds.text);
+    Utf16Sink sink(makeRoom(bounds.text), escapedBytes, marks);
+    Render(bytes, options, sink);
     return sink.Written();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "textrange.h"
+#include "unitflags.h"
 
 #include <cstddef>
 #include <functional>
@@ -43,9 +44,10 @@ struct RenderedAnswer {
 // tell a server's literal "\x00" from a zero byte.
 RenderedAnswer RenderAnswer(std::string_view bytes, AnswerRenderOptions options = {});
 
-// The same text straight in UTF-16, for a view that keeps it so: makeRoom(units) gives room
-// for that many code units, and the text written there is never longer. Returns the code units
-// written; escapes gets what RenderAnswer() reports.
+// The same text straight in UTF-16, the way a text view keeps it (see MarkedText): a byte
+// shown as \xHH is one unit holding the byte, flagged in escapedBytes, and marks flags every
+// unit of the escapes RenderAnswer() reports. makeRoom(units) gives room for that many code
+// units, and the text written there is never longer. Returns the code units written.
 size_t RenderAnswerUtf16(std::string_view bytes, AnswerRenderOptions options,
                          const std::function<char16_t*(size_t units)>& makeRoom,
-                         std::vector<AnswerEscape>& escapes);
+                         UnitFlags& escapedBytes, UnitFlags& marks);

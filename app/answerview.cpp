@@ -12,11 +12,11 @@ void ShowAnswerBytes(TextView& view, std::shared_ptr<const std::string> bytes,
         const size_t units = RenderAnswerUtf16(
             *bytes, {showLineEnds, encoding},
             [&made](size_t room) {
-                made.text = QString(static_cast<qsizetype>(room), Qt::Uninitialized);
-                return reinterpret_cast<char16_t*>(made.text.data());
+                made.units = QString(static_cast<qsizetype>(room), Qt::Uninitialized);
+                return reinterpret_cast<char16_t*>(made.units.data());
             },
-            made.marks);
-        made.text.truncate(static_cast<qsizetype>(units));
+            made.escapedBytes, made.marks);
+        made.units.truncate(static_cast<qsizetype>(units));
         return made;
     });
 }

@@ -5,9 +5,12 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // Tab stops every 80 pixels, as in Qt's editable panes.
 constexpr qreal kTabStop = 80;
@@ -52,12 +55,154 @@ TextModel::TextModel() {
 TextModel::~TextModel() = default;
 
 void TextModel::SetText(const QString& text) {
-    m_text = text;
-    m_lineStarts.assign(1, 0);
-    for (qsizetype at = m_text.indexOf(u'\n'); at >= 0; at = m_text.indexOf(u'\n', at + 1)) {
-        m_lineStarts.push_back(static_cast<int>(at + 1));
-    }
+    SetText(MarkedText{text, {}, {}});
+}
+
+void TextModel::SetText(MarkedText text) {
+    m_units = std::move(text.units);
+    m_escaped = std::move(text.escapedBytes);
+    m_marked = std::move(text.marks);
+    m_located = {0, 0};
+    FindLines();
     ForgetMeasures();
+}
+
+void TextModel::FindLines() {
+    m_lineStarts.assign(1, 0);
+    m_unitPositions.clear();
+    const auto units = static_cast<size_t>(m_units.size());
+    // Every escaped byte before a unit moves it on by three more positions than its index.
+    if (!m_escaped.None()) {
+        m_unitPositions.reserve(units / kUnitSpacing + 1);
+        size_t escapes = 0;
+        for (size_t word = 0; word <= units / kUnitSpacing; ++word) {
+            m_unitPositions.push_back(
+                static_cast<int>(word * kUnitSpacing + (kEscapeLength - 1) * escapes));
+            escapes += static_cast<size_t>(std::popcount(m_escaped.Word(word)));
+        }
+    }
+    for (qsizetype at = m_units.indexOf(u'\n'); at >= 0; at = m_units.indexOf(u'\n', at + 1)) {
+        const auto unit = static_cast<size_t>(at);
+        if (!m_escaped[unit]) {
+            m_lineStarts.push_back(PositionOf(unit) + 1);
+        }
+    }
+    m_size = PositionOf(units);
+}
+
+int TextModel::PositionOf(size_t unit) const {
+    if (m_unitPositions.empty()) {
+        return static_cast<int>(unit);
+    }
+    const size_t word = unit / kUnitSpacing;
+    const size_t offset = unit % kUnitSpacing;
+    const std::uint64_t before = offset == 0 ? 0 : m_escaped.Word(word) << (kUnitSpacing - offset);
+    return m_unitPositions[word] + static_cast<int>(offset) +
+           (kEscapeLength - 1) * std::popcount(before);
+}
+
+TextModel::Unit TextModel::Locate(int position) const {
+    if (m_unitPositions.empty()) {
+        return {position, position};
+    }
+    // Walking on from the last unit located serves the walks along a line; anything else starts
+    // from the nearest kept position.
+    Unit unit = m_located;
+    if (position < unit.position || position - unit.position >= kWalkLimit) {
+        auto after = std::upper_bound(m_unitPositions.begin(), m_unitPositions.end(), position);
+        const auto word = static_cast<size_t>(after - m_unitPositions.begin()) - 1;
+        unit = {static_cast<int>(word * kUnitSpacing), m_unitPositions[word]};
+    }
+    const int last = static_cast<int>(m_units.size()) - 1;
+    for (;;) {
+        const int next = unit.position + (Escaped(unit.index) ? kEscapeLength : 1);
+        if (next > position || unit.index >= last) {
+            break;
+        }
+        unit = {unit.index + 1, next};
+    }
+    m_located = unit;
+    return unit;
+}
+
+QChar TextModel::At(int position) const {
+    const Unit unit = Locate(position);
+    const QChar value = m_units[unit.index];
+    if (!Escaped(unit.index)) {
+        return value;
+    }
+    switch (position - unit.position) {
+    case 0:
+        return u'\\';
+    case 1:
+        return u'x';
+    case 2:
+        return QChar::fromLatin1(kHexDigits[(value.unicode() >> 4) & 0x0F]);
+    default:
+        return QChar::fromLatin1(kHexDigits[value.unicode() & 0x0F]);
+    }
+}
+
+QString TextModel::Mid(int position, int length) const {
+    position = std::clamp(position, 0, m_size);
+    length = std::clamp(length, 0, m_size - position);
+    if (m_unitPositions.empty()) {
+        return m_units.mid(position, length);
+    }
+    QString out;
+    if (length == 0) {
+        return out;
+    }
+    out.reserve(length);
+    const Unit first = Locate(position);
+    int skip = position - first.position;
+    for (int unit = first.index; out.size() < length; ++unit) {
+        const QChar value = m_units[unit];
+        if (Escaped(unit)) {
+            const char16_t escape[kEscapeLength] = {
+                u'\\', u'x', static_cast<char16_t>(kHexDigits[(value.unicode() >> 4) & 0x0F]),
+                static_cast<char16_t>(kHexDigits[value.unicode() & 0x0F])};
+            const int take = std::min(kEscapeLength - skip, length - static_cast<int>(out.size()));
+            out.append(reinterpret_cast<const QChar*>(escape + skip), take);
+        } else {
+            out.append(value);
+        }
+        skip = 0;
+    }
+    return out;
+}
+
+QString TextModel::Text() const {
+    return m_unitPositions.empty() ? m_units : Mid(0, m_size);
+}
+
+bool TextModel::Marked(int position) const {
+    return !m_marked.None() && position >= 0 && position < m_size &&
+           m_marked[static_cast<size_t>(Locate(position).index)];
+}
+
+std::vector<TextRange> TextModel::Marks(int from, int to) const {
+    std::vector<TextRange> runs;
+    from = std::clamp(from, 0, m_size);
+    to = std::clamp(to, from, m_size);
+    if (m_marked.None() || from == to) {
+        return runs;
+    }
+    Unit unit = Locate(from);
+    for (int position = unit.position; position < to; ++unit.index) {
+        const int next = position + (Escaped(unit.index) ? kEscapeLength : 1);
+        if (m_marked[static_cast<size_t>(unit.index)]) {
+            const int start = std::max(position, from);
+            const int end = std::min(next, to);
+            if (!runs.empty() && runs.back().start + runs.back().length == start) {
+                runs.back().length = end - runs.back().start;
+            } else {
+                runs.push_back({start, end - start});
+            }
+        }
+        position = next;
+    }
+    return runs;
 }
 
 int TextModel::LineOf(int position) const {
@@ -66,7 +211,7 @@ int TextModel::LineOf(int position) const {
 }
 
 int TextModel::LineEnd(int line) const {
-    return line + 1 < LineCount() ? m_lineStarts[line + 1] - 1 : Size();
+    return line + 1 < LineCount() ? m_lineStarts[line + 1] - 1 : m_size;
 }
 
 void TextModel::SetFont(const QFont& font) {
@@ -91,20 +236,19 @@ qreal TextModel::LineWidth(int line) const {
 }
 
 char32_t TextModel::CodePointAt(int index) const {
-    const char16_t unit = m_text[index].unicode();
-    return NextCharacter(index) == index + 2
-               ? QChar::surrogateToUcs4(unit, m_text[index + 1].unicode())
-               : unit;
+    const char16_t unit = At(index).unicode();
+    return NextCharacter(index) == index + 2 ? QChar::surrogateToUcs4(unit, At(index + 1).unicode())
+                                             : unit;
 }
 
 int TextModel::NextCharacter(int index) const {
     const bool pair =
-        index + 1 < Size() && m_text[index].isHighSurrogate() && m_text[index + 1].isLowSurrogate();
+        index + 1 < Size() && At(index).isHighSurrogate() && At(index + 1).isLowSurrogate();
     return index + (pair ? 2 : 1);
 }
 
 qreal TextModel::AdvanceAt(int index) const {
-    const char16_t unit = m_text[index].unicode();
+    const char16_t unit = At(index).unicode();
     if (unit < m_asciiAdvances.size()) {
         return m_asciiAdvances[unit];
     }
@@ -125,7 +269,7 @@ qreal TextModel::AdvanceAt(int index) const {
 }
 
 qreal TextModel::XAfter(int index, qreal x) const {
-    return m_text[index] == u'\t' ? TabStop(x) : x + AdvanceAt(index);
+    return At(index) == u'\t' ? TabStop(x) : x + AdvanceAt(index);
 }
 
 TextModel::Spot TextModel::CheckpointBefore(int line, int index) const {
@@ -233,7 +377,7 @@ void TextModel::Measure(int line) const {
 
 bool TextModel::LineNeedsShaping(int start, int end) const {
     for (int i = start; i < end; i = NextCharacter(i)) {
-        if (m_text[i].unicode() >= 0x0300 && NeedsShaping(CodePointAt(i))) {
+        if (At(i).unicode() >= 0x0300 && NeedsShaping(CodePointAt(i))) {
             return true;
         }
     }
@@ -257,7 +401,7 @@ const QTextLayout* TextModel::ShapedLayout(int line) const {
     }
     m_layoutCharacters += length;
     // A line separator would end Qt's line early; a space of the same length keeps the indexes.
-    QString text = m_text.mid(start, length);
+    QString text = Mid(start, length);
     text.replace(QChar::LineSeparator, u' ');
     // Laid out whole, the line may keep the font's kerning and ligatures, and must be shaped.
     auto layout = std::make_unique<QTextLayout>(text, m_layoutFont);

@@ -1,11 +1,16 @@
 // The text of a read-only pane and its measures, with no widget: the lines, the width of each
 // character in one font, and Qt layouts of the lines that must be shaped whole.
 //
-// Lines are measured the first time something asks about them, so that only characters in
-// sight are ever looked up in the fonts. Advances are measured with kerning and ligatures off,
-// so that they add up to the width drawn; a long line keeps the x of every 256th character so
-// that no question about it walks it from the start. Fonts need a QGuiApplication, no window.
+// Positions count the characters shown: a byte kept as one unit and shown as \xHH is four of
+// them (see MarkedText). Lines are measured the first time something asks about them, so that
+// only characters in sight are ever looked up in the fonts. Advances are measured with kerning and
+// ligatures off, so that they add up to the width drawn; a long line keeps the x of every 256th
+// character so that no question about it walks it from the start. Fonts need a QGuiApplication, no
+// window.
 #pragma once
+
+#include "markedtext.h"
+#include "textrange.h"
 
 #include <QFont>
 #include <QHash>
@@ -34,8 +39,15 @@ public:
 
     // Lines are separated by '\n'.
     void SetText(const QString& text);
-    const QString& Text() const { return m_text; }
-    int Size() const { return static_cast<int>(m_text.size()); }
+    void SetText(MarkedText text);
+    // The text as shown, every escaped byte written out.
+    QString Text() const;
+    QString Mid(int position, int length) const;
+    QChar At(int position) const;
+    int Size() const { return m_size; }
+    bool Marked(int position) const;
+    // The marked runs within [from, to), cut at its ends; runs that touch are one.
+    std::vector<TextRange> Marks(int from, int to) const;
     int LineCount() const { return static_cast<int>(m_lineStarts.size()); }
     int LineOf(int position) const;
     int LineStart(int line) const { return m_lineStarts[line]; }
@@ -71,11 +83,30 @@ public:
     int NextCharacter(int index) const;
 
 private:
+    // A unit, and the position of the first character it shows.
+    struct Unit {
+        int index;
+        int position;
+    };
+
     static constexpr int kCheckpointSpacing = 256;
+    // With escaped bytes in the text, the position of every this many units is kept: one
+    // word of flags.
+    static constexpr size_t kUnitSpacing = UnitFlags::kBits;
+    static constexpr int kEscapeLength = 4;
+    // Past this, a unit is found from the kept positions rather than by walking on.
+    static constexpr int kWalkLimit = static_cast<int>(kUnitSpacing) * kEscapeLength;
     // Lines whose characters join, combine or run right to left are laid out by Qt as a whole
     // when no longer than this; longer ones are measured character by character like the rest.
     static constexpr int kShapedLineLimit = 8192;
     static constexpr int kShapedCharactersKept = 256 * 1024;
+
+    // The unit that shows the character at position.
+    Unit Locate(int position) const;
+    bool Escaped(int unit) const { return m_escaped[static_cast<size_t>(unit)]; }
+    void FindLines();
+    // The position of the first character the unit shows; the end of the text past the last.
+    int PositionOf(size_t unit) const;
 
     // Width of one code point at index, 0 for the second half of a surrogate pair.
     qreal AdvanceAt(int index) const;
@@ -88,7 +119,14 @@ private:
     bool LineNeedsShaping(int start, int end) const;
     void ForgetMeasures();
 
-    QString m_text;
+    QString m_units;
+    UnitFlags m_escaped;
+    UnitFlags m_marked;
+    int m_size = 0;
+    // Only with escaped bytes: the position of unit k * kUnitSpacing at k, and the last unit
+    // located, from which the next position after it is found by walking on.
+    std::vector<int> m_unitPositions;
+    mutable Unit m_located{0, 0};
     std::vector<int> m_lineStarts{0};
     // Per line: its width, negative until measured; checkpoints only for the long lines.
     mutable std::vector<float> m_widths;

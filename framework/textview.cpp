@@ -55,15 +55,14 @@ TextView::TextView(QWidget* parent)
 
 TextView::~TextView() = default;
 
-void TextView::SetText(const QString& text, std::vector<TextRange> marks) {
+void TextView::SetText(const QString& text, const std::vector<TextRange>& marks) {
     m_source = nullptr;
-    ApplyText(text, std::move(marks));
+    ApplyText(WithMarks(text, marks));
 }
 
 void TextView::SetTextSource(std::function<MarkedText(bool showLineEnds)> source) {
     m_source = std::move(source);
-    MarkedText made = m_source(PaneSetting::LineEnds().On());
-    ApplyText(made.text, std::move(made.marks));
+    ApplyText(m_source(PaneSetting::LineEnds().On()));
 }
 
 void TextView::RemakeText() {
@@ -72,17 +71,17 @@ void TextView::RemakeText() {
     }
     // The marks stay on their lines, so the view stays there too.
     const int top = verticalScrollBar()->value();
-    MarkedText made = m_source(PaneSetting::LineEnds().On());
-    ApplyText(made.text, std::move(made.marks));
+    ApplyText(m_source(PaneSetting::LineEnds().On()));
     verticalScrollBar()->setValue(top);
 }
 
-void TextView::ApplyText(const QString& text, std::vector<TextRange> marks) {
-    const QString previous = m_model->Text(); // shared, not copied
-    m_model->SetText(text);
-    m_marks = std::move(marks);
-    if (QAccessible::isActive()) {
-        QAccessibleTextUpdateEvent update(this, 0, previous, text);
+void TextView::ApplyText(MarkedText text) {
+    // Escaped bytes are written out only for a reader that asks.
+    const bool told = QAccessible::isActive();
+    const QString previous = told ? m_model->Text() : QString();
+    m_model->SetText(std::move(text));
+    if (told) {
+        QAccessibleTextUpdateEvent update(this, 0, previous, m_model->Text());
         QAccessible::updateAccessibility(&update);
     }
     m_anchor = m_position = 0;
@@ -94,8 +93,20 @@ void TextView::ApplyText(const QString& text, std::vector<TextRange> marks) {
     viewport()->update();
 }
 
-const QString& TextView::Text() const {
+QString TextView::Text() const {
     return m_model->Text();
+}
+
+int TextView::Size() const {
+    return m_model->Size();
+}
+
+QString TextView::Mid(int position, int length) const {
+    return m_model->Mid(position, length);
+}
+
+std::vector<TextRange> TextView::Marks() const {
+    return m_model->Marks(0, m_model->Size());
 }
 
 int TextView::LineCount() const {
@@ -107,7 +118,7 @@ int TextView::LineHeight() const {
 }
 
 QString TextView::SelectedText() const {
-    return m_model->Text().mid(SelectionStart(), SelectionEnd() - SelectionStart());
+    return m_model->Mid(SelectionStart(), SelectionEnd() - SelectionStart());
 }
 
 void TextView::Select(int anchor, int position) {
@@ -206,11 +217,6 @@ void TextView::PaintMarkBox(QPainter& painter, const QPalette& palette, const QR
     painter.fillRect(QRect(edge.right(), edge.top() + 1, 1, edge.height() - 2), color);
 }
 
-std::vector<TextRange>::const_iterator TextView::MarkAfter(int position) const {
-    return std::upper_bound(m_marks.begin(), m_marks.end(), position,
-                            [](int p, const TextRange& r) { return p < r.start + r.length; });
-}
-
 void TextView::PaintShapedLine(QPainter& painter, int line, qreal top) const {
     const QTextLayout& layout = *m_model->ShapedLayout(line);
     const QTextLine textLine = layout.lineAt(0);
@@ -233,9 +239,9 @@ void TextView::PaintShapedLine(QPainter& painter, int line, qreal top) const {
     // A format range per mark would make Qt split the line's items at every one of them on
     // every paint; the line is drawn twice instead, clipped outside and inside the marks.
     QRegion marked;
-    for (auto mark = MarkAfter(start); mark != m_marks.end() && mark->start < end; ++mark) {
-        const qreal from = textLine.cursorToX(std::max(mark->start, start) - start);
-        const qreal to = textLine.cursorToX(std::min(mark->start + mark->length, end) - start);
+    for (const TextRange& mark : m_model->Marks(start, end)) {
+        const qreal from = textLine.cursorToX(mark.start - start);
+        const qreal to = textLine.cursorToX(mark.start + mark.length - start);
         const QRectF box(Left() + from, top, to - from, LineHeight());
         PaintMarkBox(painter, palette(), box);
         marked += box.toAlignedRect();
@@ -261,7 +267,6 @@ void TextView::PaintLine(QPainter& painter, int line, qreal top) const {
         PaintShapedLine(painter, line, top);
         return;
     }
-    const QString& text = m_model->Text();
     const int start = m_model->LineStart(line);
     const int end = m_model->LineEnd(line);
     const qreal left = Left();
@@ -294,14 +299,7 @@ void TextView::PaintLine(QPainter& painter, int line, qreal top) const {
     const TextModel::Spot first = m_model->FirstReaching(line, -left);
     int i = first.index;
     qreal x = first.x;
-    auto mark = MarkAfter(i);
-    auto marked = [&](int at) {
-        while (mark != m_marks.end() && mark->start + mark->length <= at) {
-            ++mark;
-        }
-        return mark != m_marks.end() && mark->start <= at;
-    };
-    Run run{i, i, x, i >= selectedFrom && i < selectedTo, marked(i)};
+    Run run{i, i, x, i >= selectedFrom && i < selectedTo, m_model->Marked(i)};
     qreal boxX = x;
     auto flush = [&](int upTo, qreal upToX) {
         if (upTo > run.start) {
@@ -315,7 +313,7 @@ void TextView::PaintLine(QPainter& painter, int line, qreal top) const {
     const int stop = std::min(end, i + kMaxUnitsPerLine);
     while (i < stop && left + x <= right) {
         const bool selected = i >= selectedFrom && i < selectedTo;
-        const bool inMark = marked(i);
+        const bool inMark = m_model->Marked(i);
         if (selected != run.selected || inMark != run.marked || i - run.start >= kRunLength) {
             const bool boxGoesOn = inMark && run.marked;
             if (!boxGoesOn) {
@@ -328,7 +326,7 @@ void TextView::PaintLine(QPainter& painter, int line, qreal top) const {
             run = {i, i, x, selected, inMark};
         }
         const qreal next = m_model->XAfter(i, x);
-        if (text[i] == u'\t') {
+        if (m_model->At(i) == u'\t') {
             // A tab is only a gap: the run after it starts at the next stop.
             if (i > run.start) {
                 run.end = i;
@@ -349,7 +347,7 @@ void TextView::PaintLine(QPainter& painter, int line, qreal top) const {
                        : piece.marked ? MarkColor(palette())
                                       : palette().color(QPalette::Text));
         painter.drawText(QPointF(left + piece.x, top + m_model->Ascent()),
-                         text.mid(piece.start, piece.end - piece.start));
+                         m_model->Mid(piece.start, piece.end - piece.start));
     }
 }
 
@@ -453,24 +451,24 @@ void TextView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
-    const QString& text = m_model->Text();
-    if (event->button() != Qt::LeftButton || text.isEmpty()) {
+    if (event->button() != Qt::LeftButton || m_model->Size() == 0) {
         return;
     }
     int at = PositionAt(event->position().toPoint());
     const int line = m_model->LineOf(at);
     const int start = m_model->LineStart(line);
     const int end = m_model->LineEnd(line);
-    if ((at == end || !IsWordCharacter(text[at])) && at > start && IsWordCharacter(text[at - 1])) {
+    auto word = [this](int position) { return IsWordCharacter(m_model->At(position)); };
+    if ((at == end || !word(at)) && at > start && word(at - 1)) {
         --at;
     }
     int from = at;
     int to = at;
-    if (at < end && IsWordCharacter(text[at])) {
-        while (from > start && IsWordCharacter(text[from - 1])) {
+    if (at < end && word(at)) {
+        while (from > start && word(from - 1)) {
             --from;
         }
-        while (to < end && IsWordCharacter(text[to])) {
+        while (to < end && word(to)) {
             ++to;
         }
     } else if (at < end) {

@@ -9,6 +9,7 @@
 // caret.
 #pragma once
 
+#include "markedtext.h"
 #include "textrange.h"
 
 #include <QAbstractScrollArea>
@@ -25,11 +26,6 @@ class QPalette;
 class QRectF;
 class TextModel;
 
-struct MarkedText {
-    QString text;
-    std::vector<TextRange> marks;
-};
-
 class TextView : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -39,9 +35,12 @@ public:
 
     // Lines are separated by '\n'. Marked runs (in order, not overlapping) are drawn in a
     // style of their own, for text the program wrote rather than found; they copy as text.
-    void SetText(const QString& text, std::vector<TextRange> marks = {});
-    const QString& Text() const;
-    const std::vector<TextRange>& Marks() const { return m_marks; }
+    void SetText(const QString& text, const std::vector<TextRange>& marks = {});
+    QString Text() const;
+    // Characters shown, and a piece of them: an escaped byte is the four characters of \xHH.
+    int Size() const;
+    QString Mid(int position, int length) const;
+    std::vector<TextRange> Marks() const;
     // Text made from something else by a rule that can show line ends: made now, and again
     // whenever the program's line-end setting changes, until the next SetText.
     void SetTextSource(std::function<MarkedText(bool showLineEnds)> source);
@@ -86,7 +85,7 @@ private:
     qreal Left() const;
     int VisibleLines() const;
     void ApplyFont();
-    void ApplyText(const QString& text, std::vector<TextRange> marks);
+    void ApplyText(MarkedText text);
     // Lines measured since the scroll range was made may be wider than it.
     void WidenRangeToMeasures();
     void UpdateScrollBars();
@@ -94,11 +93,8 @@ private:
     void OfferSelection() const;
     void PaintLine(QPainter& painter, int line, qreal top) const;
     void PaintShapedLine(QPainter& painter, int line, qreal top) const;
-    // The first mark that ends after position.
-    std::vector<TextRange>::const_iterator MarkAfter(int position) const;
 
     std::unique_ptr<TextModel> m_model;
-    std::vector<TextRange> m_marks;
     std::function<MarkedText(bool showLineEnds)> m_source;
     // The width the horizontal scroll range was last made for.
     qreal m_rangeWidest = 0;

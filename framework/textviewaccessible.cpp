@@ -92,14 +92,14 @@ void TextViewAccessible::setCursorPosition(int position) {
 }
 
 QString TextViewAccessible::text(int startOffset, int endOffset) const {
-    const QString& all = View()->Text();
-    const int from = std::clamp(startOffset, 0, static_cast<int>(all.size()));
-    const int to = std::clamp(endOffset, from, static_cast<int>(all.size()));
-    return all.mid(from, to - from);
+    const int size = View()->Size();
+    const int from = std::clamp(startOffset, 0, size);
+    const int to = std::clamp(endOffset, from, size);
+    return View()->Mid(from, to - from);
 }
 
 int TextViewAccessible::characterCount() const {
-    return static_cast<int>(View()->Text().size());
+    return View()->Size();
 }
 
 QRect TextViewAccessible::characterRect(int offset) const {

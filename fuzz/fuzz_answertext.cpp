@@ -3,6 +3,7 @@
 // it stands, checked against a plain reading of that rule, in UTF-8 and in CP949 (whose pairs
 // iconv decodes here, one at a time).
 #include "answertext.h"
+#include "expandedunits.h"
 #include "fuzzcheck.h"
 
 #include <iconv.h>
@@ -233,23 +234,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Fail("escapes reported elsewhere than they stand", reference.text, rendered.text);
         }
         std::u16string room;
-        std::vector<AnswerEscape> utf16Escapes;
+        UnitFlags escapedBytes;
+        UnitFlags marks;
         const size_t units = RenderAnswerUtf16(
             bytes, options,
             [&room](size_t bound) {
                 room.assign(bound, u'\0');
                 return room.data();
             },
-            utf16Escapes);
+            escapedBytes, marks);
         room.resize(std::min(units, room.size()));
-        if (units > room.size() || room != Utf16Of(reference.text)) {
+        const ExpandedUnits written = ExpandUnits(room, escapedBytes, marks);
+        if (units > room.size() || written.text != Utf16Of(reference.text)) {
             Fail("UTF-16 output differs from the rule", reference.text, rendered.text);
         }
-        escapes.clear();
-        for (const AnswerEscape& escape : utf16Escapes) {
-            escapes.emplace_back(escape.start, escape.length);
-        }
-        if (escapes != reference.escapes) {
+        if (written.marks != reference.escapes) {
             Fail("UTF-16 escapes reported elsewhere than they stand", reference.text,
                  rendered.text);
         }

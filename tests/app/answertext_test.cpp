@@ -1,5 +1,6 @@
 #include "answertext.h"
 #include "casename.h"
+#include "expandedunits.h"
 
 #include <QString>
 
@@ -27,26 +28,28 @@ void PrintTo(const RenderCase& row, std::ostream* out) {
     *out << row.name;
 }
 
-// The UTF-16 rendering, checked against the UTF-8 one; it must never need more room than it asks.
+// The UTF-16 rendering written out, to check against the UTF-8 one; it must never need more
+// room than it asks.
 struct Utf16Rendering {
     QString text;
-    std::vector<AnswerEscape> escapes;
+    std::vector<std::pair<int, int>> escapes;
 };
 
 Utf16Rendering RenderUtf16(const std::string& bytes, AnswerRenderOptions options) {
     std::vector<char16_t> room;
-    Utf16Rendering out;
+    UnitFlags escapedBytes;
+    UnitFlags marks;
     const size_t units = RenderAnswerUtf16(
         bytes, options,
         [&room](size_t size) {
             room.assign(size + 1, u'#');
             return room.data();
         },
-        out.escapes);
+        escapedBytes, marks);
     EXPECT_LT(units, room.size());
     EXPECT_EQ(room[room.size() - 1], u'#');
-    out.text = QString::fromUtf16(room.data(), static_cast<qsizetype>(units));
-    return out;
+    const ExpandedUnits shown = ExpandUnits({room.data(), units}, escapedBytes, marks);
+    return {QString::fromStdU16String(shown.text), shown.marks};
 }
 
 class RenderAnswerTextTest : public ::testing::TestWithParam<RenderCase> {};
@@ -147,11 +150,7 @@ TEST_P(RenderAnswerEscapesTest, SaysWhereItsOwnEscapesAre) {
     EXPECT_EQ(escapes, row.escapes);
     const Utf16Rendering utf16 = RenderUtf16(row.bytes, {row.showLineEnds});
     EXPECT_EQ(utf16.text, QString::fromStdString(row.shown));
-    std::vector<std::pair<int, int>> utf16Escapes;
-    for (const AnswerEscape& escape : utf16.escapes) {
-        utf16Escapes.emplace_back(escape.start, escape.length);
-    }
-    EXPECT_EQ(utf16Escapes, row.escapes);
+    EXPECT_EQ(utf16.escapes, row.escapes);
     if (!row.showLineEnds) {
         EXPECT_EQ(RenderAnswerText(row.bytes), rendered.text);
     }
@@ -180,6 +179,30 @@ INSTANTIATE_TEST_SUITE_P(
                    {{1, 4}, {7, 2}, {11, 2}}},
         EscapeCase{"LineEndAfterAnEscape", "\x00\r\n"s, true, "\\x00\\r\\n\n", {{0, 8}}}),
     [](const ::testing::TestParamInfo<EscapeCase>& row) { return row.param.name; });
+
+// For a view, an escaped byte is one unit holding the byte, not the four characters it shows
+// as; a hidden code point's escape and a line-end mark are written out, marked, not escaped.
+TEST(RenderAnswerUtf16Test, KeepsAnEscapedByteAsOneUnit) {
+    const std::string bytes = "\x00\xFF"
+                              "a\xE2\x80\xAE\r\n"s;
+    std::u16string room;
+    UnitFlags escapedBytes;
+    UnitFlags marks;
+    const size_t units = RenderAnswerUtf16(
+        bytes, {true},
+        [&room](size_t size) {
+            room.assign(size, u'#');
+            return room.data();
+        },
+        escapedBytes, marks);
+    room.resize(units);
+    EXPECT_EQ(room, u"\x00\xFF"
+                    u"a\\u{202E}\\r\\n\n"s);
+    for (size_t unit = 0; unit < 20; ++unit) {
+        EXPECT_EQ(escapedBytes[unit], unit < 2) << unit;
+        EXPECT_EQ(marks[unit], unit != 2 && unit < units - 1) << unit;
+    }
+}
 
 // The reading agrees with iconv's own over a long run of mostly Korean bytes: where iconv
 // converts, the text is the UTF-8 reading of what it converts to; where it stops, one byte is

@@ -153,4 +153,108 @@ TEST_F(TextModelTest, LayoutsDroppedFromTheCacheAreMadeAgain) {
     EXPECT_DOUBLE_EQ(model.XOf(4000), firstCursor);
 }
 
+// A text with bytes kept as one unit each, beside the same text written out with its marks.
+struct CompactAndWrittenOut {
+    MarkedText compact;
+    QString text;
+    std::vector<TextRange> marks;
+
+    void Add(const QString& piece, bool marked = false) {
+        if (marked) {
+            Mark(static_cast<int>(text.size()), static_cast<int>(piece.size()));
+            compact.marks.Set(static_cast<size_t>(compact.units.size()),
+                              static_cast<size_t>(piece.size()));
+        }
+        compact.units += piece;
+        text += piece;
+    }
+    void Byte(unsigned char byte) {
+        Mark(static_cast<int>(text.size()), 4);
+        compact.escapedBytes.Set(static_cast<size_t>(compact.units.size()));
+        compact.marks.Set(static_cast<size_t>(compact.units.size()));
+        compact.units += QChar(byte);
+        text += QString::asprintf("\\x%02X", byte);
+    }
+    void Mark(int start, int length) {
+        if (!marks.empty() && marks.back().start + marks.back().length == start) {
+            marks.back().length += length;
+        } else {
+            marks.push_back({start, length});
+        }
+    }
+};
+
+// Every question asked of the compact form has the answer the written-out text gives: on a
+// long line past many kept positions, a line Qt shapes whole, lone escapes, an escaped LF that
+// breaks no line and an escape that ends the text.
+TEST_F(TextModelTest, EscapedBytesAnswerAsTheirWrittenOutText) {
+    CompactAndWrittenOut made;
+    made.Add(QStringLiteral("HTTP/1.1 200 OK\n\n"));
+    for (int i = 0; i < 300; ++i) {
+        made.Add(QStringLiteral("ab\t안"));
+        made.Byte(static_cast<unsigned char>(0x80 + i % 128));
+        if (i % 7 == 0) {
+            made.Byte(static_cast<unsigned char>(i % 32));
+            made.Add(QStringLiteral("\\u{200B}"), true);
+        }
+        if (i % 11 == 0) {
+            made.Add(QStringLiteral("😀"));
+        }
+    }
+    made.Add(QStringLiteral("\n"));
+    made.Byte('\n');
+    made.Add(QStringLiteral("مرحبا "));
+    made.Byte(0x00);
+    made.Add(QStringLiteral(" e\u0301\n"));
+    made.Byte(0xFF);
+
+    TextModel written;
+    written.SetText(made.text);
+    model.SetText(std::move(made.compact));
+    ASSERT_EQ(model.Size(), written.Size());
+    EXPECT_EQ(model.Text(), made.text);
+    ASSERT_EQ(model.LineCount(), 5);
+    ASSERT_EQ(model.LineCount(), written.LineCount());
+    for (int line = 0; line < model.LineCount(); ++line) {
+        EXPECT_EQ(model.LineStart(line), written.LineStart(line));
+        EXPECT_EQ(model.LineEnd(line), written.LineEnd(line));
+        EXPECT_DOUBLE_EQ(model.LineWidth(line), written.LineWidth(line)) << "line " << line;
+        EXPECT_EQ(model.ShapedLayout(line) != nullptr, written.ShapedLayout(line) != nullptr);
+        for (qreal x = -5; x < model.LineWidth(line) + 20; x += 7.5) {
+            ASSERT_EQ(model.IndexAtX(line, x), written.IndexAtX(line, x))
+                << "line " << line << ", x " << x;
+        }
+    }
+    std::vector<bool> marked(static_cast<size_t>(made.text.size()), false);
+    for (const TextRange& mark : made.marks) {
+        std::fill_n(marked.begin() + mark.start, mark.length, true);
+    }
+    for (int i = 0; i < model.Size(); ++i) {
+        ASSERT_EQ(model.At(i), made.text[i]) << "position " << i;
+        ASSERT_EQ(model.Marked(i), marked[static_cast<size_t>(i)]) << "position " << i;
+        ASSERT_EQ(model.LineOf(i), written.LineOf(i)) << "position " << i;
+        ASSERT_EQ(model.NextCharacter(i), written.NextCharacter(i)) << "position " << i;
+        ASSERT_DOUBLE_EQ(model.XOf(i), written.XOf(i)) << "position " << i;
+    }
+    // Pieces asked for out of order, starting and ending inside escapes.
+    for (int from = model.Size() - 1; from >= 0; from -= 37) {
+        for (int length : {0, 1, 3, 6, 300}) {
+            ASSERT_EQ(model.Mid(from, length), made.text.mid(from, length))
+                << from << " + " << length;
+        }
+    }
+    const std::vector<TextRange> all = model.Marks(0, model.Size());
+    ASSERT_EQ(all.size(), made.marks.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(all[i].start, made.marks[i].start);
+        EXPECT_EQ(all[i].length, made.marks[i].length);
+    }
+    // Cut at the ends asked for, inside an escape too.
+    const TextRange first = made.marks.front();
+    const std::vector<TextRange> inside = model.Marks(first.start + 2, first.start + 3);
+    ASSERT_EQ(inside.size(), 1u);
+    EXPECT_EQ(inside[0].start, first.start + 2);
+    EXPECT_EQ(inside[0].length, 1);
+}
+
 } // namespace

@@ -312,6 +312,59 @@ TEST_F(TextViewTest, DrawsTheFarEndOfALongLine) {
     EXPECT_EQ(outside, 0);
 }
 
+// A byte kept as one unit is drawn, selected, hit and copied as the four characters it shows
+// as, in a plain line and in one that Qt shapes whole.
+TEST_F(TextViewTest, EscapedBytesShowAsTheirWrittenOutText) {
+    MarkedText compact;
+    compact.units = QStringLiteral("a.b\t.\\u{200B}\nمرحبا .!");
+    for (auto [unit, byte] : {std::pair{1, 0x01}, std::pair{4, 0xFF}, std::pair{20, 0x7F}}) {
+        compact.units[unit] = QChar(byte);
+        compact.escapedBytes.Set(static_cast<size_t>(unit));
+        compact.marks.Set(static_cast<size_t>(unit));
+    }
+    compact.marks.Set(5, 8);
+    const QString text = QStringLiteral("a\\x01b\t\\xFF\\u{200B}\nمرحبا \\x7F!");
+    const std::vector<TextRange> marks = {{1, 4}, {7, 12}, {26, 4}};
+
+    TextView written;
+    written.resize(view.size());
+    written.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&written));
+    written.SetText(text, marks);
+    view.SetTextSource([&compact](bool) { return compact; });
+    ASSERT_EQ(view.Text(), text);
+    ASSERT_EQ(view.Size(), static_cast<int>(text.size()));
+    const std::vector<TextRange> shownMarks = view.Marks();
+    ASSERT_EQ(shownMarks.size(), marks.size());
+    for (size_t i = 0; i < marks.size(); ++i) {
+        EXPECT_EQ(shownMarks[i].start, marks[i].start);
+        EXPECT_EQ(shownMarks[i].length, marks[i].length);
+    }
+    for (int position = 0; position <= view.Size(); ++position) {
+        ASSERT_EQ(view.PointOf(position), written.PointOf(position)) << position;
+        const QPoint inside = (view.PointOf(position) + QPointF(1, 2)).toPoint();
+        ASSERT_EQ(view.PositionAt(inside), written.PositionAt(inside)) << position;
+    }
+
+    // Selections that start and end inside escapes, on both lines.
+    for (auto [from, to] : {std::pair{2, 11}, std::pair{0, 30}, std::pair{27, 29}}) {
+        view.Select(from, to);
+        written.Select(from, to);
+        EXPECT_EQ(view.SelectedText(), text.mid(from, to - from));
+        view.viewport()->repaint();
+        written.viewport()->repaint();
+        EXPECT_EQ(view.viewport()->grab().toImage(), written.viewport()->grab().toImage())
+            << from << " to " << to;
+        view.Copy();
+        EXPECT_EQ(QApplication::clipboard()->text(), text.mid(from, to - from));
+    }
+
+    // A double click on an escape's digits takes the word they make with the b after them.
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {},
+                       (view.PointOf(3) + QPointF(1, 2)).toPoint());
+    EXPECT_EQ(view.SelectedText(), QStringLiteral("x01b"));
+}
+
 // A run the program wrote is drawn apart from the same text sent by a server, and copies as text.
 TEST_F(TextViewTest, MarkedRunsAreDrawnApartAndCopyAsText) {
     const QString text = QStringLiteral("\\x00 = \\x00");
@@ -347,8 +400,8 @@ TEST_F(TextViewTest, MarkedRunsAreDrawnApartAndCopyAsText) {
 // from a source show it again in the new form.
 TEST_F(TextViewTest, LineEndToggleRemakesEveryViewsText) {
     auto source = [](bool shown) {
-        return shown ? MarkedText{QStringLiteral("a\\n\nb"), {{1, 2}}}
-                     : MarkedText{QStringLiteral("a\nb"), {}};
+        return shown ? WithMarks(QStringLiteral("a\\n\nb"), {{1, 2}})
+                     : WithMarks(QStringLiteral("a\nb"), {});
     };
     view.SetTextSource(source);
     EXPECT_EQ(view.Text(), "a\nb");
