@@ -125,7 +125,7 @@ TextModel::Unit TextModel::Locate(int position) const {
     return unit;
 }
 
-QChar TextModel::At(int position) const {
+QChar TextModel::EscapedAt(int position) const {
     const Unit unit = Locate(position);
     const QChar value = m_units[unit.index];
     if (!Escaped(unit.index)) {

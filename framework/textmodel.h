@@ -43,7 +43,9 @@ public:
     // The text as shown, every escaped byte written out.
     QString Text() const;
     QString Mid(int position, int length) const;
-    QChar At(int position) const;
+    QChar At(int position) const {
+        return m_unitPositions.empty() ? m_units[position] : EscapedAt(position);
+    }
     int Size() const { return m_size; }
     bool Marked(int position) const;
     // The marked runs within [from, to), cut at its ends; runs that touch are one.
@@ -103,6 +105,7 @@ private:
 
     // The unit that shows the character at position.
     Unit Locate(int position) const;
+    QChar EscapedAt(int position) const;
     bool Escaped(int unit) const { return m_escaped[static_cast<size_t>(unit)]; }
     void FindLines();
     // The position of the first character the unit shows; the end of the text past the last.
