@@ -55,22 +55,22 @@ AnswerPane::FileChooser AnswerPane::SetFileChooser(FileChooser chooser) {
     return chooser;
 }
 
-void AnswerPane::Show(std::string bytes) {
-    m_answer = std::make_shared<const std::string>(std::move(bytes));
-    m_save->setEnabled(!m_answer->empty());
+void AnswerPane::Show(SharedBytes bytes) {
+    m_answer = std::move(bytes);
+    m_save->setEnabled(!m_answer.View().empty());
     ShowAnswerBytes(m_view, m_answer, [] {
         return EucKrSetting().On() ? AnswerEncoding::Cp949 : AnswerEncoding::Utf8;
     });
 }
 
 void AnswerPane::Clear() {
-    m_answer.reset();
+    m_answer = {};
     m_save->setEnabled(false);
     m_view.SetText({});
 }
 
 int AnswerPane::Save() {
-    if (!m_answer || m_answer->empty()) {
+    if (m_answer.View().empty()) {
         return 0;
     }
     const QString folder = g_lastFolder.isEmpty() ? QDir::homePath() : g_lastFolder;
@@ -80,7 +80,7 @@ int AnswerPane::Save() {
     if (path.isEmpty()) {
         return 0;
     }
-    const std::string problem = WriteWholeFile(path, *m_answer);
+    const std::string problem = WriteWholeFile(path, m_answer.View());
     if (!problem.empty()) {
         AfxShowMessageBox(parent, AfxLoadString(IDS_SAVE_FAILED) + problem, {},
                           MB_OK | MB_ICONWARNING);

@@ -3,12 +3,12 @@
 // to a file the user picks, from the pane's context menu or with Ctrl+S while it has focus.
 #pragma once
 
+#include "sharedbytes.h"
+
 #include <QObject>
 #include <QString>
 
 #include <functional>
-#include <memory>
-#include <string>
 
 class PaneSetting;
 class QAction;
@@ -30,7 +30,7 @@ public:
     static FileChooser SetFileChooser(FileChooser chooser);
 
     // Shows the bytes and keeps them for saving; saving is offered when there are some.
-    void Show(std::string bytes);
+    void Show(SharedBytes bytes);
     // Empties the pane: nothing to save until the next answer is shown.
     void Clear();
 
@@ -42,6 +42,6 @@ public:
 private:
     TextView& m_view;
     // Shared with the view, which renders it again when a setting changes.
-    std::shared_ptr<const std::string> m_answer;
+    SharedBytes m_answer;
     QAction* m_save; // owned by the view
 };

@@ -2,15 +2,14 @@
 
 #include "textview.h"
 
-void ShowAnswerBytes(TextView& view, std::shared_ptr<const std::string> bytes,
-                     std::function<AnswerEncoding()> reading) {
+void ShowAnswerBytes(TextView& view, SharedBytes bytes, std::function<AnswerEncoding()> reading) {
     view.SetTextSource([bytes = std::move(bytes), reading = std::move(reading)](bool showLineEnds) {
         // Written straight into the view's string: no UTF-8 copy to convert, and the room
         // left over at the end is never touched, so it takes no memory.
         MarkedText made;
         const AnswerEncoding encoding = reading ? reading() : AnswerEncoding::Utf8;
         const size_t units = RenderAnswerUtf16(
-            *bytes, {showLineEnds, encoding},
+            bytes.View(), {showLineEnds, encoding},
             [&made](size_t room) {
                 made.units = QString(static_cast<qsizetype>(room), Qt::Uninitialized);
                 return reinterpret_cast<char16_t*>(made.units.data());

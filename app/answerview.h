@@ -3,14 +3,13 @@
 #pragma once
 
 #include "answertext.h"
+#include "sharedbytes.h"
 
 #include <functional>
-#include <memory>
-#include <string>
 
 class TextView;
 
 // reading, asked each time the text is made, says how bytes from 0x80 up are read; UTF-8
 // without one. The view keeps the bytes for its re-renders; whoever else needs them shares them.
-void ShowAnswerBytes(TextView& view, std::shared_ptr<const std::string> bytes,
+void ShowAnswerBytes(TextView& view, SharedBytes bytes,
                      std::function<AnswerEncoding()> reading = {});

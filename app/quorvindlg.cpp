@@ -77,7 +77,7 @@ bool CRequestViewDlg::OnInitDialog() {
             .arg(QString::fromStdString(GroupedNumber(static_cast<long long>(m_request.size())) +
                                         "바이트")));
     if (auto* pane = qobject_cast<TextView*>(GetDlgItem(IDC_EDIT_REQUEST))) {
-        ShowAnswerBytes(*pane, std::make_shared<const std::string>(m_request));
+        ShowAnswerBytes(*pane, SharedBytes(m_request));
     }
     return true;
 }
@@ -158,10 +158,9 @@ bool CQuorvinDlg::OnInitDialog() {
     PaneSetting::LineEnds().SetLabel(QString::fromStdString(AfxLoadString(IDS_SHOW_LINE_ENDS)));
     PaneSetting::FixedFont().SetLabel(QString::fromStdString(AfxLoadString(IDS_FIXED_FONT)));
 
-    // One buffer for the window's whole life, not one per request. Left unwritten, it takes
-    // memory only as far as answers fill it.
+    // Left unwritten, the buffer takes memory only as far as answers fill it.
     if (!m_pszResponse) {
-        m_pszResponse = std::make_unique_for_overwrite<char[]>(kResponseBufferSize);
+        m_pszResponse = std::make_shared_for_overwrite<char[]>(kResponseBufferSize);
         m_pszResponse[0] = '\0';
     }
     SetDlgItemText(IDC_EDIT_PORT, "80");
@@ -344,6 +343,13 @@ int CQuorvinDlg::ExchangeRequest() {
     if (!m_pszResponse || m_running) {
         return 0;
     }
+    // The answer pane shares the buffer rather than keep a copy of the answer. The window
+    // empties the pane before a request, so one buffer serves the window's whole life; a
+    // request that finds it still shared writes into a new one.
+    if (m_pszResponse.use_count() > 1) {
+        m_pszResponse = std::make_shared_for_overwrite<char[]>(kResponseBufferSize);
+        m_pszResponse[0] = '\0';
+    }
     ExchangeJob job;
     job.host = m_strAddress;
     job.port = m_nPort;
@@ -430,8 +436,7 @@ void CQuorvinDlg::RunWindowUntilDone(const ExchangeProgress& progress, QEventLoo
 
 int CQuorvinDlg::ShowResponse() {
     if (m_answerPane != nullptr) {
-        m_answerPane->Show(
-            std::string(m_pszResponse.get(), static_cast<size_t>(m_nResponseLength)));
+        m_answerPane->Show(SharedBytes(m_pszResponse, static_cast<size_t>(m_nResponseLength)));
     }
     return 1;
 }

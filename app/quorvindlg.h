@@ -114,7 +114,7 @@ public:
     std::string m_strBody;
     std::string m_strRequest;
     bool m_bTls = false;
-    std::unique_ptr<char[]> m_pszResponse;
+    std::shared_ptr<char[]> m_pszResponse;
     int m_nResponseLength = 0;
 
 protected:

@@ -267,6 +267,31 @@ TEST_F(RequestTest, AnswerLargerThanTheBufferShowsWhatFits) {
     EXPECT_EQ(Pane(), answer.substr(0, kRoom));
 }
 
+// The pane shows the answer from the window's buffer, not from a copy. The window empties the
+// pane before each request, so the buffer is used again; one still held elsewhere is left as
+// it is, and the request writes into a new one.
+TEST_F(RequestTest, BufferSharedWithThePaneIsNeverWrittenUnderIt) {
+    auto get = [this](const std::string& body) {
+        ScriptedServer server;
+        ASSERT_TRUE(server.Ok()) << server.Why();
+        server.ReadRequest().Send("HTTP/1.1 200 OK\r\n\r\n" + body).Close();
+        server.Start();
+        Fill(server);
+        Click(IDC_BUTTON_GET);
+        EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\n\n" + body);
+    };
+    get("first");
+    const char* buffer = dialog.m_pszResponse.get();
+    EXPECT_GT(dialog.m_pszResponse.use_count(), 1);
+    get("second");
+    EXPECT_EQ(dialog.m_pszResponse.get(), buffer);
+
+    const std::shared_ptr<char[]> held = dialog.m_pszResponse;
+    get("third");
+    EXPECT_NE(dialog.m_pszResponse.get(), buffer);
+    EXPECT_EQ(std::string(held.get()), "HTTP/1.1 200 OK\r\n\r\nsecond");
+}
+
 struct InputCase {
     const char* name;
     std::string address;
