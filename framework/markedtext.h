@@ -1,4 +1,4 @@
-// A text as a program made it for a read-only pane: a UTF-16 unit each, and two flags a unit.
+// A text the program made for a read-only pane: UTF-16 units, and two flags for each unit.
 #pragma once
 
 #include "textrange.h"

@@ -5,12 +5,17 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <limits>
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
+// The four characters an escaped byte shows as.
+std::array<char16_t, 4> EscapeOf(char16_t byte) {
+    constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
+    return {u'\\', u'x', kHexDigits[(byte >> 4) & 0x0F], kHexDigits[byte & 0x0F]};
+}
 
 // Tab stops every 80 pixels, as in Qt's editable panes.
 constexpr qreal kTabStop = 80;
@@ -131,16 +136,7 @@ QChar TextModel::EscapedAt(int position) const {
     if (!Escaped(unit.index)) {
         return value;
     }
-    switch (position - unit.position) {
-    case 0:
-        return u'\\';
-    case 1:
-        return u'x';
-    case 2:
-        return QChar::fromLatin1(kHexDigits[(value.unicode() >> 4) & 0x0F]);
-    default:
-        return QChar::fromLatin1(kHexDigits[value.unicode() & 0x0F]);
-    }
+    return EscapeOf(value.unicode())[static_cast<size_t>(position - unit.position)];
 }
 
 QString TextModel::Mid(int position, int length) const {
@@ -159,11 +155,9 @@ QString TextModel::Mid(int position, int length) const {
     for (int unit = first.index; out.size() < length; ++unit) {
         const QChar value = m_units[unit];
         if (Escaped(unit)) {
-            const char16_t escape[kEscapeLength] = {
-                u'\\', u'x', static_cast<char16_t>(kHexDigits[(value.unicode() >> 4) & 0x0F]),
-                static_cast<char16_t>(kHexDigits[value.unicode() & 0x0F])};
+            const std::array<char16_t, kEscapeLength> escape = EscapeOf(value.unicode());
             const int take = std::min(kEscapeLength - skip, length - static_cast<int>(out.size()));
-            out.append(reinterpret_cast<const QChar*>(escape + skip), take);
+            out.append(reinterpret_cast<const QChar*>(escape.data() + skip), take);
         } else {
             out.append(value);
         }

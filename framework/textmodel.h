@@ -105,6 +105,7 @@ private:
 
     // The unit that shows the character at position.
     Unit Locate(int position) const;
+    // At() in a text with escaped bytes.
     QChar EscapedAt(int position) const;
     bool Escaped(int unit) const { return m_escaped[static_cast<size_t>(unit)]; }
     void FindLines();
