@@ -68,6 +68,7 @@ void TextModel::SetText(MarkedText text) {
     m_escaped = std::move(text.escapedBytes);
     m_marked = std::move(text.marks);
     m_located = {0, 0};
+    m_writtenOut = QString();
     FindLines();
     ForgetMeasures();
 }
@@ -110,10 +111,15 @@ TextModel::Unit TextModel::Locate(int position) const {
     if (m_unitPositions.empty()) {
         return {position, position};
     }
-    // Walking on from the last unit located serves the walks along a line; anything else starts
-    // from the nearest kept position.
+    // Walking on or back from the last unit located serves the walks along a line; anything
+    // else starts from the nearest kept position.
     Unit unit = m_located;
-    if (position < unit.position || position - unit.position >= kWalkLimit) {
+    if (position < unit.position && unit.position - position < kWalkLimit) {
+        while (unit.position > position) {
+            --unit.index;
+            unit.position -= Escaped(unit.index) ? kEscapeLength : 1;
+        }
+    } else if (position < unit.position || position - unit.position >= kWalkLimit) {
         auto after = std::upper_bound(m_unitPositions.begin(), m_unitPositions.end(), position);
         const auto word = static_cast<size_t>(after - m_unitPositions.begin()) - 1;
         unit = {static_cast<int>(word * kUnitSpacing), m_unitPositions[word]};
@@ -145,6 +151,13 @@ QString TextModel::Mid(int position, int length) const {
     if (m_unitPositions.empty()) {
         return m_units.mid(position, length);
     }
+    if (length == m_size || !m_writtenOut.isNull()) {
+        return Text().mid(position, length);
+    }
+    return WriteOut(position, length);
+}
+
+QString TextModel::WriteOut(int position, int length) const {
     QString out;
     if (length == 0) {
         return out;
@@ -167,7 +180,14 @@ QString TextModel::Mid(int position, int length) const {
 }
 
 QString TextModel::Text() const {
-    return m_unitPositions.empty() ? m_units : Mid(0, m_size);
+    if (m_unitPositions.empty()) {
+        return m_units;
+    }
+    // Written out once: a screen reader asks for the whole text again and again.
+    if (m_writtenOut.isNull()) {
+        m_writtenOut = WriteOut(0, m_size);
+    }
+    return m_writtenOut;
 }
 
 bool TextModel::Marked(int position) const {

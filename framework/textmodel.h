@@ -40,7 +40,8 @@ public:
     // Lines are separated by '\n'.
     void SetText(const QString& text);
     void SetText(MarkedText text);
-    // The text as shown, every escaped byte written out.
+    // The text as shown, every escaped byte written out; with escaped bytes, written out on the
+    // first call and kept until the next text.
     QString Text() const;
     QString Mid(int position, int length) const;
     QChar At(int position) const {
@@ -105,8 +106,9 @@ private:
 
     // The unit that shows the character at position.
     Unit Locate(int position) const;
-    // At() in a text with escaped bytes.
+    // At() and Mid() in a text with escaped bytes.
     QChar EscapedAt(int position) const;
+    QString WriteOut(int position, int length) const;
     bool Escaped(int unit) const { return m_escaped[static_cast<size_t>(unit)]; }
     void FindLines();
     // The position of the first character the unit shows; the end of the text past the last.
@@ -131,6 +133,7 @@ private:
     // located, from which the next position after it is found by walking on.
     std::vector<int> m_unitPositions;
     mutable Unit m_located{0, 0};
+    mutable QString m_writtenOut;
     std::vector<int> m_lineStarts{0};
     // Per line: its width, negative until measured; checkpoints only for the long lines.
     mutable std::vector<float> m_widths;

@@ -35,6 +35,7 @@ public:
 
     // Lines are separated by '\n'. Marked runs (in order, not overlapping) are drawn in a
     // style of their own, for text the program wrote rather than found; they copy as text.
+    // Marks() gives them back with runs that touch joined.
     void SetText(const QString& text, const std::vector<TextRange>& marks = {});
     QString Text() const;
     // Characters shown, and a piece of them: an escaped byte is the four characters of \xHH.

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <vector>
+
 namespace {
 
 // A long line past many checkpoints, with tabs, Hangul and a character outside the BMP.
@@ -212,7 +217,6 @@ TEST_F(TextModelTest, EscapedBytesAnswerAsTheirWrittenOutText) {
     written.SetText(made.text);
     model.SetText(std::move(made.compact));
     ASSERT_EQ(model.Size(), written.Size());
-    EXPECT_EQ(model.Text(), made.text);
     ASSERT_EQ(model.LineCount(), 5);
     ASSERT_EQ(model.LineCount(), written.LineCount());
     for (int line = 0; line < model.LineCount(); ++line) {
@@ -255,6 +259,46 @@ TEST_F(TextModelTest, EscapedBytesAnswerAsTheirWrittenOutText) {
     ASSERT_EQ(inside.size(), 1u);
     EXPECT_EQ(inside[0].start, first.start + 2);
     EXPECT_EQ(inside[0].length, 1);
+
+    // Written out whole once, for whoever asks for all of it, and pieces from then on too.
+    EXPECT_EQ(model.Text(), made.text);
+    EXPECT_EQ(model.Mid(7, 300), made.text.mid(7, 300));
+}
+
+// Texts that end on and around a whole number of kept positions, an escape last, asked about in
+// no order at all: positions found from far away, walking on and walking back agree.
+TEST_F(TextModelTest, EscapedBytesAtTheEdgesOfKeptPositions) {
+    std::mt19937 shuffle(7);
+    for (int units : {1, 63, 64, 65, 128, 129, 200}) {
+        for (int every : {1, 3}) {
+            CompactAndWrittenOut made;
+            for (int unit = 0; unit < units; ++unit) {
+                if (unit % every == 0 || unit == units - 1) {
+                    made.Byte(static_cast<unsigned char>(unit));
+                } else {
+                    made.Add(unit % 5 == 0 ? QStringLiteral("\n") : QStringLiteral("a"));
+                }
+            }
+            SCOPED_TRACE(testing::Message() << units << " units, every " << every);
+            TextModel written;
+            written.SetText(made.text);
+            model.SetText(std::move(made.compact));
+            ASSERT_EQ(model.Size(), written.Size());
+            ASSERT_EQ(model.LineCount(), written.LineCount());
+            std::vector<int> positions(static_cast<size_t>(model.Size()));
+            std::iota(positions.begin(), positions.end(), 0);
+            std::shuffle(positions.begin(), positions.end(), shuffle);
+            for (int position : positions) {
+                ASSERT_EQ(model.At(position), made.text[position]) << position;
+                ASSERT_EQ(model.LineOf(position), written.LineOf(position)) << position;
+                ASSERT_EQ(model.Mid(position, 6), made.text.mid(position, 6)) << position;
+            }
+            for (int position = model.Size() - 1; position >= 0; --position) {
+                ASSERT_EQ(model.At(position), made.text[position]) << position;
+            }
+            EXPECT_EQ(model.Text(), made.text);
+        }
+    }
 }
 
 } // namespace

@@ -332,7 +332,6 @@ TEST_F(TextViewTest, EscapedBytesShowAsTheirWrittenOutText) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&written));
     written.SetText(text, marks);
     view.SetTextSource([&compact](bool) { return compact; });
-    ASSERT_EQ(view.Text(), text);
     ASSERT_EQ(view.Size(), static_cast<int>(text.size()));
     const std::vector<TextRange> shownMarks = view.Marks();
     ASSERT_EQ(shownMarks.size(), marks.size());
@@ -363,6 +362,16 @@ TEST_F(TextViewTest, EscapedBytesShowAsTheirWrittenOutText) {
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, {},
                        (view.PointOf(3) + QPointF(1, 2)).toPoint());
     EXPECT_EQ(view.SelectedText(), QStringLiteral("x01b"));
+
+    // A screen reader reads the characters shown, pieces first, then all of them.
+    QAccessibleTextInterface* reader =
+        QAccessible::queryAccessibleInterface(&view)->textInterface();
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->characterCount(), text.size());
+    EXPECT_EQ(reader->text(2, 9), text.mid(2, 7));
+    EXPECT_EQ(reader->text(0, reader->characterCount()), text);
+    EXPECT_EQ(view.Text(), text);
+    EXPECT_EQ(reader->text(27, 31), text.mid(27, 4));
 }
 
 // A run the program wrote is drawn apart from the same text sent by a server, and copies as text.
