@@ -33,6 +33,13 @@ namespace {
 
 // The status line follows a running request this often.
 constexpr int kProgressIntervalMs = 100;
+
+// Left unwritten, the buffer takes memory only as far as answers fill it.
+std::shared_ptr<char[]> NewResponseBuffer() {
+    auto buffer = std::make_shared_for_overwrite<char[]>(CQuorvinDlg::kResponseBufferSize);
+    buffer[0] = '\0';
+    return buffer;
+}
 // So long the window waits for an exchange before it hands the thread back to events.
 constexpr int kQuietStartMs = 20;
 constexpr int kFieldIds[] = {IDC_EDIT_ADDRESS, IDC_EDIT_PORT, IDC_EDIT_PARAMETER, IDC_EDIT_BODY};
@@ -158,10 +165,8 @@ bool CQuorvinDlg::OnInitDialog() {
     PaneSetting::LineEnds().SetLabel(QString::fromStdString(AfxLoadString(IDS_SHOW_LINE_ENDS)));
     PaneSetting::FixedFont().SetLabel(QString::fromStdString(AfxLoadString(IDS_FIXED_FONT)));
 
-    // Left unwritten, the buffer takes memory only as far as answers fill it.
     if (!m_pszResponse) {
-        m_pszResponse = std::make_shared_for_overwrite<char[]>(kResponseBufferSize);
-        m_pszResponse[0] = '\0';
+        m_pszResponse = NewResponseBuffer();
     }
     SetDlgItemText(IDC_EDIT_PORT, "80");
     return true;
@@ -347,8 +352,7 @@ int CQuorvinDlg::ExchangeRequest() {
     // empties the pane before a request, so one buffer serves the window's whole life; a
     // request that finds it still shared writes into a new one.
     if (m_pszResponse.use_count() > 1) {
-        m_pszResponse = std::make_shared_for_overwrite<char[]>(kResponseBufferSize);
-        m_pszResponse[0] = '\0';
+        m_pszResponse = NewResponseBuffer();
     }
     ExchangeJob job;
     job.host = m_strAddress;

@@ -70,17 +70,6 @@ protected:
     }
 
     TextView* Response() { return Control<TextView>(IDC_EDIT_RESPONSE); }
-
-    // A GET whose answer is the given bytes, shown in the pane.
-    void Get(const std::string& answer) {
-        ScriptedServer server;
-        ASSERT_TRUE(server.Ok()) << server.Why();
-        server.ReadRequest().Send(answer).Close();
-        server.Start();
-        Fill(server);
-        Click(IDC_BUTTON_GET);
-        ASSERT_TRUE(messages.empty()) << messages.front();
-    }
 };
 
 // One setting for every pane: both panes of the window and a view opened while it is on show

@@ -272,12 +272,7 @@ TEST_F(RequestTest, AnswerLargerThanTheBufferShowsWhatFits) {
 // it is, and the request writes into a new one.
 TEST_F(RequestTest, BufferSharedWithThePaneIsNeverWrittenUnderIt) {
     auto get = [this](const std::string& body) {
-        ScriptedServer server;
-        ASSERT_TRUE(server.Ok()) << server.Why();
-        server.ReadRequest().Send("HTTP/1.1 200 OK\r\n\r\n" + body).Close();
-        server.Start();
-        Fill(server);
-        Click(IDC_BUTTON_GET);
+        ASSERT_NO_FATAL_FAILURE(Get("HTTP/1.1 200 OK\r\n\r\n" + body));
         EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\n\n" + body);
     };
     get("first");

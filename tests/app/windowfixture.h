@@ -92,6 +92,17 @@ protected:
 
     void Click(int button) { QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton); }
 
+    // A GET whose answer is the given bytes, shown in the pane.
+    void Get(const std::string& answer) {
+        ScriptedServer server;
+        ASSERT_TRUE(server.Ok()) << server.Why();
+        server.ReadRequest().Send(answer).Close();
+        server.Start();
+        Fill(server);
+        Click(IDC_BUTTON_GET);
+        ASSERT_TRUE(messages.empty()) << messages.front();
+    }
+
     // The answer pane as shown, with LF line breaks.
     std::string Pane() { return Control<TextView>(IDC_EDIT_RESPONSE)->Text().toStdString(); }
 
