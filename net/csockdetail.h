@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace csockdetail {
@@ -17,6 +18,8 @@ namespace csockdetail {
 // Bytes of a dotted IPv4 text with its terminator.
 constexpr int kAddressText = 16;
 constexpr int kConnectSliceMs = 200;
+// A send that finds the send buffer full waits this long a round for room.
+constexpr int kSendRoundMs = 100;
 // Port 65535 is refused like 0: a port text of -1 comes out as 65535 and must not connect.
 constexpr unsigned short kRefusedTopPort = 0xFFFF;
 
@@ -53,6 +56,12 @@ bool TimedOut(uint64_t startMs, int timeoutMs);
 // socket or a negative wait (EINVAL). A signal does not cut the wait short: it goes on with
 // the time left.
 int WaitFor(int socket, short events, int waitMs, short* revents = nullptr);
+
+// The wait behind SockWaitSent and TlsWaitSent, on a socket they have checked: until the peer
+// has acknowledged every byte queued, or has sent something, closed or reset. When bytes came
+// without a hang-up, answered (if given) says whether they count: false (a TLS session ticket,
+// say) and the wait goes on. Results as SockWaitSent.
+int WaitUntilSent(int socket, int timeoutMs, const std::function<bool()>& answered = {});
 
 // With an abort flag a connection's wait runs in slices: this many for the time-out (at least
 // one).

@@ -15,7 +15,6 @@ using namespace csockdetail;
 
 namespace {
 
-constexpr int kSendRoundMs = 100;
 // No event tells when a send queue empties; it is looked at this often.
 constexpr int kSentCheckMs = 10;
 constexpr int kRecvAllLongestMs = 3600000;
@@ -56,6 +55,32 @@ int WaitAndReceive(int socket, char* buffer, int size, int flags, int waitMs, bo
 }
 
 } // namespace
+
+int csockdetail::WaitUntilSent(int socket, int timeoutMs, const std::function<bool()>& answered) {
+    const uint64_t start = MonotonicMs();
+    for (;;) {
+        int queued = 0;
+        if (::ioctl(socket, SIOCOUTQ, &queued) < 0) {
+            return -1;
+        }
+        if (queued == 0) {
+            return 1;
+        }
+        if (TimedOut(start, timeoutMs)) {
+            return 0;
+        }
+        // A peer that has answered, closed or reset will take no more: stop waiting. A reset
+        // leaves the count of unacknowledged bytes where it was.
+        short revents = 0;
+        const int ready = WaitFor(socket, POLLIN | POLLRDHUP, kSentCheckMs, &revents);
+        if (ready < 0 || (ready > 0 && (revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)) {
+            return ready;
+        }
+        if (ready > 0 && (!answered || answered())) {
+            return 1;
+        }
+    }
+}
 
 uint64_t SockNowMs() {
     auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -106,25 +131,7 @@ int SockWaitSent(int socket, int timeoutMs) {
         errno = socket < 0 ? EBADF : EINVAL;
         return -1;
     }
-    const uint64_t start = MonotonicMs();
-    for (;;) {
-        int queued = 0;
-        if (::ioctl(socket, SIOCOUTQ, &queued) < 0) {
-            return -1;
-        }
-        if (queued == 0) {
-            return 1;
-        }
-        if (TimedOut(start, timeoutMs)) {
-            return 0;
-        }
-        // A peer that has answered, closed or reset will take no more: stop waiting. A reset
-        // leaves the count of unacknowledged bytes where it was.
-        const int ready = WaitFor(socket, POLLIN | POLLRDHUP, kSentCheckMs);
-        if (ready != 0) {
-            return ready;
-        }
-    }
+    return WaitUntilSent(socket, timeoutMs);
 }
 
 int SockSendTo(int socket, const char* data, int length, int flags,

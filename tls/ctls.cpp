@@ -5,13 +5,11 @@
 #include "csockdetail.h"
 
 #include <arpa/inet.h>
-#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -45,15 +43,13 @@ struct TlsSession {
 
 namespace {
 
+using csockdetail::kSendRoundMs;
 using csockdetail::MonotonicMs;
 using csockdetail::TimedOut;
 using csockdetail::WaitFor;
 
 // The abort flag is read as often as SockConnectEx reads it.
 constexpr int kAbortSliceMs = csockdetail::kConnectSliceMs;
-constexpr int kSendRoundMs = 100;
-// No event tells when a send queue empties; it is looked at this often.
-constexpr int kSentCheckMs = 10;
 constexpr size_t kReadAheadBytes = 65536;
 constexpr unsigned char kAlpn[] = {8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
 // TLS record content types: change_cipher_spec (20) to heartbeat (24).
@@ -554,32 +550,12 @@ int TlsWaitSent(TlsSession* session, int timeoutMs) {
         errno = EINVAL;
         return -1;
     }
-    const uint64_t start = MonotonicMs();
-    for (;;) {
-        int queued = 0;
-        if (::ioctl(session->socket, SIOCOUTQ, &queued) < 0) {
-            return -1;
-        }
-        if (queued == 0) {
-            return 1;
-        }
-        if (TimedOut(start, timeoutMs)) {
-            return 0;
-        }
-        short revents = 0;
-        int ready = WaitFor(session->socket, POLLIN | POLLRDHUP, kSentCheckMs, &revents);
-        if (ready < 0 || (ready > 0 && (revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0)) {
-            return ready;
-        }
-        if (ready > 0) {
-            // A peek decrypts what came: a session ticket is no answer, data or a close is.
-            char byte;
-            short events = 0;
-            if (ReadOnce(session, &byte, 1, true, &events) != 0) {
-                return 1;
-            }
-        }
-    }
+    // A peek decrypts what came: a session ticket is no answer, data or a close is.
+    return csockdetail::WaitUntilSent(session->socket, timeoutMs, [session] {
+        char byte;
+        short events = 0;
+        return ReadOnce(session, &byte, 1, true, &events) != 0;
+    });
 }
 
 int TlsRecv(TlsSession* session, char* buffer, int size, int waitMs) {
