@@ -11,8 +11,6 @@ constexpr unsigned short kHttpPort = 80;
 constexpr unsigned short kHttpsPort = 443;
 constexpr int kPortMaxDigits = 5;
 constexpr unsigned kPortMax = 65535;
-// RFC 6874: a zone inside brackets follows the escaped "%".
-constexpr std::string_view kUriZone = "%25";
 
 // ASCII alone, whatever the locale: the program's locale is the desktop's.
 bool Digit(char c) {
@@ -50,14 +48,13 @@ std::optional<unsigned short> Port(std::string_view digits) {
 
 // "[literal]" into the bare literal the address field reads, its zone after a plain "%".
 std::optional<std::string> BracketedIpv6(std::string_view inside) {
-    std::string bare(inside.substr(0, inside.find('%')));
-    if (bare.size() < inside.size()) {
-        std::string_view zone = inside.substr(bare.size());
-        zone.remove_prefix(zone.substr(0, kUriZone.size()) == kUriZone ? kUriZone.size() : 1);
+    std::string bare;
+    std::string zone;
+    if (SockSplitZone(inside, true, &bare, &zone) == 1) {
         if (zone.empty() || !std::all_of(zone.begin(), zone.end(), Unreserved)) {
             return std::nullopt;
         }
-        bare += "%" + std::string(zone);
+        bare += "%" + zone;
     }
     if (SockBracketBareIpv6(bare.c_str(), nullptr) != 1) {
         return std::nullopt;

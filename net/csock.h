@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct sockaddr_in;
 struct sockaddr_storage;
@@ -135,6 +136,14 @@ int SockConnectHost(const char* host, unsigned short port, int timeoutMs,
 // "::1" gives "[::1]"). 0: anything else (a bracketed literal, dotted text, a name), and
 // *bracketed is untouched. Pure: no look-up, no interface list.
 int SockBracketBareIpv6(const char* text, std::string* bracketed);
+
+// Splits the text of an IPv6 literal at its zone marker, the first "%". Inside brackets (text
+// given without them, bracketed true) the zone follows "%25", the URI form (RFC 6874), or a
+// plain "%"; in a bare literal it follows "%" alone, so "fe80::1%25eth0" has the zone
+// "25eth0". 1: there is a marker; *address is the text before it and *zone what follows, maybe
+// empty. 0: no marker; *address is the whole text and *zone empty. Pure: neither part is
+// checked.
+int SockSplitZone(std::string_view text, bool bracketed, std::string* address, std::string* zone);
 
 // Closes the socket; -1 (no socket) is ignored.
 void SockClose(int socket);

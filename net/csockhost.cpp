@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace csockdetail;
@@ -17,7 +18,7 @@ using namespace csockdetail;
 namespace {
 
 // RFC 6874: inside brackets a zone is written "%25" (the escaped "%") and the interface.
-constexpr const char* kUriZone = "%25";
+constexpr std::string_view kUriZone = "%25";
 
 // The interface a zone names: its number as digits, or its name. 0 for none.
 unsigned ZoneIndex(const std::string& zone) {
@@ -30,19 +31,10 @@ unsigned ZoneIndex(const std::string& zone) {
     return ::if_nametoindex(zone.c_str());
 }
 
-// Splits an IPv6 literal from its zone: inside brackets after "%25" (or a plain "%"), bare
-// after "%". false when the zone marker is there without a zone.
-bool SplitZone(const std::string& text, bool bracketed, std::string* address, std::string* zone) {
-    size_t mark = text.find('%');
-    if (mark == std::string::npos) {
-        *address = text;
-        zone->clear();
-        return true;
-    }
-    size_t skip = bracketed && text.compare(mark, 3, kUriZone) == 0 ? 3 : 1;
-    *address = text.substr(0, mark);
-    *zone = text.substr(mark + skip);
-    return !zone->empty();
+// An IPv6 literal and its zone, split as SockSplitZone does; false when the zone marker is
+// there without a zone.
+bool SplitZone(std::string_view text, bool bracketed, std::string* address, std::string* zone) {
+    return SockSplitZone(text, bracketed, address, zone) == 0 || !zone->empty();
 }
 
 // An IPv6 literal with an optional zone into an endpoint record. false when it is none or
@@ -186,6 +178,20 @@ int SockHostNeedsLookUp(const char* host) {
         return 0;
     }
     return SockIsDottedNumeric(host) ? 0 : 1;
+}
+
+int SockSplitZone(std::string_view text, bool bracketed, std::string* address, std::string* zone) {
+    const size_t mark = text.find('%');
+    if (mark == std::string_view::npos) {
+        *address = text;
+        zone->clear();
+        return 0;
+    }
+    const size_t skip =
+        bracketed && text.substr(mark, kUriZone.size()) == kUriZone ? kUriZone.size() : 1;
+    *address = text.substr(0, mark);
+    *zone = text.substr(mark + skip);
+    return 1;
 }
 
 int SockBracketBareIpv6(const char* text, std::string* bracketed) {

@@ -343,10 +343,13 @@ int TlsIpLiteral(const char* host, std::string* canonical) {
     if (bracketed) {
         text = text.substr(1, text.size() - 2);
     }
-    // A zone ("%eth0", in brackets also "%25eth0") names the interface, not the address.
-    size_t zone = text.find('%');
-    if (zone != std::string::npos && text.find(':') != std::string::npos) {
-        text.resize(zone);
+    // A zone ("%eth0", in brackets also "%25eth0") names the interface, not the address; an
+    // empty one goes too.
+    if (text.find(':') != std::string::npos) {
+        std::string address;
+        std::string zone;
+        SockSplitZone(text, bracketed, &address, &zone);
+        text = address;
     }
     char shown[INET6_ADDRSTRLEN];
     in6_addr v6{};

@@ -95,6 +95,43 @@ TEST(SockBracketBareIpv6, BracketsOnlyBareLiteralsAndDropsTheZone) {
     EXPECT_EQ(SockBracketBareIpv6("::1", nullptr), 1);
 }
 
+// The one reading of a zone marker that the host texts, the pasted URL and the TLS names share.
+TEST(SockSplitZone, SplitsAtTheFirstMarkerAndKnowsTheUriFormOnlyInBrackets) {
+    struct Case {
+        const char* text;
+        bool bracketed;
+        int marked;
+        const char* address;
+        const char* zone;
+    };
+    const Case cases[] = {
+        {"fe80::1", false, 0, "fe80::1", ""},
+        {"fe80::1", true, 0, "fe80::1", ""},
+        {"fe80::1%eth0", false, 1, "fe80::1", "eth0"},
+        {"fe80::1%eth0", true, 1, "fe80::1", "eth0"},
+        {"fe80::1%25eth0", true, 1, "fe80::1", "eth0"},
+        {"fe80::1%25eth0", false, 1, "fe80::1", "25eth0"},
+        {"fe80::1%25", true, 1, "fe80::1", ""},
+        {"fe80::1%25", false, 1, "fe80::1", "25"},
+        {"fe80::1%2", true, 1, "fe80::1", "2"},
+        {"fe80::1%", true, 1, "fe80::1", ""},
+        {"fe80::1%", false, 1, "fe80::1", ""},
+        {"fe80::1%%25x", true, 1, "fe80::1", "%25x"},
+        {"fe80::1%25%25x", true, 1, "fe80::1", "%25x"},
+        {"%eth0", false, 1, "", "eth0"},
+        {"127.0.0.1%eth0", false, 1, "127.0.0.1", "eth0"}, // unchecked: the callers judge
+        {"", false, 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.bracketed ? " in brackets" : " bare"));
+        std::string address = "old";
+        std::string zone = "old";
+        EXPECT_EQ(SockSplitZone(c.text, c.bracketed, &address, &zone), c.marked);
+        EXPECT_EQ(address, c.address);
+        EXPECT_EQ(zone, c.zone);
+    }
+}
+
 TEST(SockResolveEndpoints, ReadsLiteralsOfBothFamilies) {
     const std::string lo = "%lo";
     const std::string index = "%" + std::to_string(::if_nametoindex("lo"));
