@@ -29,9 +29,6 @@
 
 namespace {
 
-const std::string kReceiveError = "수신 에러";
-const std::string kAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
-
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
@@ -55,12 +52,6 @@ protected:
         });
     }
 
-    template <typename Widget> Widget* Control(int id) {
-        auto* widget = qobject_cast<Widget*>(dialog.GetDlgItem(id));
-        EXPECT_NE(widget, nullptr) << "control " << id;
-        return widget;
-    }
-
     void Fill(const std::string& address, unsigned short port, const QString& body = {}) {
         Control<QLineEdit>(IDC_EDIT_ADDRESS)->setText(QString::fromStdString(address));
         Control<QLineEdit>(IDC_EDIT_PORT)->setText(QString::number(port));
@@ -78,7 +69,6 @@ protected:
         return server;
     }
 
-    std::string Pane() { return Control<TextView>(IDC_EDIT_RESPONSE)->Text().toStdString(); }
     std::string Status() { return dialog.StatusText(); }
 
     std::vector<int> answers;
