@@ -161,6 +161,27 @@ int LoopbackServer::Wait(int fd, short events, int ms) const {
     }
 }
 
+LoopbackServer::Arrival LoopbackServer::Receive(int fd, size_t piece, Clock::time_point deadline,
+                                                std::string* read) const {
+    for (;;) {
+        char buffer[kReadBytes];
+        ssize_t n = ::recv(fd, buffer, std::min(piece, sizeof buffer), 0);
+        if (n > 0) {
+            read->append(buffer, static_cast<size_t>(n));
+            return Arrival::kBytes;
+        }
+        if (n == 0) {
+            return Arrival::kEnd;
+        }
+        if (errno != EAGAIN && errno != EINTR) {
+            return Arrival::kError;
+        }
+        if (Wait(fd, POLLIN, MsLeft(deadline)) != 1) {
+            return Arrival::kNothing;
+        }
+    }
+}
+
 void LoopbackServer::Finish(int index, const std::function<void()>& record) {
     std::lock_guard<std::mutex> hold(lock_);
     record();

@@ -35,6 +35,16 @@ public:
     int Wait(int fd, short events, int ms) const;
     int Accepted() const { return accepted_.load(); }
 
+    // The most one read of a connection takes.
+    static constexpr size_t kReadBytes = 65536;
+    // What one read of an accepted connection gave.
+    enum class Arrival { kBytes, kEnd, kError, kNothing };
+    // Receives at most piece bytes (up to kReadBytes) from the non-blocking fd and appends
+    // them to *read, waiting as Wait() does until some come. kEnd: the end of the stream;
+    // kError: recv failed (errno says why); kNothing: the deadline passed or the server stops.
+    Arrival Receive(int fd, size_t piece, std::chrono::steady_clock::time_point deadline,
+                    std::string* read) const;
+
     // Runs record under the lock and marks connection index as served.
     void Finish(int index, const std::function<void()>& record);
     // Waits at most waitMs for connection index to be served, then runs read under the lock.

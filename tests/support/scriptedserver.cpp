@@ -19,7 +19,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kSendMs = 10000;
-constexpr int kChunk = 65536;
 
 } // namespace
 
@@ -33,34 +32,9 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     bool Open() const { return fd_ >= 0 && !broken_ && !closing_; }
+    const std::string& Received() const { return read_; }
     std::string TakeRead() { return std::move(read_); }
     bool ClientClosed() const { return clientClosed_; }
-
-    void ReadRequest(size_t piece = kChunk, int pauseMs = 0) {
-        Clock::time_point deadline = After(kReadRequestMs);
-        auto next = [&] {
-            bool more = ReadOnce(deadline, piece);
-            if (more && pauseMs > 0) {
-                Pause(pauseMs);
-            }
-            return more;
-        };
-        size_t total;
-        while ((total = RequestEnd(read_, consumed_)) == std::string::npos ||
-               read_.size() < total) {
-            if (!next()) {
-                return;
-            }
-        }
-        consumed_ = total;
-    }
-
-    void ReadFor(int ms) {
-        Clock::time_point deadline = After(ms);
-        while (ReadOnce(deadline)) {
-        }
-        consumed_ = read_.size();
-    }
 
     void Send(const std::string& bytes) {
         Clock::time_point deadline = After(kSendMs);
@@ -101,7 +75,7 @@ public:
     // never turn the close into a reset; skipped after StopReading().
     void Drain() {
         Clock::time_point deadline = After(kCloseDrainMs);
-        while (ReadOnce(deadline)) {
+        while (ReadOnce(deadline, LoopbackServer::kReadBytes)) {
         }
         read_.clear();
     }
@@ -115,35 +89,23 @@ public:
         CloseNow();
     }
 
-private:
     // Appends what arrives before the deadline; false on time-out, end of stream, error or stop.
-    bool ReadOnce(Clock::time_point deadline, size_t piece = kChunk) {
+    bool ReadOnce(Clock::time_point deadline, size_t piece) {
         if (fd_ < 0 || broken_ || !reading_ || eof_) {
             return false;
         }
-        for (;;) {
-            char buffer[kChunk];
-            ssize_t n = ::recv(fd_, buffer, std::min(piece, sizeof buffer), 0);
-            if (n > 0) {
-                read_.append(buffer, static_cast<size_t>(n));
-                return true;
-            }
-            if (n == 0) {
-                eof_ = true;
-                // After our own SHUT_RD the end of stream says nothing of the client.
-                clientClosed_ = clientClosed_ || (!closing_ && !readShut_);
-                return false;
-            }
-            if (errno != EAGAIN && errno != EINTR) {
-                NoteError();
-                return false;
-            }
-            if (server_.Wait(fd_, POLLIN, MsLeft(deadline)) != 1) {
-                return false;
-            }
+        const LoopbackServer::Arrival got = server_.loop_.Receive(fd_, piece, deadline, &read_);
+        if (got == LoopbackServer::Arrival::kEnd) {
+            eof_ = true;
+            // After our own SHUT_RD the end of stream says nothing of the client.
+            clientClosed_ = clientClosed_ || (!closing_ && !readShut_);
+        } else if (got == LoopbackServer::Arrival::kError) {
+            NoteError();
         }
+        return got == LoopbackServer::Arrival::kBytes;
     }
 
+private:
     // A reset or a broken pipe means the client went away first.
     void NoteError() {
         broken_ = true;
@@ -160,7 +122,6 @@ private:
     ScriptedServer& server_;
     int fd_;
     std::string read_;
-    size_t consumed_ = 0;
     bool reading_ = true;
     bool eof_ = false;
     bool broken_ = false;

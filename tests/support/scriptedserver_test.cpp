@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -42,15 +43,17 @@ public:
                   static_cast<ssize_t>(bytes.size()));
     }
     // Everything until the server closes; *error gets the errno of a failed read, else 0.
-    std::string ReadToEnd(int* error = nullptr) const {
+    std::string ReadToEnd(int* error = nullptr) const { return Read(std::string::npos, error); }
+    // At most count bytes, less when the server closes first.
+    std::string Read(size_t count, int* error = nullptr) const {
         std::string all;
-        for (;;) {
+        while (all.size() < count) {
             pollfd watch{fd_, POLLIN, 0};
             if (::poll(&watch, 1, kClientWaitMs) != 1) {
                 break;
             }
             char buffer[4096];
-            ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
+            ssize_t n = ::recv(fd_, buffer, std::min(sizeof buffer, count - all.size()), 0);
             if (n <= 0) {
                 if (error != nullptr) {
                     *error = n < 0 ? errno : 0;
@@ -91,6 +94,23 @@ TEST(ScriptedServer, ReadRequestWaitsForTheWholeBody) {
     EXPECT_EQ(::poll(&watch, 1, 200), 0) << "answered before the body was complete";
     client.Send("def");
     EXPECT_EQ(client.ReadToEnd(), "done");
+}
+
+// Each read of a request starts where the one before ended, slow or not: the second answer
+// waits for the second request.
+TEST(ScriptedServer, ReadsRequestsInTurnOnOneConnection) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().Send("one").ReadRequestSlowly(4, 1).Send("two").Close();
+    server.Start();
+    Client client(server.Port());
+    const std::string first = "GET /1 HTTP/1.1\r\n\r\n";
+    const std::string second = "POST /2 HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc";
+    client.Send(first);
+    EXPECT_EQ(client.Read(3), "one");
+    client.Send(second);
+    EXPECT_EQ(client.ReadToEnd(), "two");
+    EXPECT_EQ(server.Request(0), first + second);
 }
 
 TEST(ScriptedServer, ResetEndsTheConnectionWithAnError) {

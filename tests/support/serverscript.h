@@ -4,6 +4,9 @@
 // thread.
 #pragma once
 
+#include "loopbackserver.h"
+
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,9 +53,12 @@ protected:
     Server& AddOwn(int own, int size = 0) { return Add(Kind::Own, 0, {}, size, own); }
 
     // Runs the script on the connection while it is open; ownStep(step) runs the steps only
-    // this server knows.
+    // this server knows. The connection reads with ReadOnce(deadline, piece), which appends
+    // what comes to Received() and is false once nothing more will come before the deadline.
     template <typename Connection, typename OwnStep>
     void Run(Connection& connection, OwnStep ownStep) const {
+        // Where the next request starts in what the connection has received.
+        size_t consumed = 0;
         for (const Step& step : script_) {
             if (!connection.Open()) {
                 return;
@@ -60,13 +66,13 @@ protected:
             switch (step.kind) {
             case Kind::ReadRequest:
                 if (step.size > 0) {
-                    connection.ReadRequest(static_cast<size_t>(step.size), step.ms);
+                    ReadOneRequest(connection, static_cast<size_t>(step.size), step.ms, &consumed);
                 } else {
-                    connection.ReadRequest();
+                    ReadOneRequest(connection, LoopbackServer::kReadBytes, 0, &consumed);
                 }
                 break;
             case Kind::ReadFor:
-                connection.ReadFor(step.ms);
+                ReadAllFor(connection, step.ms, &consumed);
                 break;
             case Kind::Send:
                 connection.Send(step.bytes);
@@ -92,5 +98,35 @@ protected:
     }
 
 private:
+    // Reads until the request that starts at *consumed has come whole, at most piece bytes a
+    // read and a pause of pauseMs after each, within the server's kReadRequestMs; *consumed then
+    // moves past it. On a time-out or the client's close *consumed stays.
+    template <typename Connection>
+    static void ReadOneRequest(Connection& connection, size_t piece, int pauseMs,
+                               size_t* consumed) {
+        const auto deadline = After(Server::kReadRequestMs);
+        size_t total;
+        while ((total = RequestEnd(connection.Received(), *consumed)) == std::string::npos ||
+               connection.Received().size() < total) {
+            if (!connection.ReadOnce(deadline, piece)) {
+                return;
+            }
+            if (pauseMs > 0) {
+                connection.Pause(pauseMs);
+            }
+        }
+        *consumed = total;
+    }
+
+    // Reads whatever comes for ms milliseconds, up to the end of the stream or an error; the
+    // next request starts after it.
+    template <typename Connection>
+    static void ReadAllFor(Connection& connection, int ms, size_t* consumed) {
+        const auto deadline = After(ms);
+        while (connection.ReadOnce(deadline, LoopbackServer::kReadBytes)) {
+        }
+        *consumed = connection.Received().size();
+    }
+
     std::vector<Step> script_;
 };

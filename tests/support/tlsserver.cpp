@@ -23,7 +23,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kSendMs = 10000;
-constexpr int kChunk = 65536;
 constexpr unsigned char kHttp11[] = {8, 'h', 't', 't', 'p', '/', '1', '.', '1'};
 
 std::string OpenSslError() {
@@ -87,6 +86,7 @@ public:
 
     bool Open() const { return fd_ >= 0 && !broken_ && !closing_; }
     Seen& Record() { return seen_; }
+    const std::string& Received() const { return seen_.request; }
 
     void Handshake() {
         ssl_ = SSL_new(context_);
@@ -104,32 +104,6 @@ public:
         }
         seen_.handshaken = true;
         seen_.version = SSL_get_version(ssl_);
-    }
-
-    void ReadRequest(size_t piece = kChunk, int pauseMs = 0) {
-        Clock::time_point deadline = After(kReadRequestMs);
-        auto next = [&] {
-            bool more = ReadOnce(deadline, piece);
-            if (more && pauseMs > 0) {
-                Pause(pauseMs);
-            }
-            return more;
-        };
-        const std::string& read = seen_.request;
-        size_t total;
-        while ((total = RequestEnd(read, consumed_)) == std::string::npos || read.size() < total) {
-            if (!next()) {
-                return;
-            }
-        }
-        consumed_ = total;
-    }
-
-    void ReadFor(int ms) {
-        Clock::time_point deadline = After(ms);
-        while (ReadOnce(deadline)) {
-        }
-        consumed_ = seen_.request.size();
     }
 
     void Send(const std::string& bytes) {
@@ -178,15 +152,11 @@ public:
     // never turn the close into a reset.
     void Drain() {
         Clock::time_point deadline = After(kCloseDrainMs);
-        char buffer[kChunk];
-        while (fd_ >= 0 && !broken_) {
-            ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-                return;
-            }
-            if (n < 0 && server_.Wait(fd_, POLLIN, MsLeft(deadline)) != 1) {
-                return;
-            }
+        std::string dropped;
+        while (fd_ >= 0 && !broken_ &&
+               server_.loop_.Receive(fd_, LoopbackServer::kReadBytes, deadline, &dropped) ==
+                   LoopbackServer::Arrival::kBytes) {
+            dropped.clear();
         }
     }
 
@@ -198,6 +168,33 @@ public:
         ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
         ::close(fd_);
         fd_ = -1;
+    }
+
+    // Appends what arrives before the deadline; false on time-out, end of stream, error or stop.
+    bool ReadOnce(Clock::time_point deadline, size_t piece) {
+        if (fd_ < 0 || broken_ || eof_) {
+            return false;
+        }
+        if (ssl_ != nullptr) {
+            char buffer[LoopbackServer::kReadBytes];
+            size_t size = std::min(piece, sizeof buffer);
+            size_t count = 0;
+            if (!Drive(deadline, [&] { return SSL_read_ex(ssl_, buffer, size, &count); })) {
+                eof_ = true;
+                return false;
+            }
+            seen_.request.append(buffer, count);
+            return true;
+        }
+        const LoopbackServer::Arrival got =
+            server_.loop_.Receive(fd_, piece, deadline, &seen_.request);
+        if (got == LoopbackServer::Arrival::kEnd) {
+            eof_ = true;
+            seen_.clientClosedFirst = seen_.clientClosedFirst || !closing_;
+        } else if (got == LoopbackServer::Arrival::kError) {
+            NoteError();
+        }
+        return got == LoopbackServer::Arrival::kBytes;
     }
 
 private:
@@ -230,43 +227,6 @@ private:
         }
     }
 
-    // Appends what arrives before the deadline; false on time-out, end of stream, error or stop.
-    bool ReadOnce(Clock::time_point deadline, size_t piece = kChunk) {
-        if (fd_ < 0 || broken_ || eof_) {
-            return false;
-        }
-        char buffer[kChunk];
-        size_t size = std::min(piece, sizeof buffer);
-        if (ssl_ != nullptr) {
-            size_t count = 0;
-            if (!Drive(deadline, [&] { return SSL_read_ex(ssl_, buffer, size, &count); })) {
-                eof_ = true;
-                return false;
-            }
-            seen_.request.append(buffer, count);
-            return true;
-        }
-        for (;;) {
-            ssize_t n = ::recv(fd_, buffer, size, 0);
-            if (n > 0) {
-                seen_.request.append(buffer, static_cast<size_t>(n));
-                return true;
-            }
-            if (n == 0) {
-                eof_ = true;
-                seen_.clientClosedFirst = seen_.clientClosedFirst || !closing_;
-                return false;
-            }
-            if (errno != EAGAIN && errno != EINTR) {
-                NoteError();
-                return false;
-            }
-            if (server_.Wait(fd_, POLLIN, MsLeft(deadline)) != 1) {
-                return false;
-            }
-        }
-    }
-
     void NoteError() {
         broken_ = true;
         seen_.clientClosedFirst =
@@ -278,7 +238,6 @@ private:
     SSL* ssl_ = nullptr;
     int fd_;
     Seen seen_;
-    size_t consumed_ = 0;
     bool eof_ = false;
     bool broken_ = false;
     bool closing_ = false;
