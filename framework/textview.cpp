@@ -217,13 +217,17 @@ void TextView::PaintMarkBox(QPainter& painter, const QPalette& palette, const QR
     painter.fillRect(QRect(edge.right(), edge.top() + 1, 1, edge.height() - 2), color);
 }
 
+bool TextView::SelectionMeets(int start, int end) const {
+    return SelectionStart() < SelectionEnd() && SelectionStart() <= end && SelectionEnd() > start;
+}
+
 void TextView::PaintShapedLine(QPainter& painter, int line, qreal top) const {
     const QTextLayout& layout = *m_model->ShapedLayout(line);
     const QTextLine textLine = layout.lineAt(0);
     const int start = m_model->LineStart(line);
     const int end = m_model->LineEnd(line);
     QList<QTextLayout::FormatRange> selections;
-    if (SelectionStart() < SelectionEnd() && SelectionStart() <= end && SelectionEnd() > start) {
+    if (SelectionMeets(start, end)) {
         QTextLayout::FormatRange range;
         range.start = std::max(SelectionStart(), start) - start;
         range.length = std::min(SelectionEnd(), end) - start - range.start;
@@ -262,87 +266,131 @@ void TextView::PaintShapedLine(QPainter& painter, int line, qreal top) const {
     painter.restore();
 }
 
+// Pieces of one colour, drawn after the boxes of the marks under them.
+struct TextView::Run {
+    int start;
+    int end;
+    qreal x;
+    bool selected;
+    bool marked;
+};
+
+// What a plain line draws of itself in sight: its runs, and its marks' boxes as spans of x
+// from the line's start.
+struct TextView::LinePieces {
+    std::vector<Run> runs;
+    std::vector<std::pair<qreal, qreal>> boxes;
+};
+
+// Cuts a line into runs as its characters come, left to right: a run ends where the selection
+// or a mark starts or stops, after kRunLength characters, and at a tab. A mark's box goes on
+// over every run the mark covers.
+class TextView::RunCutter {
+public:
+    RunCutter(int index, qreal x, bool selected, bool marked)
+        : m_run{index, index, x, selected, marked}, m_boxX(x) {}
+
+    // The character at index, at x, is next.
+    void Take(int index, qreal x, bool selected, bool marked) {
+        if (selected == m_run.selected && marked == m_run.marked &&
+            index - m_run.start < kRunLength) {
+            return;
+        }
+        if (marked && m_run.marked) {
+            EndRun(index);
+        } else {
+            EndRunAndBox(index, x);
+            m_boxX = x;
+        }
+        m_run = {index, index, x, selected, marked};
+    }
+
+    // A tab is only a gap: the run after it starts at the next stop.
+    void SkipTab(int index, qreal next) {
+        EndRun(index);
+        m_run = {index + 1, index + 1, next, m_run.selected, m_run.marked};
+    }
+
+    // The pieces, once the characters in sight end at index and x.
+    LinePieces Finish(int index, qreal x) {
+        EndRunAndBox(index, x);
+        return std::move(m_pieces);
+    }
+
+private:
+    void EndRun(int index) {
+        if (index > m_run.start) {
+            m_run.end = index;
+            m_pieces.runs.push_back(m_run);
+        }
+    }
+
+    void EndRunAndBox(int index, qreal x) {
+        EndRun(index);
+        if (m_run.marked && x > m_boxX) {
+            m_pieces.boxes.emplace_back(m_boxX, x);
+        }
+    }
+
+    LinePieces m_pieces;
+    Run m_run;
+    qreal m_boxX;
+};
+
 void TextView::PaintLine(QPainter& painter, int line, qreal top) const {
     if (m_model->ShapedLayout(line) != nullptr) {
         PaintShapedLine(painter, line, top);
         return;
     }
+    PaintPlainSelection(painter, line, top);
+    DrawPieces(painter, CutPlainLine(line), top);
+}
+
+void TextView::PaintPlainSelection(QPainter& painter, int line, qreal top) const {
     const int start = m_model->LineStart(line);
     const int end = m_model->LineEnd(line);
+    if (!SelectionMeets(start, end)) {
+        return;
+    }
+    const qreal from = m_model->XOf(std::max(SelectionStart(), start));
+    qreal to = m_model->XOf(std::min(SelectionEnd(), end));
+    if (SelectionEnd() > end) {
+        to += m_model->SpaceWidth();
+    }
+    painter.fillRect(QRectF(Left() + from, top, to - from, LineHeight()),
+                     palette().brush(QPalette::Highlight));
+}
+
+TextView::LinePieces TextView::CutPlainLine(int line) const {
     const qreal left = Left();
     const qreal right = viewport()->width();
     const int selectedFrom = SelectionStart();
     const int selectedTo = SelectionEnd();
-
-    if (selectedFrom < selectedTo && selectedFrom <= end && selectedTo > start) {
-        const qreal from = m_model->XOf(std::max(selectedFrom, start));
-        qreal to = m_model->XOf(std::min(selectedTo, end));
-        if (selectedTo > end) {
-            to += m_model->SpaceWidth();
-        }
-        painter.fillRect(QRectF(left + from, top, to - from, LineHeight()),
-                         palette().brush(QPalette::Highlight));
-    }
-
-    // Pieces of one colour, drawn after the boxes of the marks under them.
-    struct Run {
-        int start;
-        int end;
-        qreal x;
-        bool selected;
-        bool marked;
-    };
-    std::vector<Run> runs;
-    std::vector<QRectF> boxes;
-
+    const auto selected = [&](int i) { return i >= selectedFrom && i < selectedTo; };
     // What lies left of the view is skipped.
     const TextModel::Spot first = m_model->FirstReaching(line, -left);
     int i = first.index;
     qreal x = first.x;
-    Run run{i, i, x, i >= selectedFrom && i < selectedTo, m_model->Marked(i)};
-    qreal boxX = x;
-    auto flush = [&](int upTo, qreal upToX) {
-        if (upTo > run.start) {
-            run.end = upTo;
-            runs.push_back(run);
-        }
-        if (run.marked && upToX > boxX) {
-            boxes.emplace_back(left + boxX, top, upToX - boxX, LineHeight());
-        }
-    };
-    const int stop = std::min(end, i + kMaxUnitsPerLine);
+    RunCutter cutter(i, x, selected(i), m_model->Marked(i));
+    const int stop = std::min(m_model->LineEnd(line), i + kMaxUnitsPerLine);
     while (i < stop && left + x <= right) {
-        const bool selected = i >= selectedFrom && i < selectedTo;
-        const bool inMark = m_model->Marked(i);
-        if (selected != run.selected || inMark != run.marked || i - run.start >= kRunLength) {
-            const bool boxGoesOn = inMark && run.marked;
-            if (!boxGoesOn) {
-                flush(i, x);
-                boxX = x;
-            } else if (i > run.start) {
-                run.end = i;
-                runs.push_back(run);
-            }
-            run = {i, i, x, selected, inMark};
-        }
+        cutter.Take(i, x, selected(i), m_model->Marked(i));
         const qreal next = m_model->XAfter(i, x);
         if (m_model->At(i) == u'\t') {
-            // A tab is only a gap: the run after it starts at the next stop.
-            if (i > run.start) {
-                run.end = i;
-                runs.push_back(run);
-            }
-            run = {i + 1, i + 1, next, selected, inMark};
+            cutter.SkipTab(i, next);
         }
         x = next;
         i = m_model->NextCharacter(i);
     }
-    flush(i, x);
+    return cutter.Finish(i, x);
+}
 
-    for (const QRectF& box : boxes) {
-        PaintMarkBox(painter, palette(), box);
+void TextView::DrawPieces(QPainter& painter, const LinePieces& pieces, qreal top) const {
+    const qreal left = Left();
+    for (const auto& [from, to] : pieces.boxes) {
+        PaintMarkBox(painter, palette(), QRectF(left + from, top, to - from, LineHeight()));
     }
-    for (const Run& piece : runs) {
+    for (const Run& piece : pieces.runs) {
         painter.setPen(piece.selected ? palette().color(QPalette::HighlightedText)
                        : piece.marked ? MarkColor(palette())
                                       : palette().color(QPalette::Text));

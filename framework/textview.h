@@ -94,6 +94,17 @@ private:
     void OfferSelection() const;
     void PaintLine(QPainter& painter, int line, qreal top) const;
     void PaintShapedLine(QPainter& painter, int line, qreal top) const;
+    // A line whose text needs no shaping: its selection's box, then its pieces of one colour,
+    // cut from what is in sight, and drawn.
+    struct Run;
+    struct LinePieces;
+    class RunCutter;
+    void PaintPlainSelection(QPainter& painter, int line, qreal top) const;
+    LinePieces CutPlainLine(int line) const;
+    void DrawPieces(QPainter& painter, const LinePieces& pieces, qreal top) const;
+    // The selection is not empty and reaches into the line from start to end (the end included:
+    // a selection that goes on past it covers the line break).
+    bool SelectionMeets(int start, int end) const;
 
     std::unique_ptr<TextModel> m_model;
     std::function<MarkedText(bool showLineEnds)> m_source;
