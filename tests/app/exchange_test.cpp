@@ -4,6 +4,7 @@
 #include "contextmenu.h"
 #include "csock.h"
 #include "exchangestatus.h"
+#include "failingpeers.h"
 #include "fdcount.h"
 #include "panesetting.h"
 #include "quorvindlg.h"
@@ -169,17 +170,8 @@ TEST_F(ExchangeTest, FullBufferIsTheOnlySignOfACutAnswer) {
 
 // Each failing step keeps its message box, and the status line explains it.
 TEST_F(ExchangeTest, StatusLineNamesTheStepThatFailed) {
-    unsigned short freePort = 0;
-    {
-        ScriptedServer closed; // its port is free again once it is gone
-        freePort = closed.Port();
-    }
-    StalledListener stalled;
-    ASSERT_TRUE(stalled.Ok()) << stalled.Why();
-    ScriptedServer deaf;
-    ASSERT_TRUE(deaf.Ok()) << deaf.Why();
-    deaf.SetReceiveBuffer(4096).StopReading().Pause(300).Reset();
-    deaf.Start();
+    FailingPeers peers;
+    ASSERT_TRUE(peers.Ok()) << peers.Why();
     struct Row {
         const char* name;
         std::string address;
@@ -200,20 +192,20 @@ TEST_F(ExchangeTest, StatusLineNamesTheStepThatFailed) {
          "실패: 이름 조회 - 이 이름의 주소 없음"},
         {"Refused",
          "127.0.0.1",
-         freePort,
+         peers.refusedPort,
          {},
          ExchangeStep::Connect,
          ExchangeFailure::Refused,
          "실패: 연결 - 연결 거부됨"},
         {"NoAnswerToTheConnect",
          "127.0.0.1",
-         stalled.Port(),
+         peers.stalled.Port(),
          {},
          ExchangeStep::Connect,
          ExchangeFailure::ConnectTimeout,
          "실패: 연결 - 5초 안에 연결 응답 없음"},
-        {"SendError", "127.0.0.1", deaf.Port(), big, ExchangeStep::Send, ExchangeFailure::SendError,
-         "실패: 요청 전송 - 전송 오류: "},
+        {"SendError", "127.0.0.1", peers.deaf.Port(), big, ExchangeStep::Send,
+         ExchangeFailure::SendError, "실패: 요청 전송 - 전송 오류: "},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
