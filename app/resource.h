@@ -17,6 +17,7 @@ constexpr int IDS_FIXED_FONT = 110;
 constexpr int IDS_SHOW_EUC_KR = 111;
 constexpr int IDS_SAVE_ANSWER = 112;
 constexpr int IDS_SAVE_FAILED = 113;
+constexpr int IDS_SAVE_NOT_A_FILE = 150;
 constexpr int IDR_MAINFRAME = 128;
 
 constexpr int IDC_EDIT_ADDRESS = 1000;

@@ -16,7 +16,7 @@ namespace csockdetail {
 
 // Bytes of a dotted IPv4 text with its terminator.
 constexpr int kAddressText = 16;
-constexpr int kConnectSliceMs = 200;
+constexpr int kConnectSliceMs = kSockConnectSliceMs;
 
 // Closes the socket on every path that does not hand it to the caller, keeping errno.
 class SocketGuard {
