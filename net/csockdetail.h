@@ -20,8 +20,6 @@ constexpr int kAddressText = 16;
 constexpr int kConnectSliceMs = kSockConnectSliceMs;
 // A send that finds the send buffer full waits this long a round for room.
 constexpr int kSendRoundMs = 100;
-// Port 65535 is refused like 0: a port text of -1 comes out as 65535 and must not connect.
-constexpr unsigned short kRefusedTopPort = 0xFFFF;
 
 // Closes the socket on every path that does not hand it to the caller, keeping errno.
 class SocketGuard {
