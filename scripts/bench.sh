@@ -59,6 +59,10 @@ export QT_QPA_PLATFORM=xcb
 step "Start-up: quorvin beside a minimal QWidget (window_probe)" \
     "$bin/window_probe" "$startup_runs" "$quorvin" "$bin/minimal_widget"
 reference_hwm=$(awk -F'\t' '/^reference_hwm_kib/ {print $2}' "$work/out")
+# The same controls and menu bar in Qt's own widgets, at quorvin's template size at 96 dpi.
+step "Start-up: quorvin beside a plain QDialog with its controls and menu bar (window_probe)" \
+    "$bin/window_probe" "$startup_runs" "$quorvin" "$bin/plain_dialog" \
+    "plain QDialog, menu bar" 1.25 975 922
 
 status_kib() { awk -v key="$2:" '$1 == key {print $2}' "/proc/$1/status"; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
