@@ -114,6 +114,7 @@ constexpr StringResource kStrings[] = {
     {IDS_SAVE_FAILED, "응답을 저장하지 못했습니다: "},
     {IDS_BODY_NAME, "본문"},
     {IDS_RESPONSE_NAME, "응답"},
+    {IDS_SAVE_NOT_A_FILE, "일반 파일이 아니어서 바꾸지 않았습니다"},
 };
 
 constexpr const char* kIconFiles[] = {QUORVIN_ICON_PATHS};

@@ -12,11 +12,11 @@
 #include "scriptedserver.h"
 #include "stalledlistener.h"
 #include "textview.h"
+#include "threadcount.h"
 #include "windowfixture.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -40,11 +40,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-int ThreadCount() {
-    return static_cast<int>(
-        QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-}
 
 class ExchangeTest : public ShownWindowTest {
 protected:
@@ -426,7 +421,7 @@ class LeaveTest : public ExchangeTest, public ::testing::WithParamInterface<Leav
 // running.
 TEST_P(LeaveTest, DuringARequestLeavesNoDescriptorAndNoThread) {
     const int descriptors = OpenDescriptorCount();
-    const int threads = ThreadCount();
+    const int threads = RunningThreadCount();
     {
         ScriptedServer server;
         ASSERT_TRUE(server.Ok()) << server.Why();
@@ -443,7 +438,7 @@ TEST_P(LeaveTest, DuringARequestLeavesNoDescriptorAndNoThread) {
         EXPECT_TRUE(messages.empty());
     }
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
-    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_EQ(RunningThreadCount(), threads);
 }
 
 INSTANTIATE_TEST_SUITE_P(
