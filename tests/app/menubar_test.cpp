@@ -2,6 +2,7 @@
 // from anywhere in the window, the views it opens and the settings it shares with the panes.
 #include "answerpane.h"
 #include "contextmenu.h"
+#include "menu.h"
 #include "messagebox.h"
 #include "panesetting.h"
 #include "quorvindlg.h"
@@ -133,6 +134,11 @@ TEST_F(MenuBarTest, AltAndTheLetterOpenEachMenu) {
             ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 5000));
         }
     }
+    // Alt+Space still opens the window menu, not the bar.
+    QTest::keyClick(Control(IDC_EDIT_ADDRESS), Qt::Key_Space, Qt::AltModifier);
+    QMenu* windowMenu = dialog.GetSystemMenu(false)->Menu();
+    EXPECT_TRUE(windowMenu->isVisible());
+    windowMenu->hide();
 }
 
 struct SettingRow {
