@@ -91,24 +91,6 @@ start_answer_server() {
     [ -s "$work/port" ] || { echo "answer_server did not start"; exit 1; }
 }
 
-# Starts quorvin, sets $app and $window, and fills in the answer server's address.
-start_quorvin() {
-    "$quorvin" >"$work/app.log" 2>&1 &
-    app=$!
-    pids+=($app)
-    window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quorvin$' | head -n1)
-    [ -n "$window" ] || { echo "no Quorvin window"; cat "$work/app.log"; exit 1; }
-    xdotool windowfocus --sync "$window"
-    sleep 0.5
-    # The window's tab order: address, port, parameter, GET; Tab selects the port's "80".
-    xdotool type --delay 20 "127.0.0.1"
-    xdotool key Tab
-    xdotool type --delay 20 "$(cat "$work/port")"
-    xdotool key Tab
-    xdotool type --delay 20 "/"
-    xdotool key Tab
-}
-
 # Presses the focused GET and waits for the answer server's Nth close and for quorvin to settle.
 get_answer() {
     xdotool key Return
@@ -131,7 +113,7 @@ stop_quorvin() {
 echo
 echo "=== Peak memory: quorvin after showing a 1 MiB answer ==="
 start_answer_server 1 120
-start_quorvin
+start_quorvin "$quorvin" "$(cat "$work/port")" /
 get_answer 1
 hwm=$(status_kib "$app" VmHWM)
 rss=$(status_kib "$app" VmRSS)
@@ -147,7 +129,7 @@ grep '^summary' "$work/out" | tail -n1 >>"$summary"
 echo
 echo "=== Peak memory: quorvin after three 1 MiB shapes, beside a plain QDialog idle ==="
 start_answer_server 3 120 shapes
-start_quorvin
+start_quorvin "$quorvin" "$(cat "$work/port")" /
 for n in 1 2 3; do get_answer "$n"; done
 eval "$(xdotool getwindowgeometry --shell "$window")"
 hwm=$(status_kib "$app" VmHWM)

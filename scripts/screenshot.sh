@@ -10,47 +10,17 @@ cmake --build --preset default --target quorvin grab_window
 source scripts/session.sh
 start_xvfb
 
-# One connection on 127.0.0.1, answered with a short page, within 60 s.
-timeout 60 python3 - "$work/port" <<'PY' &
-import os, socket, sys
-listener = socket.socket()
-listener.bind(("127.0.0.1", 0))
-listener.listen(1)
-listener.settimeout(50)
-with open(sys.argv[1] + ".tmp", "w") as f:
-    f.write(str(listener.getsockname()[1]))
-os.rename(sys.argv[1] + ".tmp", sys.argv[1])
-connection, _ = listener.accept()
-connection.settimeout(10)
-request = b""
-while b"\r\n\r\n" not in request:
-    chunk = connection.recv(4096)
-    if not chunk:
-        break
-    request += chunk
-body = "<html><body><h1>안녕하세요</h1></body></html>".encode()
-connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"
-                   b"Content-Length: %d\r\nConnection: close\r\n\r\n" % len(body) + body)
-connection.close()
-PY
+# A short page with Hangul, answered once on 127.0.0.1.
+body='<html><body><h1>안녕하세요</h1></body></html>'
+printf 'HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: %d\r\nConnection: close\r\n\r\n%s' \
+    "$(printf '%s' "$body" | wc -c)" "$body" >"$work/answer"
+timeout 60 python3 tests/app/smoke_server.py "$work/port" "$work/request" "$work/answer" &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
 [ -s "$work/port" ] || { echo "the loopback server did not start"; exit 1; }
 
-QT_QPA_PLATFORM=xcb build/default/app/quorvin >"$work/app.log" 2>&1 &
-app=$!
-pids+=($app)
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quorvin$' | head -n1)
-[ -n "$window" ] || { echo "no Quorvin window"; cat "$work/app.log"; exit 1; }
-xdotool windowfocus --sync "$window"
-sleep 0.5
-# Tab order: address, port (Tab selects its "80"), parameter, GET.
-xdotool type --delay 20 "127.0.0.1"
-xdotool key Tab
-xdotool type --delay 20 "$(cat "$work/port")"
-xdotool key Tab
-xdotool type --delay 20 "/hello?name=quorvin"
-xdotool key Tab Return
+start_quorvin build/default/app/quorvin "$(cat "$work/port")" "/hello?name=quorvin"
+xdotool key Return
 sleep 1.5
 # 보기 > 고정폭 글꼴: protocol text reads best where headers and escapes line up.
 xdotool key alt+v
