@@ -103,7 +103,7 @@ struct ExchangeReport {
     std::string tlsDetail;
     int tlsStreamEnd = kTlsStreamOpen;
     // The peer's chain as text, leaf first (TlsPeerCertificates).
-    std::vector<std::string> certificates;
+    std::vector<TlsCertificate> certificates;
 };
 
 // What another thread may watch while the exchange runs.

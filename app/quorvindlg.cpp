@@ -2,6 +2,7 @@
 
 #include "answerpane.h"
 #include "answerview.h"
+#include "certificatetext.h"
 #include "csock.h"
 #include "exchangestatus.h"
 #include "lineedit.h"
@@ -89,7 +90,7 @@ bool CRequestViewDlg::OnInitDialog() {
     return true;
 }
 
-CCertificateDlg::CCertificateDlg(const std::vector<std::string>& chain, CWnd* parent)
+CCertificateDlg::CCertificateDlg(const std::vector<TlsCertificate>& chain, CWnd* parent)
     : CDialog(IDD_CERTVIEW, parent), m_chain(chain) {}
 
 CCertificateDlg::~CCertificateDlg() = default;
@@ -101,12 +102,16 @@ const MessageMap* CCertificateDlg::ThisMessageMap() {
 
 bool CCertificateDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    std::string text;
-    for (size_t at = 0; at < m_chain.size(); ++at) {
-        text += "인증서 " + std::to_string(at + 1) + "/" + std::to_string(m_chain.size()) + "\n" +
-                m_chain[at] + "\n";
+    if (auto* pane = qobject_cast<TextView*>(GetDlgItem(IDC_EDIT_CERTS))) {
+        const QString heading = QString::fromStdString(AfxLoadString(IDS_CERT_HEADING));
+        const RenderedAnswer shown =
+            RenderCertificates(m_chain, [&heading](size_t at, size_t count) {
+                return heading.arg(at + 1).arg(count).toStdString();
+            });
+        pane->SetText(QString::fromStdString(m_chain.empty() ? AfxLoadString(IDS_NO_CERTIFICATES)
+                                                             : shown.text),
+                      shown.escapes);
     }
-    SetDlgItemText(IDC_EDIT_CERTS, text.empty() ? "TLS 요청의 인증서가 아직 없음" : text);
     return true;
 }
 

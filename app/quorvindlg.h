@@ -45,7 +45,7 @@ private:
 // The peer's certificate chain of the last TLS request, as text to read and copy.
 class CCertificateDlg : public CDialog {
 public:
-    CCertificateDlg(const std::vector<std::string>& chain, CWnd* parent);
+    CCertificateDlg(const std::vector<TlsCertificate>& chain, CWnd* parent);
     ~CCertificateDlg() override;
 
     const MessageMap* GetMessageMap() const override { return ThisMessageMap(); }
@@ -54,7 +54,7 @@ public:
     bool OnInitDialog() override;
 
 private:
-    const std::vector<std::string>& m_chain;
+    const std::vector<TlsCertificate>& m_chain;
 };
 
 class CQuorvinDlg : public CDialog {
@@ -145,7 +145,7 @@ private:
     bool m_declined = false;
     // "address\nport" of the peers whose unverified certificates the user accepted.
     std::set<std::string> m_acceptedPeers;
-    std::vector<std::string> m_certificates;
+    std::vector<TlsCertificate> m_certificates;
 };
 
 // The port rule of the port field: atoi's reading (the int range saturated), low 16 bits kept.

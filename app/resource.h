@@ -18,6 +18,8 @@ constexpr int IDS_SHOW_EUC_KR = 111;
 constexpr int IDS_SAVE_ANSWER = 112;
 constexpr int IDS_SAVE_FAILED = 113;
 constexpr int IDS_SAVE_NOT_A_FILE = 150;
+constexpr int IDS_CERT_HEADING = 170;
+constexpr int IDS_NO_CERTIFICATES = 171;
 constexpr int IDR_MAINFRAME = 128;
 
 constexpr int IDC_EDIT_ADDRESS = 1000;
