@@ -61,7 +61,7 @@ std::string Bytes(const ASN1_STRING* value) {
                        static_cast<size_t>(ASN1_STRING_length(value)));
 }
 
-// Upper-case hex pairs, with between them between each two.
+// Upper-case hex pairs, with between put between each two.
 std::string Hex(const unsigned char* bytes, size_t length, const char* between) {
     std::string text;
     for (size_t at = 0; at < length; ++at) {
