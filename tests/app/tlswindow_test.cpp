@@ -337,10 +337,14 @@ TEST_F(TlsWindowTest, CertificateViewShowsTheChain) {
     QAction* item = MenuItem(IDM_CERTVIEW);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text().toStdString(), "인증서 보기(&T)...");
-    const std::string shown = CertificateView().text.toStdString();
+    const ShownText view = CertificateView();
+    const std::string shown = view.text.toStdString();
     EXPECT_TRUE(Has(shown, "인증서 1/2")) << shown;
     EXPECT_TRUE(Has(shown, "-----BEGIN CERTIFICATE-----")) << shown;
     EXPECT_TRUE(Has(shown, "SHA-256")) << shown;
+    EXPECT_TRUE(Has(shown, "\nSubject: CN=quorvin.test\nIssuer: CN=Quorvin Test CA\nNot before: "))
+        << shown;
+    EXPECT_TRUE(view.marks.empty()) << "an ordinary certificate needs no escapes";
 }
 
 struct HostileCertificate {
