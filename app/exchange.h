@@ -102,7 +102,7 @@ struct ExchangeReport {
     int tlsFailure = kTlsFailNone;
     std::string tlsDetail;
     int tlsStreamEnd = kTlsStreamOpen;
-    // The peer's chain as text, leaf first (TlsPeerCertificates).
+    // The peer's chain, leaf first, as TlsPeerCertificates gives it.
     std::vector<TlsCertificate> certificates;
 };
 
