@@ -94,7 +94,8 @@ int TlsGetInfo(const TlsSession* session, TlsInfo* info);
 
 // A run of a certificate field's text: UTF-8, or with sevenBit only bytes below 0x80 are
 // characters (an IA5String's) and any other byte is not. Names are decoded by their string
-// types; nothing in the bytes is escaped or left out, so a viewer must escape them itself.
+// types; beyond RFC 2253's escapes in names nothing is escaped or left out, so a viewer must
+// escape the bytes itself.
 struct TlsTextRun {
     std::string bytes;
     bool sevenBit = false;
@@ -102,7 +103,7 @@ struct TlsTextRun {
 
 // One line of a certificate's summary: "Subject", "Issuer", "Not before", "Not after",
 // "Subject alternative names", "SHA-256 fingerprint", and its value as the certificate has it
-// ("DNS:" and ", " are runs of their own between the names).
+// (the "DNS:" and ", " around 7-bit names are UTF-8 runs).
 struct TlsCertificateField {
     std::string label;
     std::vector<TlsTextRun> value;
