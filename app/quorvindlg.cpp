@@ -16,6 +16,7 @@
 #include "textview.h"
 #include "winapp.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -66,51 +67,46 @@ void CAboutDlg::DoDataExchange(CDataExchange* dx) {
     CDialog::DoDataExchange(dx);
 }
 
-CRequestViewDlg::CRequestViewDlg(const std::string& request, CWnd* parent)
-    : CDialog(IDD_REQUESTVIEW, parent), m_request(request) {}
+CPaneViewDlg::CPaneViewDlg(int templateId, int paneId, CWnd* parent)
+    : CDialog(templateId, parent), m_paneId(paneId) {}
 
-CRequestViewDlg::~CRequestViewDlg() = default;
+CPaneViewDlg::~CPaneViewDlg() = default;
 
-const MessageMap* CRequestViewDlg::ThisMessageMap() {
+const MessageMap* CPaneViewDlg::ThisMessageMap() {
     static const MessageMap map{&CDialog::ThisMessageMap, {}};
     return &map;
 }
 
-bool CRequestViewDlg::OnInitDialog() {
+bool CPaneViewDlg::OnInitDialog() {
     CDialog::OnInitDialog();
+    if (auto* pane = qobject_cast<TextView*>(GetDlgItem(m_paneId))) {
+        Fill(*pane);
+    }
+    return true;
+}
+
+CRequestViewDlg::CRequestViewDlg(const std::string& request, CWnd* parent)
+    : CPaneViewDlg(IDD_REQUESTVIEW, IDC_EDIT_REQUEST, parent), m_request(request) {}
+
+void CRequestViewDlg::Fill(TextView& pane) {
     Widget()->setWindowTitle(
         QStringLiteral("보낸 요청 - %1")
             .arg(QString::fromStdString(GroupedNumber(static_cast<long long>(m_request.size())) +
                                         "바이트")));
-    if (auto* pane = qobject_cast<TextView*>(GetDlgItem(IDC_EDIT_REQUEST))) {
-        ShowAnswerBytes(*pane, SharedBytes(m_request));
-    }
-    return true;
+    ShowAnswerBytes(pane, SharedBytes(m_request));
 }
 
 CCertificateDlg::CCertificateDlg(const std::vector<TlsCertificate>& chain, CWnd* parent)
-    : CDialog(IDD_CERTVIEW, parent), m_chain(chain) {}
+    : CPaneViewDlg(IDD_CERTVIEW, IDC_EDIT_CERTS, parent), m_chain(chain) {}
 
-CCertificateDlg::~CCertificateDlg() = default;
-
-const MessageMap* CCertificateDlg::ThisMessageMap() {
-    static const MessageMap map{&CDialog::ThisMessageMap, {}};
-    return &map;
-}
-
-bool CCertificateDlg::OnInitDialog() {
-    CDialog::OnInitDialog();
-    if (auto* pane = qobject_cast<TextView*>(GetDlgItem(IDC_EDIT_CERTS))) {
-        const QString heading = QString::fromStdString(AfxLoadString(IDS_CERT_HEADING));
-        const RenderedAnswer shown =
-            RenderCertificates(m_chain, [&heading](size_t at, size_t count) {
-                return heading.arg(at + 1).arg(count).toStdString();
-            });
-        pane->SetText(QString::fromStdString(m_chain.empty() ? AfxLoadString(IDS_NO_CERTIFICATES)
-                                                             : shown.text),
-                      shown.escapes);
-    }
-    return true;
+void CCertificateDlg::Fill(TextView& pane) {
+    const QString heading = QString::fromStdString(AfxLoadString(IDS_CERT_HEADING));
+    const RenderedAnswer shown = RenderCertificates(m_chain, [&heading](size_t at, size_t count) {
+        return heading.arg(at + 1).arg(count).toStdString();
+    });
+    pane.SetText(
+        QString::fromStdString(m_chain.empty() ? AfxLoadString(IDS_NO_CERTIFICATES) : shown.text),
+        shown.escapes);
 }
 
 CQuorvinDlg::CQuorvinDlg(CWnd* parent) : CDialog(IDD_QUORVIN_DIALOG, parent) {
@@ -127,6 +123,11 @@ const MessageMap* CQuorvinDlg::ThisMessageMap() {
         msgmap::OnQueryDragIcon<&CQuorvinDlg::OnQueryDragIcon>(),
         msgmap::OnCommand<IDC_BUTTON_GET, &CQuorvinDlg::OnBnClickedGet>(),
         msgmap::OnCommand<IDC_BUTTON_POST, &CQuorvinDlg::OnBnClickedPost>(),
+        msgmap::OnCommand<ID_FILE_SAVE_ANSWER, &CQuorvinDlg::OnFileSaveAnswer>(),
+        msgmap::OnCommand<ID_APP_EXIT, &CQuorvinDlg::OnAppExit>(),
+        msgmap::OnCommand<ID_VIEW_REQUEST, &CQuorvinDlg::OnViewRequest>(),
+        msgmap::OnCommand<ID_VIEW_CERTIFICATE, &CQuorvinDlg::OnViewCertificate>(),
+        msgmap::OnCommand<ID_APP_ABOUT, &CQuorvinDlg::OnAppAbout>(),
     };
     static const MessageMap map{&CDialog::ThisMessageMap, entries};
     return &map;
@@ -145,13 +146,6 @@ bool CQuorvinDlg::OnInitDialog() {
             systemMenu->AppendMenu(MF_SEPARATOR);
             systemMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutLabel);
         }
-        for (auto [command, label] :
-             {std::pair{IDM_REQUESTVIEW, IDS_REQUESTVIEW}, std::pair{IDM_CERTVIEW, IDS_CERTVIEW}}) {
-            std::string text = AfxLoadString(label);
-            if (!text.empty()) {
-                systemMenu->AppendMenu(MF_STRING, command, text);
-            }
-        }
     }
     if (auto* status = qobject_cast<QLineEdit*>(GetDlgItem(IDC_EDIT_STATUS))) {
         m_status = new StatusLine(status);
@@ -162,6 +156,13 @@ bool CQuorvinDlg::OnInitDialog() {
     if (auto* pane = qobject_cast<TextView*>(GetDlgItem(IDC_EDIT_RESPONSE))) {
         m_answerPane = new AnswerPane(*pane);
     }
+    for (auto [id, name] : {std::pair{IDC_EDIT_BODY, IDS_BODY_NAME},
+                            std::pair{IDC_EDIT_RESPONSE, IDS_RESPONSE_NAME}}) {
+        if (QWidget* pane = GetDlgItem(id)) {
+            pane->setAccessibleName(QString::fromStdString(AfxLoadString(name)));
+        }
+    }
+    BindMenuBar();
 
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);
@@ -175,20 +176,30 @@ bool CQuorvinDlg::OnInitDialog() {
     return true;
 }
 
+void CQuorvinDlg::BindMenuBar() {
+    // The settings are the panes' own, so each item and each pane's toggle stay in step.
+    for (auto [id, setting] : {std::pair{ID_VIEW_LINE_ENDS, &PaneSetting::LineEnds()},
+                               std::pair{ID_VIEW_FIXED_FONT, &PaneSetting::FixedFont()},
+                               std::pair{ID_VIEW_EUC_KR, &AnswerPane::EucKrSetting()}}) {
+        if (QAction* item = GetMenuItem(id)) {
+            setting->Bind(item);
+        }
+    }
+    QAction* save = GetMenuItem(ID_FILE_SAVE_ANSWER);
+    if (save != nullptr && m_answerPane != nullptr) {
+        // Offered when the pane offers it; the key belongs to the menu bar, the pane shows it.
+        QAction* paneSave = m_answerPane->SaveAction();
+        save->setEnabled(paneSave->isEnabled());
+        QObject::connect(paneSave, &QAction::enabledChanged, save, &QAction::setEnabled);
+        m_answerPane->ShowSaveKeys(save->shortcut());
+    }
+}
+
 void CQuorvinDlg::OnSysCommand(int id, std::intptr_t param) {
     if ((id & SC_MASK) == IDM_ABOUTBOX) {
-        CAboutDlg about;
-        about.DoModal();
-    } else if ((id & SC_MASK) == IDM_REQUESTVIEW) {
-        CRequestViewDlg view(m_strRequest, this);
-        view.DoModal();
-    } else if ((id & SC_MASK) == IDM_CERTVIEW) {
-        CCertificateDlg view(m_certificates, this);
-        view.DoModal();
+        OnAppAbout();
     } else if ((id & SC_MASK) == SC_CLOSE && m_running) {
-        // The window goes at once; the program ends when the exchange has wound down.
-        StopRequest();
-        CDialog::OnCancel();
+        OnAppExit();
     } else {
         CDialog::OnSysCommand(id, param);
     }
@@ -228,6 +239,35 @@ void CQuorvinDlg::OnBnClickedPost() {
         return;
     }
     SendRequest(0);
+}
+
+void CQuorvinDlg::OnFileSaveAnswer() {
+    if (m_answerPane != nullptr) {
+        m_answerPane->Save();
+    }
+}
+
+void CQuorvinDlg::OnAppExit() {
+    // The window goes at once; the program ends when the exchange has wound down.
+    if (m_running) {
+        StopRequest();
+    }
+    CDialog::OnCancel();
+}
+
+void CQuorvinDlg::OnViewRequest() {
+    CRequestViewDlg view(m_strRequest, this);
+    view.DoModal();
+}
+
+void CQuorvinDlg::OnViewCertificate() {
+    CCertificateDlg view(m_certificates, this);
+    view.DoModal();
+}
+
+void CQuorvinDlg::OnAppAbout() {
+    CAboutDlg about;
+    about.DoModal();
 }
 
 void CQuorvinDlg::OnCancel() {

@@ -10,6 +10,7 @@
 class AnswerPane;
 class QEventLoop;
 class StatusLine;
+class TextView;
 
 #include <memory>
 #include <set>
@@ -28,31 +29,43 @@ protected:
     void DoDataExchange(CDataExchange* dx) override;
 };
 
-// The exact bytes of the last request composed, rendered like an answer.
-class CRequestViewDlg : public CDialog {
+// A sizable window of one read-only pane, which OnInitDialog fills.
+class CPaneViewDlg : public CDialog {
 public:
-    CRequestViewDlg(const std::string& request, CWnd* parent);
-    ~CRequestViewDlg() override;
+    CPaneViewDlg(int templateId, int paneId, CWnd* parent);
+    ~CPaneViewDlg() override;
 
     const MessageMap* GetMessageMap() const override { return ThisMessageMap(); }
     static const MessageMap* ThisMessageMap();
 
     bool OnInitDialog() override;
+
+protected:
+    virtual void Fill(TextView& pane) = 0;
+
+private:
+    int m_paneId;
+};
+
+// The exact bytes of the last request composed, rendered like an answer.
+class CRequestViewDlg : public CPaneViewDlg {
+public:
+    CRequestViewDlg(const std::string& request, CWnd* parent);
+
+protected:
+    void Fill(TextView& pane) override;
 
 private:
     const std::string& m_request;
 };
 
 // The peer's certificate chain of the last TLS request, as text to read and copy.
-class CCertificateDlg : public CDialog {
+class CCertificateDlg : public CPaneViewDlg {
 public:
     CCertificateDlg(const std::vector<TlsCertificate>& chain, CWnd* parent);
-    ~CCertificateDlg() override;
 
-    const MessageMap* GetMessageMap() const override { return ThisMessageMap(); }
-    static const MessageMap* ThisMessageMap();
-
-    bool OnInitDialog() override;
+protected:
+    void Fill(TextView& pane) override;
 
 private:
     const std::vector<TlsCertificate>& m_chain;
@@ -90,6 +103,13 @@ public:
     QIcon OnQueryDragIcon();
     void OnBnClickedGet();
     void OnBnClickedPost();
+    // The menu bar's commands.
+    void OnFileSaveAnswer();
+    // Ends the program as the close box does: a running request stops first.
+    void OnAppExit();
+    void OnViewRequest();
+    void OnViewCertificate();
+    void OnAppAbout();
 
     // 1 while an exchange runs; Stop ends it at once, keeping what arrived.
     int IsRequestRunning() const { return m_running ? 1 : 0; }
@@ -123,6 +143,8 @@ protected:
     void OnCancel() override;
 
 private:
+    // Binds the menu bar's settings and its save item to the panes'.
+    void BindMenuBar();
     // A paste into the address field that names a whole URL or host:port fills the fields it
     // names instead; true when it did. Anything else is pasted as it is.
     bool FillFromPaste(const std::string& line);

@@ -9,12 +9,14 @@
 #include "textview.h"
 #include "winapp.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -163,9 +165,15 @@ bool CDialog::Create() {
     m_baseUnitX = (average / 26 + 1) / 2;
     m_baseUnitY = metrics.height();
 
+    m_client = new QWidget(m_window.get());
     BuildControls(*dialogTemplate);
-    m_normalSize = MapDialogRect(QRect(0, 0, dialogTemplate->cx, dialogTemplate->cy)).size();
+    if (const MenuTemplate* menu = AfxFindMenuTemplate(dialogTemplate->menu)) {
+        BuildMenuBar(*menu);
+    }
+    m_normalSize = MapDialogRect(QRect(0, 0, dialogTemplate->cx, dialogTemplate->cy)).size() +
+                   QSize(0, m_menuHeight);
     m_window->resize(m_normalSize);
+    OnWindowResized();
     if ((m_styles & style::ThickFrame) != 0) {
         MakeSizable(*dialogTemplate);
     } else {
@@ -221,56 +229,98 @@ QWidget* CDialog::CreateControl(const ControlTemplate& control) {
         if ((control.styles & (style::Multiline | style::ReadOnly)) ==
             (style::Multiline | style::ReadOnly)) {
             // Read-only panes show answers of any shape, one long line included.
-            auto* view = new TextView(m_window.get());
+            auto* view = new TextView(m_client);
             SetPaneFrame(view, control.styles);
             return view;
         }
         if ((control.styles & style::Multiline) != 0) {
-            auto* pane = new EditPane(m_window.get());
+            auto* pane = new EditPane(m_client);
             pane->setLineWrapMode(QPlainTextEdit::NoWrap);
             pane->setTabChangesFocus(true);
             SetPaneFrame(pane, control.styles);
             m_window->WatchPane(pane);
             return pane;
         }
-        auto* line = new LineEdit(text, m_window.get());
+        auto* line = new LineEdit(text, m_client);
         line->setFrame((control.styles & style::Border) != 0);
         line->setReadOnly((control.styles & style::ReadOnly) != 0);
         return line;
     }
     case ControlKind::PushButton:
     case ControlKind::DefPushButton: {
-        auto* button = new QPushButton(text, m_window.get());
+        auto* button = new QPushButton(text, m_client);
         // Only a default button answers Enter from anywhere in the dialog.
         button->setAutoDefault(false);
         button->setDefault(control.kind == ControlKind::DefPushButton);
         const int id = control.id;
-        QObject::connect(button, &QPushButton::clicked, m_window.get(), [this, id] {
-            MsgCall call{Msg::Command, id};
-            Dispatch(call);
-        });
+        QObject::connect(button, &QPushButton::clicked, m_window.get(),
+                         [this, id] { SendCommand(id); });
         return button;
     }
     case ControlKind::CheckBox: {
-        auto* box = new QCheckBox(text, m_window.get());
+        auto* box = new QCheckBox(text, m_client);
         const int id = control.id;
-        QObject::connect(box, &QCheckBox::toggled, m_window.get(), [this, id] {
-            MsgCall call{Msg::Command, id};
-            Dispatch(call);
-        });
+        QObject::connect(box, &QCheckBox::toggled, m_window.get(), [this, id] { SendCommand(id); });
         return box;
     }
     case ControlKind::Static: {
-        auto* label = new QLabel(m_window.get());
+        auto* label = new QLabel(m_client);
         label->setTextFormat(Qt::PlainText);
         label->setText(text);
         return label;
     }
     case ControlKind::Icon: {
-        auto* label = new QLabel(m_window.get());
+        auto* label = new QLabel(m_client);
         label->setPixmap(AfxLoadIcon(control.resource).pixmap(kIconControlSize));
         return label;
     }
+    }
+    return nullptr;
+}
+
+void CDialog::BuildMenuBar(const MenuTemplate& menu) {
+    m_menuBar = new QMenuBar(m_window.get());
+    // Inside the window, above the client area, even where the desktop offers a global menu.
+    m_menuBar->setNativeMenuBar(false);
+    for (const PopupTemplate& popupTemplate : menu.popups) {
+        QMenu* popup = m_menuBar->addMenu(QString::fromUtf8(popupTemplate.text));
+        for (const MenuItemTemplate& item : popupTemplate.items) {
+            if (item.id == 0) {
+                popup->addSeparator();
+                continue;
+            }
+            QAction* action = popup->addAction(QString::fromUtf8(item.text));
+            action->setData(item.id);
+            action->setCheckable(item.checkable);
+            if (item.shortcut != nullptr) {
+                action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
+            }
+            const int id = item.id;
+            QObject::connect(action, &QAction::triggered, m_window.get(),
+                             [this, id] { SendCommand(id); });
+        }
+    }
+    m_menuHeight = m_menuBar->sizeHint().height();
+}
+
+void CDialog::SendCommand(int id) {
+    MsgCall call{Msg::Command, id};
+    Dispatch(call);
+}
+
+QAction* CDialog::GetMenuItem(int id) const {
+    if (m_menuBar == nullptr) {
+        return nullptr;
+    }
+    for (QAction* title : m_menuBar->actions()) {
+        if (title->menu() == nullptr) {
+            continue;
+        }
+        for (QAction* action : title->menu()->actions()) {
+            if (!action->isSeparator() && action->data().toInt() == id) {
+                return action;
+            }
+        }
     }
     return nullptr;
 }
@@ -433,16 +483,22 @@ void CDialog::OnWindowStateChanged() {
 }
 
 void CDialog::OnWindowResized() {
+    const QSize size = m_window->size();
+    if (m_menuBar != nullptr) {
+        m_menuBar->setGeometry(0, 0, size.width(), m_menuHeight);
+    }
+    m_client->setGeometry(0, m_menuHeight, size.width(), size.height() - m_menuHeight);
     if (m_layout != nullptr) {
-        m_layout->Apply(m_window->size());
+        m_layout->Apply(m_client->size());
     }
 }
 
 void CDialog::MakeSizable(const DialogTemplate& dialogTemplate) {
     QSize minimum = m_normalSize;
     if (const DialogLayout* layout = dialogTemplate.layout) {
-        minimum = MapDialogRect(QRect(0, 0, layout->minCx, layout->minCy)).size();
-        m_layout = std::make_unique<DynamicLayout>(m_normalSize);
+        const QSize menu(0, m_menuHeight);
+        minimum = MapDialogRect(QRect(0, 0, layout->minCx, layout->minCy)).size() + menu;
+        m_layout = std::make_unique<DynamicLayout>(m_normalSize - menu);
         for (const ControlAnchor& anchor : layout->anchors) {
             if (QWidget* control = GetDlgItem(anchor.id)) {
                 m_layout->Add(control, anchor);
@@ -484,5 +540,8 @@ void CDialog::DestroyWindow() {
     GetSystemMenu(true);
     SetWidget(nullptr);
     m_layout.reset();
+    m_client = nullptr;
+    m_menuBar = nullptr;
+    m_menuHeight = 0;
     m_window.reset();
 }

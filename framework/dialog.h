@@ -13,6 +13,9 @@ class DialogWindow;
 class DynamicLayout;
 struct ControlTemplate;
 struct DialogTemplate;
+struct MenuTemplate;
+class QAction;
+class QMenuBar;
 class QPoint;
 
 class CDataExchange {
@@ -50,6 +53,13 @@ public:
     // Converts dialog units of this dialog's font to pixels.
     QRect MapDialogRect(const QRect& units) const;
 
+    // The window's menu bar, from the template's menu resource; null when it names none.
+    QMenuBar* GetMenuBar() const { return m_menuBar; }
+    // The menu bar's item for a command, or null.
+    QAction* GetMenuItem(int id) const;
+    // The area under the menu bar that holds the template's controls, in their template places.
+    QWidget* ClientArea() const { return m_client; }
+
 protected:
     virtual void DoDataExchange(CDataExchange* dx);
     virtual void OnOK();
@@ -60,8 +70,11 @@ private:
 
     // Makes the template's controls, chains their tab order and names each field by its label.
     void BuildControls(const DialogTemplate& dialogTemplate);
-    // The widget for one control, owned by the window.
+    // The widget for one control, owned by the client area.
     QWidget* CreateControl(const ControlTemplate& control);
+    // Its items send their commands as the buttons do.
+    void BuildMenuBar(const MenuTemplate& menu);
+    void SendCommand(int id);
     void AddStandardSystemMenu();
     void UpdateSystemMenu();
     void DestroyWindow();
@@ -80,7 +93,11 @@ private:
     unsigned m_styles = 0;
     int m_baseUnitX = 0;
     int m_baseUnitY = 0;
+    // The window's size at the template size, the menu bar included.
     QSize m_normalSize;
+    int m_menuHeight = 0;
     std::unique_ptr<DialogWindow> m_window;
+    QWidget* m_client = nullptr;   // owned by the window
+    QMenuBar* m_menuBar = nullptr; // owned by the window
     std::unique_ptr<DynamicLayout> m_layout;
 };

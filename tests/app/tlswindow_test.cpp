@@ -99,8 +99,7 @@ protected:
             }
             QTest::keyClick(view, Qt::Key_Escape);
         });
-        QAction* item = MenuItem(IDM_CERTVIEW);
-        EXPECT_NE(item, nullptr);
+        QAction* item = MenuBarItem(ID_VIEW_CERTIFICATE);
         if (item != nullptr) {
             item->trigger();
         }
@@ -303,16 +302,16 @@ TEST_F(TlsWindowTest, UnreadableTrustFileIsNamed) {
     EXPECT_TRUE(server->Connection().request.empty());
 }
 
-// The window menu shows the last TLS request's chain, leaf first.
+// The menu bar's view shows the last TLS request's chain, leaf first.
 TEST_F(TlsWindowTest, CertificateViewShowsTheChain) {
     const std::unique_ptr<TlsServer> server = AnsweringServer();
     ASSERT_TRUE(server->Ok()) << server->Why();
     Fill("localhost", server->Port());
     ASSERT_EQ(dialog.SendRequest(1), 1);
 
-    QAction* item = MenuItem(IDM_CERTVIEW);
+    QAction* item = MenuBarItem(ID_VIEW_CERTIFICATE);
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->text().toStdString(), "인증서 보기(&T)...");
+    EXPECT_EQ(item->text().toStdString(), "인증서(&C)...");
     const ShownText view = CertificateView();
     const std::string shown = view.text.toStdString();
     EXPECT_TRUE(Has(shown, "인증서 1/2")) << shown;
