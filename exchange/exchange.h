@@ -174,6 +174,9 @@ private:
     void CloseConnection();
     void WaitSentSlice(int waitMs);
     void ReceiveSlice(int waitMs);
+    // Whether more than the full buffer holds is coming; true once it has said why the
+    // reading ended (cut, closed, silent or reset).
+    bool PastTheBuffer(int waitMs);
 
     const ExchangeJob& m_job;
     ExchangeReport& m_report;
