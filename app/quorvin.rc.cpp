@@ -115,6 +115,8 @@ constexpr StringResource kStrings[] = {
     {IDS_BODY_NAME, "본문"},
     {IDS_RESPONSE_NAME, "응답"},
     {IDS_SAVE_NOT_A_FILE, "일반 파일이 아니어서 바꾸지 않았습니다"},
+    {IDS_CERT_HEADING, "인증서 %1/%2"},
+    {IDS_NO_CERTIFICATES, "TLS 요청의 인증서가 아직 없음"},
 };
 
 constexpr const char* kIconFiles[] = {QUORVIN_ICON_PATHS};

@@ -16,6 +16,8 @@ constexpr int IDS_SAVE_FAILED = 113;
 constexpr int IDS_BODY_NAME = 114;
 constexpr int IDS_RESPONSE_NAME = 115;
 constexpr int IDS_SAVE_NOT_A_FILE = 150;
+constexpr int IDS_CERT_HEADING = 170;
+constexpr int IDS_NO_CERTIFICATES = 171;
 constexpr int IDR_MAINFRAME = 128;
 constexpr int IDR_MAINMENU = 129;
 

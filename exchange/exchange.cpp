@@ -3,7 +3,9 @@
 #include "csock.h"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -364,21 +366,69 @@ void Exchange::SendSlice(int waitMs) {
 }
 
 // The answer's silence counts from when the server has the request: a large body may still
-// be queued here while a slow server reads it. The wait stays within the send time-out; what
-// follows is the same whether the queue emptied or not.
+// be queued here while a slow server reads it. The wait stays within the send time-out. A
+// request still not taken then never reached the server whole, which is the send limit's
+// failure, not a silent server; an answer, a close or a reset before that ends the wait.
 void Exchange::WaitSentSlice(int waitMs) {
     const int left = m_job.limits.sendTimeoutMs - MsSince(m_sendStart);
-    if (left > 0 && WaitSent(std::min(left, waitMs)) == 0 && left > waitMs) {
+    const int taken = left > 0 ? WaitSent(std::min(left, waitMs)) : 0;
+    if (taken == 0 && left > waitMs) {
         return;
     }
     m_report.times.sendMs = MsSince(m_sendStart);
+    if (taken == 0) {
+        m_report.sent = Acknowledged();
+        Fail(ExchangeStep::Send, ExchangeFailure::SendTimeout);
+        return;
+    }
     Enter(Stage::Receive);
+}
+
+// The request bytes the peer has taken: those sent less what the kernel still holds. Over TLS
+// the queue holds records, a little longer than the request bytes in them.
+int Exchange::Acknowledged() const {
+    int queued = 0;
+    if (::ioctl(m_socket, SIOCOUTQ, &queued) != 0) {
+        return m_report.sent;
+    }
+    return std::clamp(m_report.sent - queued, 0, m_report.sent);
+}
+
+// With the buffer full, one more byte tells a cut answer from one that fit exactly: the byte is
+// looked at, never kept, for as long as the silence limit allows.
+bool Exchange::PastTheBuffer(int waitMs) {
+    const int left = m_job.limits.silenceMs - MsSince(m_lastByte);
+    const int wait = std::clamp(left, 0, waitMs);
+    char beyond = 0;
+    int closed = 0;
+    int count = 0;
+    if (m_tls != nullptr) {
+        count = TlsRecv(m_tls, &beyond, 1, wait);
+        closed = count == 0 && TlsStreamEnd(m_tls) != kTlsStreamOpen ? 1 : 0;
+    } else {
+        count = SockRecvEx(m_socket, &beyond, 1, MSG_PEEK, wait, &closed);
+    }
+    if (count > 0) {
+        m_report.end = ReadEnd::BufferFull;
+    } else if (closed != 0) {
+        m_report.end = ReadEnd::Closed;
+    } else if (count < 0) {
+        m_report.errorCode = errno;
+        m_report.end = ReadEnd::Reset;
+    } else if (left <= waitMs) {
+        m_report.end = ReadEnd::Silent;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void Exchange::ReceiveSlice(int waitMs) {
     int& received = m_report.received;
     if (received >= m_job.capacity) {
-        m_report.end = ReadEnd::BufferFull;
+        if (!PastTheBuffer(waitMs)) {
+            return;
+        }
     } else {
         const bool begun = received > 0;
         const int limit = begun ? m_job.limits.silenceMs : m_job.limits.firstByteWaitMs;
