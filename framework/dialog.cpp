@@ -1,6 +1,5 @@
 #include "dialog.h"
 
-#include "dialogwindow.h"
 #include "dynamiclayout.h"
 #include "editpane.h"
 #include "lineedit.h"
@@ -11,8 +10,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -123,7 +125,8 @@ QMargins ExpectedFrame(const QWidget* owner, int lineHeight) {
 
 } // namespace
 
-CDialog::CDialog(int templateId, CWnd* parent) : m_templateId(templateId), m_parent(parent) {}
+CDialog::CDialog(int templateId, CWnd* parent)
+    : QDialog(nullptr), m_templateId(templateId), m_parent(parent) {}
 
 CDialog::~CDialog() {
     DestroyWindow();
@@ -148,15 +151,15 @@ bool CDialog::Create() {
     DestroyWindow();
     m_styles = dialogTemplate->styles;
 
-    m_window = std::make_unique<DialogWindow>(this, FlagsFor(m_styles));
-    SetWidget(m_window.get());
+    setWindowFlags(FlagsFor(m_styles));
+    SetWidget(this);
     SetHasSystemMenu((m_styles & style::SysMenu) != 0);
-    m_window->setWindowTitle(QString::fromUtf8(dialogTemplate->caption));
+    setWindowTitle(QString::fromUtf8(dialogTemplate->caption));
 
     // The template's font stands for the desktop's dialog font: its family, the given size.
     QFont font = QApplication::font();
     font.setPointSize(dialogTemplate->pointSize);
-    m_window->setFont(font);
+    setFont(font);
     QFontMetrics metrics(font);
     int average = metrics.horizontalAdvance(
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
@@ -164,8 +167,9 @@ bool CDialog::Create() {
     m_baseUnitY = metrics.height();
 
     BuildControls(*dialogTemplate);
+    BindCommands();
     m_normalSize = MapDialogRect(QRect(0, 0, dialogTemplate->cx, dialogTemplate->cy)).size();
-    m_window->resize(m_normalSize);
+    resize(m_normalSize);
     if ((m_styles & style::ThickFrame) != 0) {
         MakeSizable(*dialogTemplate);
     } else {
@@ -174,9 +178,9 @@ bool CDialog::Create() {
 
     if ((m_styles & style::SysMenu) != 0) {
         AddStandardSystemMenu();
-        auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), m_window.get());
-        QObject::connect(shortcut, &QShortcut::activated, m_window.get(),
-                         [this] { TrackSystemMenu(m_window->mapToGlobal(QPoint(0, 0))); });
+        m_systemMenuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+        connect(m_systemMenuKey, &QShortcut::activated, this,
+                [this] { TrackSystemMenu(mapToGlobal(QPoint(0, 0))); });
     }
 
     OnInitDialog();
@@ -221,58 +225,156 @@ QWidget* CDialog::CreateControl(const ControlTemplate& control) {
         if ((control.styles & (style::Multiline | style::ReadOnly)) ==
             (style::Multiline | style::ReadOnly)) {
             // Read-only panes show answers of any shape, one long line included.
-            auto* view = new TextView(m_window.get());
+            auto* view = new TextView(this);
             SetPaneFrame(view, control.styles);
             return view;
         }
         if ((control.styles & style::Multiline) != 0) {
-            auto* pane = new EditPane(m_window.get());
+            auto* pane = new EditPane(this);
             pane->setLineWrapMode(QPlainTextEdit::NoWrap);
             pane->setTabChangesFocus(true);
             SetPaneFrame(pane, control.styles);
-            m_window->WatchPane(pane);
+            pane->installEventFilter(this);
             return pane;
         }
-        auto* line = new LineEdit(text, m_window.get());
+        auto* line = new LineEdit(text, this);
         line->setFrame((control.styles & style::Border) != 0);
         line->setReadOnly((control.styles & style::ReadOnly) != 0);
         return line;
     }
     case ControlKind::PushButton:
     case ControlKind::DefPushButton: {
-        auto* button = new QPushButton(text, m_window.get());
+        auto* button = new QPushButton(text, this);
         // Only a default button answers Enter from anywhere in the dialog.
         button->setAutoDefault(false);
         button->setDefault(control.kind == ControlKind::DefPushButton);
-        const int id = control.id;
-        QObject::connect(button, &QPushButton::clicked, m_window.get(), [this, id] {
-            MsgCall call{Msg::Command, id};
-            Dispatch(call);
-        });
         return button;
     }
-    case ControlKind::CheckBox: {
-        auto* box = new QCheckBox(text, m_window.get());
-        const int id = control.id;
-        QObject::connect(box, &QCheckBox::toggled, m_window.get(), [this, id] {
-            MsgCall call{Msg::Command, id};
-            Dispatch(call);
-        });
-        return box;
-    }
+    case ControlKind::CheckBox:
+        return new QCheckBox(text, this);
     case ControlKind::Static: {
-        auto* label = new QLabel(m_window.get());
+        auto* label = new QLabel(this);
         label->setTextFormat(Qt::PlainText);
         label->setText(text);
         return label;
     }
     case ControlKind::Icon: {
-        auto* label = new QLabel(m_window.get());
+        auto* label = new QLabel(this);
         label->setPixmap(AfxLoadIcon(control.resource).pixmap(kIconControlSize));
         return label;
     }
     }
     return nullptr;
+}
+
+void CDialog::BindCommands() {
+    m_messages = MessageBinding();
+    BindMessageMap(m_messages, [this](int id) -> QObject* {
+        if (QWidget* control = GetDlgItem(id)) {
+            return control;
+        }
+        auto* action = new QAction(this);
+        m_commandActions[id] = action;
+        return action;
+    });
+}
+
+bool CDialog::SendCommand(int id) {
+    if (auto found = m_commandActions.find(id); found != m_commandActions.end()) {
+        found->second->trigger();
+        return true;
+    }
+    auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id));
+    if (button == nullptr || !button->isEnabled()) {
+        return false;
+    }
+    button->click();
+    return true;
+}
+
+bool CDialog::SendSysCommand(int id, std::intptr_t param) {
+    if (!m_messages.sysCommand) {
+        return false;
+    }
+    m_messages.sysCommand(id, param);
+    return true;
+}
+
+bool CDialog::SendQueryDragIcon(QIcon& icon) {
+    if (!m_messages.queryDragIcon) {
+        return false;
+    }
+    icon = m_messages.queryDragIcon();
+    return true;
+}
+
+void CDialog::paintEvent(QPaintEvent* event) {
+    if (m_messages.paint) {
+        m_messages.paint();
+    } else {
+        QDialog::paintEvent(event);
+    }
+}
+
+void CDialog::keyPressEvent(QKeyEvent* event) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && event->key() == Qt::Key_Escape) {
+        SendCommand(IDCANCEL);
+        return;
+    }
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        // Enter presses the focused button, else the default button; edit fields keep it.
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+            button->click();
+            return;
+        }
+        for (QPushButton* button : findChildren<QPushButton*>()) {
+            if (button->isDefault() && button->isEnabled() && button->isVisible()) {
+                button->click();
+                return;
+            }
+        }
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CDialog::closeEvent(QCloseEvent* event) {
+    // The close box is a system command; its handler ends the dialog through EndDialog.
+    event->ignore();
+    SendSysCommand(SC_CLOSE);
+}
+
+void CDialog::contextMenuEvent(QContextMenuEvent* event) {
+    TrackSystemMenu(event->globalPos());
+}
+
+void CDialog::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        OnWindowStateChanged();
+    }
+}
+
+void CDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    OnWindowResized();
+}
+
+bool CDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* pane = qobject_cast<QPlainTextEdit*>(watched);
+        if (pane != nullptr && key->key() == Qt::Key_Tab &&
+            key->modifiers() == Qt::ControlModifier) {
+            if (!pane->isReadOnly()) {
+                pane->insertPlainText(QStringLiteral("\t"));
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QRect CDialog::MapDialogRect(const QRect& units) const {
@@ -294,10 +396,8 @@ void CDialog::AddStandardSystemMenu() {
     menu->AppendMenu(MF_STRING, SC_MAXIMIZE, "최대화(&X)");
     menu->AppendMenu(MF_SEPARATOR);
     menu->AppendMenu(MF_STRING, SC_CLOSE, "닫기(&C)\tAlt+F4");
-    QObject::connect(menu->Menu(), &QMenu::triggered, m_window.get(), [this](QAction* action) {
-        MsgCall call{Msg::SysCommand, action->data().toInt()};
-        Dispatch(call);
-    });
+    connect(menu->Menu(), &QMenu::triggered, this,
+            [this](QAction* action) { SendSysCommand(action->data().toInt()); });
     UpdateSystemMenu();
 }
 
@@ -306,8 +406,8 @@ void CDialog::UpdateSystemMenu() {
     if (menu == nullptr) {
         return;
     }
-    const bool minimized = m_window->isMinimized();
-    const bool maximized = m_window->isMaximized();
+    const bool minimized = isMinimized();
+    const bool maximized = isMaximized();
     // Without a sizing frame the user cannot size the window, but a maximise box still
     // maximises it.
     const bool sizable = (m_styles & style::ThickFrame) != 0;
@@ -333,37 +433,37 @@ QWidget* CDialog::Owner() const {
 }
 
 int CDialog::DoModal() {
-    if (m_window == nullptr && !Create()) {
+    if (Widget() == nullptr && !Create()) {
         return -1;
     }
     // The owner is a transient parent, not a Qt parent: this object alone owns its window.
     QWidget* owner = Owner();
-    if (owner != nullptr && owner != m_window.get()) {
-        m_window->winId();
-        if (QWindow* handle = m_window->windowHandle()) {
+    if (owner != nullptr && owner != this) {
+        winId();
+        if (QWindow* handle = windowHandle()) {
             handle->setTransientParent(owner->window()->windowHandle());
         }
         // Centred over the owner, but kept on the owner's screen.
         QRect frame = owner->window()->frameGeometry();
-        QPoint topLeft = frame.center() - QPoint(m_window->width() / 2, m_window->height() / 2);
+        QPoint topLeft = frame.center() - QPoint(width() / 2, height() / 2);
         if (QScreen* screen = owner->window()->screen()) {
             QRect room = screen->availableGeometry();
             topLeft.setX(std::clamp(topLeft.x(), room.left(),
-                                    std::max(room.left(), room.right() - m_window->width())));
+                                    std::max(room.left(), room.right() - width())));
             topLeft.setY(std::clamp(topLeft.y(), room.top(),
-                                    std::max(room.top(), room.bottom() - m_window->height())));
+                                    std::max(room.top(), room.bottom() - height())));
         }
-        m_window->move(topLeft);
+        move(topLeft);
     }
-    m_window->setWindowModality(Qt::ApplicationModal);
-    int result = m_window->exec();
+    setWindowModality(Qt::ApplicationModal);
+    int result = exec();
     DestroyWindow();
     return result;
 }
 
 void CDialog::EndDialog(int result) {
-    if (m_window != nullptr) {
-        m_window->done(result);
+    if (Widget() != nullptr) {
+        done(result);
     }
 }
 
@@ -390,7 +490,7 @@ void CDialog::OnCancel() {
 }
 
 void CDialog::OnSysCommand(int id, std::intptr_t) {
-    if (m_window == nullptr) {
+    if (Widget() == nullptr) {
         return;
     }
     switch (id & SC_MASK) {
@@ -398,25 +498,25 @@ void CDialog::OnSysCommand(int id, std::intptr_t) {
         OnCancel();
         break;
     case SC_MINIMIZE:
-        m_window->showMinimized();
+        showMinimized();
         break;
     case SC_MAXIMIZE:
         if ((m_styles & style::MaximizeBox) != 0) {
             // A fixed-size window cannot grow; lift the limit while it is maximised.
-            m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-            m_window->showMaximized();
+            setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            showMaximized();
         }
         break;
     case SC_RESTORE:
-        m_window->showNormal();
+        showNormal();
         break;
     case SC_MOVE:
-        if (QWindow* window = m_window->windowHandle()) {
+        if (QWindow* window = windowHandle()) {
             window->startSystemMove();
         }
         break;
     case SC_SIZE:
-        if (QWindow* window = m_window->windowHandle()) {
+        if (QWindow* window = windowHandle()) {
             window->startSystemResize(Qt::RightEdge | Qt::BottomEdge);
         }
         break;
@@ -427,14 +527,8 @@ void CDialog::OnSysCommand(int id, std::intptr_t) {
 
 void CDialog::OnWindowStateChanged() {
     // Back from maximised, a window without a sizing frame has its template size again.
-    if (m_window != nullptr && !m_window->isMaximized()) {
+    if (Widget() != nullptr && !isMaximized()) {
         KeepTemplateSize();
-    }
-}
-
-void CDialog::OnWindowResized() {
-    if (m_layout != nullptr) {
-        m_layout->Apply(m_window->size());
     }
 }
 
@@ -450,39 +544,62 @@ void CDialog::MakeSizable(const DialogTemplate& dialogTemplate) {
         }
     }
     minimum = minimum.boundedTo(m_normalSize);
-    m_window->setMinimumSize(minimum);
+    setMinimumSize(minimum);
 
     // The screen it opens on, picked as QDialog picks it: the owner's, else the mouse's.
     QWidget* owner = Owner() != nullptr ? Owner()->window() : nullptr;
-    if (owner == m_window.get()) {
+    if (owner == this) {
         owner = nullptr;
     }
     QScreen* screen =
         owner != nullptr ? owner->screen() : QGuiApplication::screenAt(QCursor::pos());
     if (screen == nullptr) {
-        screen = m_window->screen();
+        screen = this->screen();
     }
     const QMargins frame = ExpectedFrame(owner, m_baseUnitY);
     const QRect area = screen->availableGeometry();
-    m_window->resize(m_normalSize.boundedTo(area.size().shrunkBy(frame)).expandedTo(minimum));
+    resize(m_normalSize.boundedTo(area.size().shrunkBy(frame)).expandedTo(minimum));
     OnWindowResized();
     // Centred with its frame. QDialog would centre it only once the window is made, when X11
     // has not told the frame yet, and a tall window's title bar then sat above the screen; a
     // position given before the window is made is the frame's.
-    QRect outer(QPoint(0, 0), m_window->size().grownBy(frame));
+    QRect outer(QPoint(0, 0), size().grownBy(frame));
     outer.moveCenter(area.center());
-    m_window->move(std::max(outer.left(), area.left()), std::max(outer.top(), area.top()));
+    move(std::max(outer.left(), area.left()), std::max(outer.top(), area.top()));
+}
+
+void CDialog::OnWindowResized() {
+    if (m_layout != nullptr) {
+        m_layout->Apply(size());
+    }
 }
 
 void CDialog::KeepTemplateSize() {
     if ((m_styles & style::ThickFrame) == 0 && m_normalSize.isValid()) {
-        m_window->setFixedSize(m_normalSize);
+        setFixedSize(m_normalSize);
     }
 }
 
 void CDialog::DestroyWindow() {
+    if (Widget() == nullptr) {
+        return;
+    }
+    hide();
     GetSystemMenu(true);
     SetWidget(nullptr);
     m_layout.reset();
-    m_window.reset();
+    m_messages = MessageBinding();
+    for (auto [id, action] : m_commandActions) {
+        delete action;
+    }
+    m_commandActions.clear();
+    delete m_systemMenuKey;
+    m_systemMenuKey = nullptr;
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!control->isWindow()) {
+            delete control;
+        }
+    }
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }

@@ -216,11 +216,9 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST_F(WindowTest, OtherSystemCommandsBehaveAsUsual) {
-    MsgCall minimize(Msg::SysCommand, SC_MINIMIZE);
-    EXPECT_TRUE(dialog.Dispatch(minimize));
+    EXPECT_TRUE(dialog.SendSysCommand(SC_MINIMIZE));
     EXPECT_TRUE(dialog.IsIconic());
-    MsgCall restore(Msg::SysCommand, SC_RESTORE);
-    dialog.Dispatch(restore);
+    dialog.SendSysCommand(SC_RESTORE);
     EXPECT_FALSE(dialog.IsIconic());
     EXPECT_TRUE(boxes.empty());
 }
@@ -255,9 +253,9 @@ TEST_F(WindowTest, MinimisedWindowShowsTheIconCentred) {
 }
 
 TEST_F(WindowTest, DragIconIsTheApplicationIcon) {
-    MsgCall query(Msg::QueryDragIcon);
-    EXPECT_TRUE(dialog.Dispatch(query));
-    EXPECT_EQ(query.icon.cacheKey(), dialog.m_hIcon.cacheKey());
+    QIcon icon;
+    EXPECT_TRUE(dialog.SendQueryDragIcon(icon));
+    EXPECT_EQ(icon.cacheKey(), dialog.m_hIcon.cacheKey());
 }
 
 TEST(WindowKeysTest, EnterNeverEndsTheWindowAndEscapeDoes) {

@@ -116,8 +116,7 @@ protected:
 TEST_F(DialogTest, CommandTableFallsBackToTheBase) {
     QTest::mouseClick(Control<QPushButton>(IDC_FIRST), Qt::LeftButton);
     QTest::mouseClick(Control<QPushButton>(IDC_SECOND), Qt::LeftButton);
-    MsgCall unknown(Msg::Command, 999);
-    EXPECT_FALSE(dialog.Dispatch(unknown));
+    EXPECT_FALSE(dialog.SendCommand(999));
     EXPECT_EQ(dialog.calls, (std::vector<std::string>{"derived first", "base second"}));
 }
 
@@ -334,12 +333,10 @@ TEST(DialogStyleTest, NoSystemMenuWithoutTheStyle) {
 
 TEST_F(DialogTest, MaximiseLiftsTheFixedSizeAndRestoreGivesItBack) {
     const QSize normal = dialog.Widget()->size();
-    MsgCall maximize(Msg::SysCommand, SC_MAXIMIZE);
-    dialog.Dispatch(maximize);
+    dialog.SendSysCommand(SC_MAXIMIZE);
     EXPECT_TRUE(dialog.Widget()->isMaximized());
     EXPECT_GT(dialog.Widget()->maximumWidth(), normal.width());
-    MsgCall restore(Msg::SysCommand, SC_RESTORE);
-    dialog.Dispatch(restore);
+    dialog.SendSysCommand(SC_RESTORE);
     EXPECT_FALSE(dialog.Widget()->isMaximized());
     EXPECT_EQ(dialog.Widget()->minimumSize(), normal);
     EXPECT_EQ(dialog.Widget()->maximumSize(), normal);
@@ -403,19 +400,16 @@ TEST(DialogSizeTest, WithoutALayoutTheTemplateSizeIsTheLeast) {
 }
 
 TEST_F(DialogTest, SystemCommandsReachTheWindow) {
-    MsgCall minimize(Msg::SysCommand, SC_MINIMIZE);
-    dialog.Dispatch(minimize);
+    dialog.SendSysCommand(SC_MINIMIZE);
     EXPECT_TRUE(dialog.IsIconic());
     EXPECT_TRUE(dialog.GetSystemMenu(false) != nullptr);
     dialog.TrackSystemMenu(QPoint(0, 0));
     EXPECT_TRUE(dialog.GetSystemMenu(false)->IsItemEnabled(SC_RESTORE));
     EXPECT_FALSE(dialog.GetSystemMenu(false)->IsItemEnabled(SC_MINIMIZE));
     dialog.GetSystemMenu(false)->Menu()->hide();
-    MsgCall restore(Msg::SysCommand, SC_RESTORE);
-    dialog.Dispatch(restore);
+    dialog.SendSysCommand(SC_RESTORE);
     EXPECT_FALSE(dialog.IsIconic());
-    MsgCall close(Msg::SysCommand, SC_CLOSE);
-    dialog.Dispatch(close);
+    dialog.SendSysCommand(SC_CLOSE);
     EXPECT_EQ(dialog.calls, std::vector<std::string>{"cancel"});
 }
 
