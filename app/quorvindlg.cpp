@@ -42,14 +42,11 @@ std::shared_ptr<char[]> NewResponseBuffer() {
 }
 // So long the window waits for an exchange before it hands the thread back to events.
 constexpr int kQuietStartMs = 20;
-constexpr int kFieldIds[] = {IDC_EDIT_ADDRESS, IDC_EDIT_PORT, IDC_EDIT_PARAMETER, IDC_EDIT_BODY};
 
 // As a paste over the whole text, so that Ctrl+Z in the field brings back what it held.
-void ReplaceText(QWidget* field, const std::string& text) {
-    if (auto* line = qobject_cast<LineEdit*>(field)) {
-        line->selectAll();
-        line->InsertAsPaste(QString::fromStdString(text));
-    }
+void ReplaceText(LineEdit& field, const std::string& text) {
+    field.selectAll();
+    field.InsertAsPaste(QString::fromStdString(text));
 }
 
 } // namespace
@@ -63,8 +60,8 @@ const MessageMap* CAboutDlg::ThisMessageMap() {
     return &map;
 }
 
-void CAboutDlg::DoDataExchange(CDataExchange* dx) {
-    CDialog::DoDataExchange(dx);
+void CAboutDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
 }
 
 CRequestViewDlg::CRequestViewDlg(const std::string& request, CWnd* parent)
@@ -83,10 +80,13 @@ bool CRequestViewDlg::OnInitDialog() {
         QStringLiteral("보낸 요청 - %1")
             .arg(QString::fromStdString(GroupedNumber(static_cast<long long>(m_request.size())) +
                                         "바이트")));
-    if (auto* pane = qobject_cast<TextView*>(GetDlgItem(IDC_EDIT_REQUEST))) {
-        ShowAnswerBytes(*pane, SharedBytes(m_request));
-    }
+    ShowAnswerBytes(*m_pane, SharedBytes(m_request));
     return true;
+}
+
+void CRequestViewDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_EDIT_REQUEST, m_pane);
 }
 
 CCertificateDlg::CCertificateDlg(const std::vector<std::string>& chain, CWnd* parent)
@@ -106,8 +106,13 @@ bool CCertificateDlg::OnInitDialog() {
         text += "인증서 " + std::to_string(at + 1) + "/" + std::to_string(m_chain.size()) + "\n" +
                 m_chain[at] + "\n";
     }
-    SetDlgItemText(IDC_EDIT_CERTS, text.empty() ? "TLS 요청의 인증서가 아직 없음" : text);
+    SetControlText(m_pane, text.empty() ? "TLS 요청의 인증서가 아직 없음" : text);
     return true;
+}
+
+void CCertificateDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_EDIT_CERTS, m_pane);
 }
 
 CQuorvinDlg::CQuorvinDlg(CWnd* parent) : CDialog(IDD_QUORVIN_DIALOG, parent) {
@@ -129,8 +134,17 @@ const MessageMap* CQuorvinDlg::ThisMessageMap() {
     return &map;
 }
 
-void CQuorvinDlg::DoDataExchange(CDataExchange* dx) {
-    CDialog::DoDataExchange(dx);
+void CQuorvinDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_EDIT_ADDRESS, m_addressField);
+    DDX_Control(pDX, IDC_EDIT_PORT, m_portField);
+    DDX_Control(pDX, IDC_EDIT_PARAMETER, m_parameterField);
+    DDX_Control(pDX, IDC_BUTTON_GET, m_getButton);
+    DDX_Control(pDX, IDC_BUTTON_POST, m_postButton);
+    DDX_Control(pDX, IDC_CHECK_TLS, m_tlsBox);
+    DDX_Control(pDX, IDC_EDIT_BODY, m_bodyPane);
+    DDX_Control(pDX, IDC_EDIT_RESPONSE, m_responsePane);
+    DDX_Control(pDX, IDC_EDIT_STATUS, m_statusField);
 }
 
 bool CQuorvinDlg::OnInitDialog() {
@@ -150,15 +164,10 @@ bool CQuorvinDlg::OnInitDialog() {
             }
         }
     }
-    if (auto* status = qobject_cast<QLineEdit*>(GetDlgItem(IDC_EDIT_STATUS))) {
-        m_status = new StatusLine(status);
-    }
-    if (auto* address = qobject_cast<LineEdit*>(GetDlgItem(IDC_EDIT_ADDRESS))) {
-        address->SetPasteHandler([this](const std::string& line) { return FillFromPaste(line); });
-    }
-    if (auto* pane = qobject_cast<TextView*>(GetDlgItem(IDC_EDIT_RESPONSE))) {
-        m_answerPane = new AnswerPane(*pane);
-    }
+    m_status = new StatusLine(m_statusField);
+    m_addressField->SetPasteHandler(
+        [this](const std::string& line) { return FillFromPaste(line); });
+    m_answerPane = new AnswerPane(*m_responsePane);
 
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);
@@ -168,7 +177,7 @@ bool CQuorvinDlg::OnInitDialog() {
     if (!m_pszResponse) {
         m_pszResponse = NewResponseBuffer();
     }
-    SetDlgItemText(IDC_EDIT_PORT, "80");
+    m_portField->setText(QStringLiteral("80"));
     return true;
 }
 
@@ -240,14 +249,12 @@ bool CQuorvinDlg::FillFromPaste(const std::string& line) {
     if (!target) {
         return false;
     }
-    ReplaceText(GetDlgItem(IDC_EDIT_ADDRESS), target->address);
-    ReplaceText(GetDlgItem(IDC_EDIT_PORT), std::to_string(target->port));
+    ReplaceText(*m_addressField, target->address);
+    ReplaceText(*m_portField, std::to_string(target->port));
     if (target->url) {
-        ReplaceText(GetDlgItem(IDC_EDIT_PARAMETER), target->parameter);
+        ReplaceText(*m_parameterField, target->parameter);
         // http:// says plain text as clearly as https:// says TLS.
-        if (auto* tls = qobject_cast<QCheckBox*>(GetDlgItem(IDC_CHECK_TLS))) {
-            tls->setChecked(target->tls);
-        }
+        m_tlsBox->setChecked(target->tls);
     }
     return true;
 }
@@ -267,24 +274,17 @@ std::string CQuorvinDlg::StatusText() const {
 }
 
 void CQuorvinDlg::SetRunning(bool running) {
-    for (int id : kFieldIds) {
-        QWidget* field = GetDlgItem(id);
-        if (auto* line = qobject_cast<QLineEdit*>(field)) {
-            line->setReadOnly(running);
-        } else if (auto* pane = qobject_cast<QPlainTextEdit*>(field)) {
-            pane->setReadOnly(running);
-        }
+    for (LineEdit* field : {m_addressField, m_portField, m_parameterField}) {
+        field->setReadOnly(running);
     }
-    const int other = m_runningButton == IDC_BUTTON_GET ? IDC_BUTTON_POST : IDC_BUTTON_GET;
-    if (auto* button = qobject_cast<QPushButton*>(GetDlgItem(m_runningButton))) {
-        button->setText(running                             ? QStringLiteral("중지")
-                        : m_runningButton == IDC_BUTTON_GET ? QStringLiteral("GET")
-                                                            : QStringLiteral("POST"));
+    m_bodyPane->setReadOnly(running);
+    if (running) {
+        m_runningLabel = m_runningButton->text();
     }
-    for (int id : {other, IDC_CHECK_TLS}) {
-        if (QWidget* control = GetDlgItem(id)) {
-            control->setEnabled(!running);
-        }
+    m_runningButton->setText(running ? QStringLiteral("중지") : m_runningLabel);
+    QPushButton* other = m_runningButton == m_getButton ? m_postButton : m_getButton;
+    for (QWidget* control : {static_cast<QWidget*>(other), static_cast<QWidget*>(m_tlsBox)}) {
+        control->setEnabled(!running);
     }
 }
 
@@ -315,18 +315,16 @@ unsigned short PortFromText(const std::string& text) {
 }
 
 int CQuorvinDlg::BuildRequest(int isGet) {
-    std::string portText;
-    GetDlgItemText(IDC_EDIT_ADDRESS, m_strAddress);
-    GetDlgItemText(IDC_EDIT_PORT, portText);
-    GetDlgItemText(IDC_EDIT_PARAMETER, m_strParameter);
-    GetDlgItemText(IDC_EDIT_BODY, m_strBody);
+    m_strAddress = ControlText(m_addressField);
+    const std::string portText = ControlText(m_portField);
+    m_strParameter = ControlText(m_parameterField);
+    m_strBody = ControlText(m_bodyPane);
     m_nPort = PortFromText(portText);
     if (m_strAddress.empty() || m_nPort == 0) {
         return 0;
     }
-    m_runningButton = isGet != 0 ? IDC_BUTTON_GET : IDC_BUTTON_POST;
-    auto* tls = qobject_cast<QCheckBox*>(GetDlgItem(IDC_CHECK_TLS));
-    m_bTls = tls != nullptr && tls->isChecked();
+    m_runningButton = isGet != 0 ? m_getButton : m_postButton;
+    m_bTls = m_tlsBox->isChecked();
     // The address goes out as typed, but a bare IPv6 literal is valid in Host: only in
     // brackets, and without its zone.
     std::string host = m_strAddress;

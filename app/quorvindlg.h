@@ -7,8 +7,14 @@
 #include <QIcon>
 
 class AnswerPane;
+class LineEdit;
+class QCheckBox;
 class QEventLoop;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
 class StatusLine;
+class TextView;
 
 #include <memory>
 #include <set>
@@ -24,7 +30,7 @@ public:
     static const MessageMap* ThisMessageMap();
 
 protected:
-    void DoDataExchange(CDataExchange* dx) override;
+    void DoDataExchange(CDataExchange* pDX) override;
 };
 
 // The exact bytes of the last request composed, rendered like an answer.
@@ -38,8 +44,12 @@ public:
 
     bool OnInitDialog() override;
 
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+
 private:
     const std::string& m_request;
+    TextView* m_pane = nullptr;
 };
 
 // The peer's certificate chain of the last TLS request, as text to read and copy.
@@ -53,8 +63,12 @@ public:
 
     bool OnInitDialog() override;
 
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+
 private:
     const std::vector<std::string>& m_chain;
+    TextView* m_pane = nullptr;
 };
 
 class CQuorvinDlg : public CDialog {
@@ -118,7 +132,7 @@ public:
     int m_nResponseLength = 0;
 
 protected:
-    void DoDataExchange(CDataExchange* dx) override;
+    void DoDataExchange(CDataExchange* pDX) override;
     // Esc stops a running request; otherwise it ends the program.
     void OnCancel() override;
 
@@ -135,12 +149,25 @@ private:
     // Runs one exchange into the buffer and the report; RunExchange's result.
     int RunJob(const ExchangeJob& job);
 
+    // The template's controls, bound by DoDataExchange; owned by the window.
+    LineEdit* m_addressField = nullptr;
+    LineEdit* m_portField = nullptr;
+    LineEdit* m_parameterField = nullptr;
+    QPushButton* m_getButton = nullptr;
+    QPushButton* m_postButton = nullptr;
+    QCheckBox* m_tlsBox = nullptr;
+    QPlainTextEdit* m_bodyPane = nullptr;
+    TextView* m_responsePane = nullptr;
+    QLineEdit* m_statusField = nullptr;
+
     StatusLine* m_status = nullptr;     // owned by its field
     AnswerPane* m_answerPane = nullptr; // owned by the response pane
     bool m_running = false;
     std::atomic<int> m_stop{0};
     ExchangeReport m_report;
-    int m_runningButton = 0;
+    // The button that started the running request, and the label it had.
+    QPushButton* m_runningButton = nullptr;
+    QString m_runningLabel;
     // The user declined to send to a peer whose certificate failed verification.
     bool m_declined = false;
     // "address\nport" of the peers whose unverified certificates the user accepted.

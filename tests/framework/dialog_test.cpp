@@ -1,4 +1,5 @@
 // The framework's dialogs: templates, command tables, texts, keys and the system menu.
+#include "casename.h"
 #include "controls.h"
 #include "dialog.h"
 #include "menu.h"
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -397,6 +400,62 @@ TEST(DialogSizeTest, WithoutALayoutTheTemplateSizeIsTheLeast) {
     const std::vector<QRect> before = PlacedControls(dialog);
     dialog.Widget()->resize(normal + QSize(40, 40));
     EXPECT_EQ(PlacedControls(dialog), before);
+}
+
+// A dialog whose code binds a control the template does not give it, as DoDataExchange does.
+template <typename Control> class BindingDialog : public CDialog {
+public:
+    explicit BindingDialog(int id) : CDialog(IDD_TEST), m_id(id) {}
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override {
+        CDialog::DoDataExchange(pDX);
+        DDX_Control(pDX, m_id, m_control);
+    }
+
+private:
+    int m_id;
+    Control* m_control = nullptr;
+};
+
+struct MissingControlCase {
+    const char* name;
+    std::function<bool()> create;
+    int id;
+    friend void PrintTo(const MissingControlCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class DataExchangeTest : public ::testing::TestWithParam<MissingControlCase> {
+protected:
+    void SetUp() override { AfxSetResourceScript(&kScript); }
+};
+
+// Making the dialog stops at once and names the control, whether its number is missing or
+// its control is of another class.
+TEST_P(DataExchangeTest, AMissingControlFailsTheDialogAtCreation) {
+    try {
+        GetParam().create();
+        ADD_FAILURE() << "the dialog was made without its control";
+    } catch (const MissingControl& missing) {
+        EXPECT_EQ(missing.Id(), GetParam().id);
+        EXPECT_NE(std::string(missing.what()).find(std::to_string(GetParam().id)),
+                  std::string::npos)
+            << missing.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DataExchangeTest,
+    ::testing::Values(MissingControlCase{"NoSuchNumber",
+                                         [] { return BindingDialog<QLineEdit>(99).Create(); }, 99},
+                      MissingControlCase{
+                          "AnotherClass",
+                          [] { return BindingDialog<QPushButton>(IDC_NAME).Create(); }, IDC_NAME}),
+    CaseName());
+
+TEST_F(DialogTest, BoundControlsAreTheTemplatesOwn) {
+    BindingDialog<QLineEdit> bound(IDC_NAME);
+    EXPECT_NO_THROW(EXPECT_TRUE(bound.Create()));
 }
 
 TEST_F(DialogTest, SystemCommandsReachTheWindow) {
