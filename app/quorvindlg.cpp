@@ -76,10 +76,8 @@ const MessageMap* CRequestViewDlg::ThisMessageMap() {
 
 bool CRequestViewDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    Widget()->setWindowTitle(
-        QStringLiteral("보낸 요청 - %1")
-            .arg(QString::fromStdString(GroupedNumber(static_cast<long long>(m_request.size())) +
-                                        "바이트")));
+    setWindowTitle(QString::fromStdString(AfxFormatString(
+        IDS_REQUESTVIEW_TITLE, {GroupedNumber(static_cast<long long>(m_request.size()))})));
     ShowAnswerBytes(*m_pane, SharedBytes(m_request));
     return true;
 }
@@ -103,10 +101,11 @@ bool CCertificateDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     std::string text;
     for (size_t at = 0; at < m_chain.size(); ++at) {
-        text += "인증서 " + std::to_string(at + 1) + "/" + std::to_string(m_chain.size()) + "\n" +
-                m_chain[at] + "\n";
+        text += AfxFormatString(IDS_CERT_HEADING,
+                                {std::to_string(at + 1), std::to_string(m_chain.size())}) +
+                "\n" + m_chain[at] + "\n";
     }
-    SetControlText(m_pane, text.empty() ? "TLS 요청의 인증서가 아직 없음" : text);
+    SetControlText(m_pane, text.empty() ? AfxLoadString(IDS_NO_CERTS) : text);
     return true;
 }
 
@@ -281,7 +280,8 @@ void CQuorvinDlg::SetRunning(bool running) {
     if (running) {
         m_runningLabel = m_runningButton->text();
     }
-    m_runningButton->setText(running ? QStringLiteral("중지") : m_runningLabel);
+    m_runningButton->setText(running ? QString::fromStdString(AfxLoadString(IDS_STOP))
+                                     : m_runningLabel);
     QPushButton* other = m_runningButton == m_getButton ? m_postButton : m_getButton;
     for (QWidget* control : {static_cast<QWidget*>(other), static_cast<QWidget*>(m_tlsBox)}) {
         control->setEnabled(!running);
@@ -294,13 +294,13 @@ int CQuorvinDlg::SendRequest(int isGet) {
     }
     if (BuildRequest(isGet) == 0) {
         SetStatus(InputErrorStatusText());
-        MessageBox("데이터 오류", {}, MB_OK | MB_ICONWARNING);
+        MessageBox(AfxLoadString(IDS_DATA_ERROR), {}, MB_OK | MB_ICONWARNING);
         return 0;
     }
     if (ExchangeRequest() == 0) {
         // Declining an unverified certificate sent nothing and needs no second box.
         if (!m_declined) {
-            MessageBox("수신 에러", {}, MB_OK | MB_ICONWARNING);
+            MessageBox(AfxLoadString(IDS_RECEIVE_ERROR), {}, MB_OK | MB_ICONWARNING);
         }
         return 0;
     }
@@ -373,8 +373,7 @@ int CQuorvinDlg::ExchangeRequest() {
         // until the program ends.
         SetStatus(ExchangeStatusText(m_report, kResponseBufferSize - 1));
         const std::string question =
-            "인증서 검증 실패: " + CertificateProblemText(m_report.tlsInfo) +
-            "\n그래도 요청을 보낼까요?";
+            AfxFormatString(IDS_UNVERIFIED_QUESTION, {CertificateProblemText(m_report.tlsInfo)});
         if (MessageBox(question, {}, MB_YESNO | MB_ICONWARNING) != IDYES) {
             m_declined = true;
             return 0;

@@ -17,6 +17,15 @@ constexpr int IDS_FIXED_FONT = 110;
 constexpr int IDS_SHOW_EUC_KR = 111;
 constexpr int IDS_SAVE_ANSWER = 112;
 constexpr int IDS_SAVE_FAILED = 113;
+constexpr int IDS_REQUESTVIEW_TITLE = 114;
+constexpr int IDS_CERT_HEADING = 115;
+constexpr int IDS_NO_CERTS = 116;
+constexpr int IDS_STOP = 117;
+constexpr int IDS_DATA_ERROR = 118;
+constexpr int IDS_RECEIVE_ERROR = 119;
+constexpr int IDS_UNVERIFIED_QUESTION = 120;
+constexpr int IDS_ANSWER_FILE = 121;
+constexpr int IDS_STATUS_NAME = 122;
 constexpr int IDR_MAINFRAME = 128;
 
 constexpr int IDC_EDIT_ADDRESS = 1000;

@@ -24,6 +24,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -389,13 +390,14 @@ QRect CDialog::MapDialogRect(const QRect& units) const {
 
 void CDialog::AddStandardSystemMenu() {
     CMenu* menu = GetSystemMenu(false);
-    menu->AppendMenu(MF_STRING, SC_RESTORE, "이전 크기로(&R)");
-    menu->AppendMenu(MF_STRING, SC_MOVE, "이동(&M)");
-    menu->AppendMenu(MF_STRING, SC_SIZE, "크기 조정(&S)");
-    menu->AppendMenu(MF_STRING, SC_MINIMIZE, "최소화(&N)");
-    menu->AppendMenu(MF_STRING, SC_MAXIMIZE, "최대화(&X)");
+    for (auto [command, label] :
+         {std::pair{SC_RESTORE, IDS_SYSMENU_RESTORE}, std::pair{SC_MOVE, IDS_SYSMENU_MOVE},
+          std::pair{SC_SIZE, IDS_SYSMENU_SIZE}, std::pair{SC_MINIMIZE, IDS_SYSMENU_MINIMIZE},
+          std::pair{SC_MAXIMIZE, IDS_SYSMENU_MAXIMIZE}}) {
+        menu->AppendMenu(MF_STRING, command, AfxLoadString(label));
+    }
     menu->AppendMenu(MF_SEPARATOR);
-    menu->AppendMenu(MF_STRING, SC_CLOSE, "닫기(&C)\tAlt+F4");
+    menu->AppendMenu(MF_STRING, SC_CLOSE, AfxLoadString(IDS_SYSMENU_CLOSE));
     connect(menu->Menu(), &QMenu::triggered, this,
             [this](QAction* action) { SendSysCommand(action->data().toInt()); });
     UpdateSystemMenu();

@@ -67,7 +67,10 @@ constexpr DialogTemplate kDialogs[] = {
     {IDD_SIZABLE_FIXED_CONTROLS, "Sizable", 9, 250, 140, Popup | Caption | ThickFrame, kControls},
 };
 
-constexpr ResourceScript kScript{kDialogs, {}, {}, {"1", "Tester"}};
+constexpr int IDS_TWO = 20;
+constexpr StringResource kStrings[] = {{IDS_TWO, "%2 then %1, 100% %3"}};
+
+constexpr ResourceScript kScript{kDialogs, kStrings, {}, {"1", "Tester"}};
 
 // The base handles both buttons; the derived class takes over the first one only.
 class BaseDialog : public CDialog {
@@ -456,6 +459,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DialogTest, BoundControlsAreTheTemplatesOwn) {
     BindingDialog<QLineEdit> bound(IDC_NAME);
     EXPECT_NO_THROW(EXPECT_TRUE(bound.Create()));
+}
+
+// Each placeholder takes its argument as it is; one without an argument stays as written.
+TEST(StringTableTest, FormatFillsNumberedPlaceholders) {
+    AfxSetResourceScript(&kScript);
+    EXPECT_EQ(AfxFormatString(IDS_TWO, {"a%1", "b"}), "b then a%1, 100% %3");
+    EXPECT_EQ(AfxFormatString(IDS_TWO, {}), "%2 then %1, 100% %3");
+    EXPECT_EQ(AfxFormatString(999, {"a"}), "");
 }
 
 TEST_F(DialogTest, SystemCommandsReachTheWindow) {
