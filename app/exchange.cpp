@@ -291,11 +291,13 @@ void Exchange::StartConnect() {
     }
 }
 
-// The happy-eyeballs race cannot be cut into slices: it runs whole, with the stop flag.
+// The happy-eyeballs race cannot be cut into slices: it runs whole, reading the stop flag as
+// often as every other step does.
 void Exchange::RaceSlice() {
     sockaddr_storage winner{};
-    m_socket = SockConnectEndpoints(m_lookUp->endpoints, m_lookUp->count,
-                                    m_job.limits.connectTimeoutMs, &winner, m_stop);
+    m_socket =
+        SockConnectEndpoints(m_lookUp->endpoints, m_lookUp->count, m_job.limits.connectTimeoutMs,
+                             &winner, m_stop, kExchangeSliceMs);
     const int error = errno;
     if (m_socket >= 0) {
         Connected(winner);

@@ -84,6 +84,7 @@ constexpr StringResource kStrings[] = {
     {IDS_SHOW_EUC_KR, "EUC-KR로 보기"},
     {IDS_SAVE_ANSWER, "응답 저장..."},
     {IDS_SAVE_FAILED, "응답을 저장하지 못했습니다: "},
+    {IDS_SAVE_NOT_A_FILE, "일반 파일이 아니어서 바꾸지 않았습니다"},
     {IDS_REQUESTVIEW_TITLE, "보낸 요청 - %1바이트"},
     {IDS_CERT_HEADING, "인증서 %1/%2"},
     {IDS_NO_CERTS, "TLS 요청의 인증서가 아직 없음"},

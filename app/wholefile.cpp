@@ -1,12 +1,23 @@
 #include "wholefile.h"
 
+#include "resource.h"
+#include "resourcescript.h"
+
+#include <QFile>
 #include <QSaveFile>
 #include <QString>
+
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <system_error>
 
 std::string WriteWholeFile(const QString& path, std::string_view bytes) {
+    // A dangling link or an unreadable folder goes on to QSaveFile, which says why.
+    struct stat target {};
+    if (::stat(QFile::encodeName(path).constData(), &target) == 0 && !S_ISREG(target.st_mode)) {
+        return AfxLoadString(IDS_SAVE_NOT_A_FILE);
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         return file.errorString().toStdString();

@@ -78,6 +78,9 @@ int SockConnect(const char* host, unsigned short port, int timeoutMs,
 // 1: a connection could be made within timeoutMs (it is closed again at once). 0: not.
 int SockCanConnect(const char* host, unsigned short port, int timeoutMs);
 
+// How often a connect with an abort flag reads it, as SockConnectEx does.
+constexpr int kSockConnectSliceMs = 200;
+
 // The most endpoints SockConnectHost takes from a look-up; a table of this size holds them.
 constexpr int kSockMostEndpoints = 32;
 
@@ -113,13 +116,17 @@ int SockHostNeedsLookUp(const char* host);
 // before while that one has not connected, or at once when it failed (refused, say); the
 // first to connect wins and the others are closed. Endpoints that would not connect through
 // SockStartConnect (port 0 or 65535, IPv4 address 0 or INADDR_NONE) and other families count
-// as failed attempts. With an abort flag the wait runs in 200 ms slices as in SockConnectEx
-// (at least one) and gives up after a slice that ends with the flag non-zero. Result: a
-// connected, non-blocking socket, with *connected (if given) set to the endpoint it reached;
-// -1 on failure, time-out or abort (no socket is left open, *connected untouched).
+// as failed attempts. With an abort flag the wait runs in slices of sliceMs (at least one),
+// SockConnectEx's 200 ms unless a caller that stops quicker asks for less, and gives up after
+// a slice that ends with the flag non-zero. Result: a connected, non-blocking
+// socket, with *connected (if given) set to the endpoint it reached; -1 on failure, time-out
+// or abort (no socket is left open, *connected untouched), errno then saying why: the error of
+// the attempt that failed last when every one failed (ECONNREFUSED when it was refused),
+// ETIMEDOUT, ECANCELED for the abort, EINVAL for an empty table or a slice under 1 ms.
 int SockConnectEndpoints(const sockaddr_storage* table, int count, int timeoutMs,
                          sockaddr_storage* connected = nullptr,
-                         const std::atomic<int>* abortFlag = nullptr);
+                         const std::atomic<int>* abortFlag = nullptr,
+                         int sliceMs = kSockConnectSliceMs);
 
 // SockResolveEndpoints (at most kSockMostEndpoints), then SockConnectEndpoints; port 0 and
 // 65535 are refused before the look-up, as in SockStartConnect. The time-out bounds the

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -43,6 +44,7 @@ socklen_t UsableLength(const sockaddr_storage& record) {
 Attempt StartAttempt(const sockaddr_storage& record, std::unique_ptr<SocketGuard>* socket) {
     socklen_t length = UsableLength(record);
     if (length == 0) {
+        errno = EINVAL;
         return Attempt::kFailed;
     }
     auto guard = std::make_unique<SocketGuard>(
@@ -73,7 +75,9 @@ public:
         std::unique_ptr<SocketGuard> socket;
         Attempt attempt = StartAttempt(table_[index], &socket);
         *failed = attempt == Attempt::kFailed;
-        if (attempt != Attempt::kFailed) {
+        if (*failed) {
+            lastError_ = errno;
+        } else {
             pending_.push_back({std::move(socket), index});
         }
         if (attempt == Attempt::kConnected) {
@@ -99,21 +103,23 @@ public:
             if (watch[i].revents == 0) {
                 continue;
             }
-            Attempt state = ConnectionState(watch[i].fd, 1, watch[i].revents);
-            if (state == Attempt::kConnected) {
+            const int error = ConnectionError(watch[i].fd, 1, watch[i].revents);
+            if (error == 0) {
                 winner_ = i;
                 return true;
             }
-            if (state == Attempt::kFailed) {
-                pending_[i].socket.reset();
-                *failed = true;
-            }
+            lastError_ = error;
+            pending_[i].socket.reset();
+            *failed = true;
         }
         pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
                                       [](const Pending& attempt) { return !attempt.socket; }),
                        pending_.end());
         return false;
     }
+
+    // Why the attempt that failed last failed: an errno value, 0 while none has.
+    int LastError() const { return lastError_; }
 
     // The connected socket, handed over, with its endpoint; the others close with the race.
     int Winner(sockaddr_storage* connected) {
@@ -134,23 +140,26 @@ private:
     int count_;
     int next_ = 0;
     size_t winner_ = 0;
+    int lastError_ = 0;
     std::vector<Pending> pending_;
 };
 
 } // namespace
 
 int SockConnectEndpoints(const sockaddr_storage* table, int count, int timeoutMs,
-                         sockaddr_storage* connected, const std::atomic<int>* abortFlag) {
-    if (table == nullptr || count <= 0) {
+                         sockaddr_storage* connected, const std::atomic<int>* abortFlag,
+                         int sliceMs) {
+    if (table == nullptr || count <= 0 || sliceMs <= 0) {
+        errno = EINVAL;
         return -1;
     }
     const uint64_t start = MonotonicMs();
-    // With the flag the whole wait is a count of slices, as in SockConnectEx.
+    // With the flag the whole wait is a count of slices (at least one), as in SockConnectEx.
     const uint64_t budget = abortFlag != nullptr
-                                ? static_cast<uint64_t>(ConnectSlices(timeoutMs)) * kConnectSliceMs
+                                ? static_cast<uint64_t>(std::max(timeoutMs / sliceMs, 1)) * sliceMs
                                 : static_cast<uint64_t>(std::max(timeoutMs, 0));
     const uint64_t deadline = start + budget;
-    uint64_t sliceEnd = start + kConnectSliceMs;
+    uint64_t sliceEnd = start + sliceMs;
     uint64_t nextStart = start;
     Race race(table, count);
     for (bool first = true;; first = false) {
@@ -167,14 +176,17 @@ int SockConnectEndpoints(const sockaddr_storage* table, int count, int timeoutMs
             continue;
         }
         if (!race.UnderWay()) {
+            // Every attempt failed, or the time ran out before the rest could start.
+            errno = race.MoreToStart() || race.LastError() == 0 ? ETIMEDOUT : race.LastError();
             return -1;
         }
         if (abortFlag != nullptr && now >= sliceEnd && !late) {
             // The flag is read only after a slice, so even a flag set beforehand allows one.
             if (abortFlag->load() != 0) {
+                errno = ECANCELED;
                 return -1;
             }
-            sliceEnd += kConnectSliceMs;
+            sliceEnd += sliceMs;
             continue;
         }
         uint64_t until = deadline;
@@ -195,6 +207,7 @@ int SockConnectEndpoints(const sockaddr_storage* table, int count, int timeoutMs
             nextStart = MonotonicMs();
         }
         if (late) {
+            errno = ETIMEDOUT;
             return -1;
         }
     }

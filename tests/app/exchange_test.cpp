@@ -12,11 +12,11 @@
 #include "scriptedserver.h"
 #include "stalledlistener.h"
 #include "textview.h"
+#include "threadcount.h"
 #include "windowfixture.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -40,11 +40,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-int ThreadCount() {
-    return static_cast<int>(
-        QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
-}
 
 class ExchangeTest : public ShownWindowTest {
 protected:
@@ -414,7 +409,7 @@ TEST_F(ExchangeTest, RunningRequestKeepsTheWindowAliveAndTheInputsStill) {
 // The close box during a request ends it and the window, with nothing left open or running.
 TEST_F(ExchangeTest, CloseBoxDuringARequestLeavesNoDescriptorAndNoThread) {
     const int descriptors = OpenDescriptorCount();
-    const int threads = ThreadCount();
+    const int threads = RunningThreadCount();
     {
         ScriptedServer server;
         ASSERT_TRUE(server.Ok()) << server.Why();
@@ -431,7 +426,7 @@ TEST_F(ExchangeTest, CloseBoxDuringARequestLeavesNoDescriptorAndNoThread) {
         EXPECT_TRUE(messages.empty());
     }
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
-    EXPECT_EQ(ThreadCount(), threads);
+    EXPECT_EQ(RunningThreadCount(), threads);
 }
 
 struct ViewCase {

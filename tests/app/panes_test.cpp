@@ -31,6 +31,7 @@
 #include <signal.h>
 #include <sys/fsuid.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -455,5 +456,19 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const QString& place) { return QDir(place).filePath("before.txt"); }, false,
                     true}),
     CaseName());
+
+// A FIFO picked as the file is left a FIFO, and the box says why nothing was saved.
+TEST_F(SaveTest, RefusesAFifoAndSaysWhy) {
+    ASSERT_NO_FATAL_FAILURE(Get(kAnswer));
+    ASSERT_EQ(mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+    EXPECT_EQ(dialog.ResponsePane()->Save(), 0);
+    EXPECT_EQ(messages,
+              std::vector<std::string>{"응답을 저장하지 못했습니다: 일반 파일이 아니어서 바꾸지 "
+                                       "않았습니다"});
+    EXPECT_TRUE(QFileInfo(target).exists() && !QFileInfo(target).isFile());
+    EXPECT_EQ(QDir(folder.path())
+                  .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("answer.bin")});
+}
 
 } // namespace

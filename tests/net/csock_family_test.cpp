@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -314,6 +316,63 @@ TEST_F(SockFamilyNetwork, RefusedFirstAddressHandsOverAtOnce) {
     long long elapsed = 0;
     EXPECT_EQ(Connect("quorvin-refusing", port, &elapsed), "127.0.0.1 " + std::to_string(port));
     EXPECT_LT(elapsed, kAttemptDelayMs) << "waited the attempt delay after a refusal";
+}
+
+// Both addresses of quorvin-both refuse: the reason is the attempts' own, not a stale errno
+// of the race; a time-out and an abort say so too.
+TEST_F(SockFamilyNetwork, FailedRaceSaysWhy) {
+    unsigned short closed = Listen(AF_UNSPEC);
+    SockClose(sockets_.back());
+    sockets_.pop_back();
+    ASSERT_TRUE(network_.AddVethPair("qa", "qb")) << network_.Why();
+    ASSERT_TRUE(network_.SetLinkUp("qa", true)) << network_.Why();
+    ASSERT_TRUE(network_.AddAddress("qa", "10.61.0.1", 24)) << network_.Why();
+    struct Case {
+        const char* host;
+        int timeoutMs;
+        int abort;
+        int error;
+    };
+    const Case cases[] = {
+        {"quorvin-both", kConnectMs, 0, ECONNREFUSED},
+        {"quorvin-refusing", kConnectMs, 0, ECONNREFUSED},
+        {"quorvin-never", 300, 0, ETIMEDOUT},
+        {"quorvin-never", kConnectMs, 1, ECANCELED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.host);
+        const std::atomic<int> abort{c.abort};
+        int socket = 0;
+        int error = 0;
+        EXPECT_TRUE(hosts_.Run([&] {
+            errno = EINPROGRESS;
+            socket = SockConnectHost(c.host, closed, c.timeoutMs, nullptr, &abort);
+            error = errno;
+        })) << hosts_.Why();
+        EXPECT_EQ(socket, -1);
+        EXPECT_EQ(error, c.error) << std::strerror(error);
+    }
+}
+
+// A caller that stops quicker than SockConnectEx's slices, as an exchange does every 50 ms,
+// has the flag read that often: a flag set beforehand ends the race after one such slice. The
+// quickest of a few tries is compared, so that a loaded machine's late wake-ups do not count.
+TEST_F(SockFamilyNetwork, AbortEndsTheRaceWithinAShortSlice) {
+    ASSERT_TRUE(network_.AddVethPair("qa", "qb")) << network_.Why();
+    ASSERT_TRUE(network_.SetLinkUp("qa", true)) << network_.Why();
+    ASSERT_TRUE(network_.AddAddress("qa", "10.61.0.1", 24)) << network_.Why();
+    sockaddr_storage table[2];
+    ASSERT_EQ(SockResolveEndpoints("10.61.0.2", 80, &table[0], 1), 1);
+    ASSERT_EQ(SockResolveEndpoints("10.61.0.3", 80, &table[1], 1), 1);
+    const std::atomic<int> abort{1};
+    long long quickest = kConnectMs;
+    for (int i = 0; i < 5; ++i) {
+        Stopwatch watch;
+        EXPECT_EQ(SockConnectEndpoints(table, 2, kConnectMs, nullptr, &abort, 50), -1);
+        quickest = std::min(quickest, watch.ElapsedMs());
+    }
+    EXPECT_GE(quickest, 45);
+    EXPECT_LT(quickest, 150) << "the flag waited for a longer slice";
 }
 
 // The first address of quorvin-silent is routed to a veth whose peer is down: its SYN goes

@@ -1,0 +1,157 @@
+#include "wholefile.h"
+
+#include "casename.h"
+#include "withresources.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr QDir::Filters kEverything =
+    QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden | QDir::System;
+const std::string kNotAFile = "일반 파일이 아니어서 바꾸지 않았습니다";
+
+std::string Read(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : "(unreadable)";
+}
+
+mode_t KindOf(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & S_IFMT) : 0;
+}
+
+struct TargetCase {
+    const char* name;
+    // Makes the target in the folder and returns the path to save to.
+    std::function<QString(const QDir& folder)> make;
+    bool refused;
+    // What the path itself must still be afterwards: a FIFO stays a FIFO, a link a link.
+    mode_t kindAfter;
+};
+
+void PrintTo(const TargetCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+QString MakeFile(const QDir& folder, const char* name) {
+    QFile file(folder.filePath(name));
+    return file.open(QIODevice::WriteOnly) && file.write("old") == 3 ? file.fileName() : QString();
+}
+
+QString MakeFifo(const QDir& folder, const char* name) {
+    const QString path = folder.filePath(name);
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0 ? path : QString();
+}
+
+QString MakeLink(const QDir& folder, const QString& target) {
+    const QString path = folder.filePath("link");
+    return QFile::link(target, path) ? path : QString();
+}
+
+class WholeFileTargetTest : public ::testing::TestWithParam<TargetCase>,
+                            public WithQuorvinResources {
+protected:
+    QTemporaryDir temporary;
+};
+
+// Renaming over a FIFO or a folder would replace it, and a FIFO's reader would get nothing; a
+// regular file, or a link to one, is written in place of the old one.
+TEST_P(WholeFileTargetTest, ReplacesRegularFilesAndRefusesTheRest) {
+    const TargetCase& row = GetParam();
+    ASSERT_TRUE(temporary.isValid());
+    const QDir folder(temporary.path());
+    const QString path = row.make(folder);
+    ASSERT_FALSE(path.isEmpty());
+    QStringList expected = folder.entryList(kEverything);
+    if (!expected.contains(QFileInfo(path).fileName())) {
+        expected.append(QFileInfo(path).fileName());
+        expected.sort();
+    }
+
+    const std::string problem = WriteWholeFile(path, "answer");
+
+    EXPECT_EQ(problem, row.refused ? kNotAFile : "");
+    EXPECT_EQ(KindOf(path), row.kindAfter);
+    EXPECT_EQ(folder.entryList(kEverything), expected) << "a file was left beside the target";
+    if (!row.refused) {
+        EXPECT_EQ(Read(path), "answer");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, WholeFileTargetTest,
+    ::testing::Values(
+        TargetCase{"NewFile", [](const QDir& f) { return f.filePath("new.bin"); }, false, S_IFREG},
+        TargetCase{"OldFile", [](const QDir& f) { return MakeFile(f, "old.bin"); }, false, S_IFREG},
+        TargetCase{"LinkToAFile",
+                   [](const QDir& f) { return MakeLink(f, MakeFile(f, "file.bin")); }, false,
+                   S_IFLNK},
+        TargetCase{"Fifo", [](const QDir& f) { return MakeFifo(f, "fifo"); }, true, S_IFIFO},
+        TargetCase{"LinkToAFifo", [](const QDir& f) { return MakeLink(f, MakeFifo(f, "fifo")); },
+                   true, S_IFLNK},
+        TargetCase{"Folder",
+                   [](const QDir& f) { return f.mkdir("sub") ? f.filePath("sub") : QString(); },
+                   true, S_IFDIR}),
+    CaseName());
+
+// A device node, made in a tmpfs of a mount namespace of the calling thread's own, so that
+// neither the machine's /dev nor any other file is ever at stake. Needs CAP_SYS_ADMIN and
+// CAP_MKNOD; the case skips without them.
+TEST(WholeFileDeviceTest, RefusesADeviceNodeAndLeavesIt) {
+    WithQuorvinResources resources;
+    QTemporaryDir mountPoint;
+    ASSERT_TRUE(mountPoint.isValid());
+    const std::string place = QFile::encodeName(mountPoint.path()).toStdString();
+    std::string skipped;
+    std::string problem;
+    mode_t kindAfter = 0;
+    dev_t deviceAfter = 0;
+    std::thread([&] {
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", place.c_str(), "tmpfs", MS_NOSUID, "size=64k") != 0) {
+            skipped = std::string("no private tmpfs: ") + std::strerror(errno);
+            return;
+        }
+        const std::string node = place + "/null";
+        if (::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+            skipped = std::string("no device node: ") + std::strerror(errno);
+            return;
+        }
+        problem = WriteWholeFile(QFile::decodeName(node.c_str()), "answer");
+        struct stat info {};
+        if (::lstat(node.c_str(), &info) == 0) {
+            kindAfter = info.st_mode & S_IFMT;
+            deviceAfter = info.st_rdev;
+        }
+    }).join();
+    if (!skipped.empty()) {
+        GTEST_SKIP() << skipped;
+    }
+    EXPECT_EQ(problem, kNotAFile);
+    EXPECT_EQ(kindAfter, static_cast<mode_t>(S_IFCHR));
+    EXPECT_EQ(deviceAfter, makedev(1, 3));
+    // The tmpfs went with the thread's namespace; the folder outside is as it was.
+    EXPECT_TRUE(QDir(mountPoint.path()).isEmpty());
+}
+
+} // namespace
