@@ -2,7 +2,6 @@
 
 #include "answerpane.h"
 #include "answerview.h"
-#include "csock.h"
 #include "exchangestatus.h"
 #include "lineedit.h"
 #include "menu.h"
@@ -24,8 +23,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <climits>
-#include <cstdlib>
+#include <chrono>
 #include <optional>
 #include <utility>
 
@@ -307,37 +305,20 @@ int CQuorvinDlg::SendRequest(int isGet) {
     return ShowResponse();
 }
 
-unsigned short PortFromText(const std::string& text) {
-    // strtol saturates where atoi would overflow; the cut to 16 bits follows.
-    long value = std::strtol(text.c_str(), nullptr, 10);
-    int asInt = value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
-    return static_cast<unsigned short>(static_cast<unsigned>(asInt) & 0xFFFFu);
-}
-
 int CQuorvinDlg::BuildRequest(int isGet) {
     m_strAddress = ControlText(m_addressField);
     const std::string portText = ControlText(m_portField);
     m_strParameter = ControlText(m_parameterField);
     m_strBody = ControlText(m_bodyPane);
     m_nPort = PortFromText(portText);
-    if (m_strAddress.empty() || m_nPort == 0) {
+    std::optional<std::string> request =
+        ComposeRequest(isGet != 0, {m_strAddress, portText, m_strParameter, m_strBody});
+    if (!request) {
         return 0;
     }
     m_runningButton = isGet != 0 ? m_getButton : m_postButton;
     m_bTls = m_tlsBox->isChecked();
-    // The address goes out as typed, but a bare IPv6 literal is valid in Host: only in
-    // brackets, and without its zone.
-    std::string host = m_strAddress;
-    SockBracketBareIpv6(m_strAddress.c_str(), &host);
-    if (isGet != 0) {
-        m_strRequest = "GET " + m_strParameter + " HTTP/1.1\r\nAccept: */*\r\nHost: " + host +
-                       "\r\nConnection: close\r\n\r\n";
-    } else {
-        m_strRequest =
-            "POST " + m_strParameter + " HTTP/1.1\r\nAccept: */*\r\nHost: " + host +
-            "\r\nContent-Type: text/html\r\nContent-Length: " + std::to_string(m_strBody.size()) +
-            "\r\nConnection: close\r\n\r\n" + m_strBody;
-    }
+    m_strRequest = std::move(*request);
     return 1;
 }
 
@@ -346,34 +327,38 @@ int CQuorvinDlg::ExchangeRequest() {
     if (!m_pszResponse || m_running) {
         return 0;
     }
-    // The answer pane shares the buffer rather than keep a copy of the answer. The window
-    // empties the pane before a request, so one buffer serves the window's whole life; a
-    // request that finds it still shared writes into a new one.
+    // The last record and the answer pane share the buffer rather than keep a copy of the
+    // answer. The window empties the pane before a request and the new record replaces the
+    // last, so one buffer serves the window's whole life; a request that finds it still shared
+    // (a record kept without Kept, say) writes into a new one.
+    m_record = ExchangeRecord{};
     if (m_pszResponse.use_count() > 1) {
         m_pszResponse = NewResponseBuffer();
     }
+    m_record.started = std::chrono::system_clock::now();
+    m_record.host = m_strAddress;
+    m_record.port = m_nPort;
+    m_record.tls = m_bTls;
+    m_record.request = m_strRequest;
     ExchangeJob job;
     job.host = m_strAddress;
     job.port = m_nPort;
-    job.request = m_strRequest;
+    job.request = m_record.request;
     job.tls = m_bTls;
     job.buffer = m_pszResponse.get();
     job.capacity = kResponseBufferSize - 1;
-    job.limits.connectTimeoutMs = kConnectTimeoutMs;
-    job.limits.sendTimeoutMs = kSendTimeoutMs;
-    job.limits.firstByteWaitMs = kFirstByteWaitMs;
-    job.limits.silenceMs = kReceiveWaitMs;
-    job.limits.handshakeTimeoutMs = kHandshakeTimeoutMs;
+    job.limits = m_limits;
     const std::string peer = m_strAddress + "\n" + std::to_string(m_nPort);
     job.acceptUnverified = m_acceptedPeers.count(peer) != 0;
 
     int result = RunJob(job);
-    if (job.tls && m_report.failure == ExchangeFailure::Unverified && !m_report.stopped) {
+    const ExchangeReport& report = m_record.report;
+    if (job.tls && report.failure == ExchangeFailure::Unverified && !report.stopped) {
         // Nothing went out. Sending anyway is the user's choice, kept for this address and port
         // until the program ends.
-        SetStatus(ExchangeStatusText(m_report, kResponseBufferSize - 1));
+        SetStatus(ExchangeStatusText(report));
         const std::string question =
-            AfxFormatString(IDS_UNVERIFIED_QUESTION, {CertificateProblemText(m_report.tlsInfo)});
+            AfxFormatString(IDS_UNVERIFIED_QUESTION, {CertificateProblemText(report.tlsInfo)});
         if (MessageBox(question, {}, MB_YESNO | MB_ICONWARNING) != IDYES) {
             m_declined = true;
             return 0;
@@ -390,7 +375,8 @@ int CQuorvinDlg::RunJob(const ExchangeJob& job) {
     m_pszResponse[0] = '\0';
     m_stop.store(0);
     ExchangeProgress progress;
-    Exchange exchange(job, &m_report, &progress, &m_stop);
+    ExchangeReport& report = m_record.report;
+    Exchange exchange(job, &report, &progress, &m_stop);
     // A quick answer is in before anyone could see the window wait; a slow one goes on on a
     // worker while the window handles its events.
     if (!exchange.Advance(kQuietStartMs)) {
@@ -404,15 +390,16 @@ int CQuorvinDlg::RunJob(const ExchangeJob& job) {
                 })) {
                 RunWindowUntilDone(progress, loop);
             }
-            worker.WaitForEnd(0x7FFF);
+            worker.WaitForEnd(kExchangeThreadEndSeconds);
         }
     }
-    m_nResponseLength = m_report.received;
+    m_nResponseLength = report.received;
     m_pszResponse[m_nResponseLength] = '\0';
-    if (m_report.tls) {
-        m_certificates = m_report.certificates;
+    m_record.answer = SharedBytes(m_pszResponse, static_cast<size_t>(m_nResponseLength));
+    if (report.tls) {
+        m_certificates = report.certificates;
     }
-    SetStatus(ExchangeStatusText(m_report, kResponseBufferSize - 1));
+    SetStatus(ExchangeStatusText(report));
     return exchange.Result();
 }
 

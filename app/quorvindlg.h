@@ -1,8 +1,9 @@
 // The main window, which composes and sends a request and shows the raw answer, and the about box.
 #pragma once
 
+#include "composerequest.h"
 #include "dialog.h"
-#include "exchange.h"
+#include "exchangerecord.h"
 
 #include <QIcon>
 
@@ -75,12 +76,6 @@ class CQuorvinDlg : public CDialog {
 public:
     // Room for the answer, the last byte kept for the terminating zero.
     static constexpr int kResponseBufferSize = 0x100000;
-    static constexpr int kConnectTimeoutMs = 5000;
-    static constexpr int kSendTimeoutMs = 10000;
-    static constexpr int kReceiveWaitMs = 1000;
-    // The answer's first byte may take this long once the server has the request.
-    static constexpr int kFirstByteWaitMs = 10000;
-    static constexpr int kHandshakeTimeoutMs = 5000;
 
     explicit CQuorvinDlg(CWnd* parent = nullptr);
     ~CQuorvinDlg() override;
@@ -113,8 +108,9 @@ public:
     // 1 while an exchange runs; Stop ends it at once, keeping what arrived.
     int IsRequestRunning() const { return m_running ? 1 : 0; }
     void StopRequest();
-    // The last exchange's report, complete once ExchangeRequest has returned.
-    const ExchangeReport& LastReport() const { return m_report; }
+    // The last exchange, complete once ExchangeRequest has returned; the current answer is its.
+    const ExchangeRecord& LastRecord() const { return m_record; }
+    const ExchangeReport& LastReport() const { return m_record.report; }
     // The status line's text, as it shows once events have been handled.
     std::string StatusText() const;
 
@@ -128,8 +124,12 @@ public:
     std::string m_strBody;
     std::string m_strRequest;
     bool m_bTls = false;
+    // The buffer the answers are read into, and the last answer's length: in step with the last
+    // record, whose answer shares the buffer.
     std::shared_ptr<char[]> m_pszResponse;
     int m_nResponseLength = 0;
+    // The time limits of the next exchange.
+    ExchangeLimits m_limits;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -164,7 +164,7 @@ private:
     AnswerPane* m_answerPane = nullptr; // owned by the response pane
     bool m_running = false;
     std::atomic<int> m_stop{0};
-    ExchangeReport m_report;
+    ExchangeRecord m_record;
     // The button that started the running request, and the label it had.
     QPushButton* m_runningButton = nullptr;
     QString m_runningLabel;
@@ -172,8 +172,6 @@ private:
     bool m_declined = false;
     // "address\nport" of the peers whose unverified certificates the user accepted.
     std::set<std::string> m_acceptedPeers;
+    // The chain of the last TLS exchange, which a plain one after it leaves for the view.
     std::vector<std::string> m_certificates;
 };
-
-// The port rule of the port field: atoi's reading (the int range saturated), low 16 bits kept.
-unsigned short PortFromText(const std::string& text);

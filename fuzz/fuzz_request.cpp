@@ -1,31 +1,26 @@
-// Composing the request from any control texts, through the real main window.
+// Composing the request from any field texts, as the window hands them to ComposeRequest.
 //
 // An input is up to four texts split at 0xFF bytes: address, port, parameter, body; missing
-// texts are empty and 0xFF bytes after the third split belong to the body. 0xFF is never part
-// of UTF-8, so as a separator it hides nothing that another invalid byte would not show.
-#include "controls.h"
+// texts are empty and 0xFF bytes after the third split belong to the body. The texts are any
+// bytes, so the composing is tried on more than a field could hold.
+#include "composerequest.h"
 #include "fuzzcheck.h"
-#include "quorvindlg.h"
-#include "resource.h"
-#include "resourcescript.h"
 
-#include <QApplication>
-#include <QLineEdit>
-#include <QPlainTextEdit>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <array>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace {
 
 constexpr char kSeparator = '\xFF';
-
-CQuorvinDlg* dialog = nullptr;
 
 std::array<std::string_view, 4> SplitInput(std::string_view input) {
     std::array<std::string_view, 4> texts;
@@ -38,102 +33,84 @@ std::array<std::string_view, 4> SplitInput(std::string_view input) {
     return texts;
 }
 
-QString FromBytes(std::string_view bytes) {
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-template <typename Widget> Widget* Control(int id) {
-    auto* widget = FindControl<Widget>(*dialog, id);
-    if (widget == nullptr) {
-        std::fprintf(stderr, "control %d is missing or of another kind\n", id);
-        std::abort();
+// The port text as atoi reads it, in 64 bits so nothing overflows, then cut to 16 bits.
+unsigned short ExpectedPort(std::string_view text) {
+    size_t at = 0;
+    while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) {
+        ++at;
     }
-    return widget;
-}
-
-void CheckSame(const char* what, const std::string& expected, const std::string& got) {
-    if (got != expected) {
-        Fail(what, expected, got);
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        negative = text[at] == '-';
+        ++at;
     }
+    long long value = 0;
+    for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+        value = value * 10 + (text[at] - '0');
+        if (value > 0x80000000LL) {
+            value = 0x80000000LL; // beyond the int range either way
+        }
+    }
+    value = negative ? -value : value;
+    const long long saturated = value > 0x7FFFFFFFLL ? 0x7FFFFFFFLL : value;
+    return static_cast<unsigned short>(static_cast<unsigned long long>(saturated) & 0xFFFFu);
 }
 
-struct Texts {
-    std::string address;
-    std::string port;
-    std::string parameter;
-    std::string body;
-};
+// Host: as README.md gives it: the address as typed, but a bare IPv6 literal (a zone after
+// "%" left out) in brackets. The address is read as a C string, up to its first zero byte.
+std::string ExpectedHost(std::string_view address) {
+    const std::string text(address.substr(0, address.find('\0')));
+    if (text.empty() || text[0] == '[' || text.find(':') == std::string::npos) {
+        return std::string(address);
+    }
+    const size_t zone = text.find('%');
+    if (zone != std::string::npos && zone + 1 == text.size()) {
+        return std::string(address);
+    }
+    const std::string literal = text.substr(0, zone);
+    in6_addr value{};
+    if (::inet_pton(AF_INET6, literal.c_str(), &value) != 1) {
+        return std::string(address);
+    }
+    return "[" + literal + "]";
+}
 
-// The request as README.md lists its lines, written out here rather than taken from the window.
-std::string ExpectedRequest(const Texts& t, bool isGet) {
-    std::string request = (isGet ? "GET " : "POST ") + t.parameter + " HTTP/1.1\r\n";
+// The request as README.md lists its lines, written out here rather than taken from the code.
+std::string ExpectedRequest(const RequestFields& f, bool isGet) {
+    std::string request = (isGet ? "GET " : "POST ") + std::string(f.parameter) + " HTTP/1.1\r\n";
     request += "Accept: */*\r\n";
-    request += "Host: " + t.address + "\r\n";
+    request += "Host: " + ExpectedHost(f.address) + "\r\n";
     if (!isGet) {
         request += "Content-Type: text/html\r\n";
-        request += "Content-Length: " + std::to_string(t.body.size()) + "\r\n";
+        request += "Content-Length: " + std::to_string(f.body.size()) + "\r\n";
     }
     request += "Connection: close\r\n\r\n";
     if (!isGet) {
-        request += t.body;
+        request += f.body;
     }
     return request;
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // The target needs no display; a run from a desktop session stays off-screen too.
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // Qt keeps references to these; its own arguments, not libFuzzer's, which it would misread.
-    static int argc = 1;
-    static char name[] = "fuzz_request";
-    static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    AfxSetResourceScript(&QuorvinResources());
-    static CQuorvinDlg window;
-    if (!window.Create()) {
-        std::fprintf(stderr, "the main window could not be built\n");
-        std::abort();
-    }
-    dialog = &window;
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto input = SplitInput(std::string_view(reinterpret_cast<const char*>(data), size));
-    Control<QLineEdit>(IDC_EDIT_ADDRESS)->setText(FromBytes(input[0]));
-    Control<QLineEdit>(IDC_EDIT_PORT)->setText(FromBytes(input[1]));
-    Control<QLineEdit>(IDC_EDIT_PARAMETER)->setText(FromBytes(input[2]));
-    Control<QPlainTextEdit>(IDC_EDIT_BODY)->setPlainText(FromBytes(input[3]));
-
-    Texts t;
-    dialog->GetDlgItemText(IDC_EDIT_ADDRESS, t.address);
-    dialog->GetDlgItemText(IDC_EDIT_PORT, t.port);
-    dialog->GetDlgItemText(IDC_EDIT_PARAMETER, t.parameter);
-    dialog->GetDlgItemText(IDC_EDIT_BODY, t.body);
-    for (const std::string* text : {&t.address, &t.port, &t.parameter, &t.body}) {
-        if (!IsValidUtf8(*text)) {
-            Fail("a control's text is not valid UTF-8", {}, *text);
-        }
+    const RequestFields fields{input[0], input[1], input[2], input[3]};
+    const unsigned short port = ExpectedPort(fields.port);
+    if (PortFromText(fields.port) != port) {
+        Fail("port read", fields.port, std::to_string(PortFromText(fields.port)));
     }
-    const bool usable = !t.address.empty() && PortFromText(t.port) != 0;
-
-    for (int isGet : {1, 0}) {
-        const std::string before = dialog->m_strRequest;
-        const int result = dialog->BuildRequest(isGet);
-        if (result != (usable ? 1 : 0)) {
-            Fail(usable ? "usable inputs were refused" : "unusable inputs were accepted",
-                 "address=" + t.address + " port=" + t.port, std::to_string(result));
+    const bool usable = !fields.address.empty() && port != 0;
+    for (bool isGet : {true, false}) {
+        const std::optional<std::string> request = ComposeRequest(isGet, fields);
+        if (request.has_value() != usable) {
+            Fail(usable ? "usable fields were refused" : "unusable fields were accepted",
+                 "address=" + std::string(fields.address) + " port=" + std::string(fields.port),
+                 request.has_value() ? "a request" : "none");
         }
-        CheckSame("address read", t.address, dialog->m_strAddress);
-        CheckSame("parameter read", t.parameter, dialog->m_strParameter);
-        CheckSame("body read", t.body, dialog->m_strBody);
-        if (dialog->m_nPort != PortFromText(t.port)) {
-            Fail("port read", t.port, std::to_string(dialog->m_nPort));
+        if (request && *request != ExpectedRequest(fields, isGet)) {
+            Fail("composed request", ExpectedRequest(fields, isGet), *request);
         }
-        CheckSame(usable ? "composed request" : "request after refused inputs",
-                  usable ? ExpectedRequest(t, isGet != 0) : before, dialog->m_strRequest);
     }
     return 0;
 }

@@ -84,6 +84,9 @@ constexpr int kSockConnectSliceMs = 200;
 // The most endpoints SockConnectHost takes from a look-up; a table of this size holds them.
 constexpr int kSockMostEndpoints = 32;
 
+// Port 65535 is refused like 0: a port text of -1 comes out as 65535 and must not connect.
+constexpr unsigned short kSockRefusedTopPort = 0xFFFF;
+
 // Reads a host text of either family into up to capacity endpoint records with the port, in
 // the resolver's order:
 // - "[...]": an IPv6 literal; a zone follows "%25" (the URI form, "[fe80::1%25eth0]") or "%";

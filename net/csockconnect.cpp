@@ -66,7 +66,7 @@ int SockSetNonBlocking(int socket) {
 }
 
 int SockStartConnect(const char* host, unsigned short port, int* pending, sockaddr_in* endpoint) {
-    if (port == 0 || port == kRefusedTopPort) {
+    if (port == 0 || port == kSockRefusedTopPort) {
         return -1;
     }
     SocketGuard guard(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));

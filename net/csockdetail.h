@@ -17,8 +17,6 @@ namespace csockdetail {
 // Bytes of a dotted IPv4 text with its terminator.
 constexpr int kAddressText = 16;
 constexpr int kConnectSliceMs = kSockConnectSliceMs;
-// Port 65535 is refused like 0: a port text of -1 comes out as 65535 and must not connect.
-constexpr unsigned short kRefusedTopPort = 0xFFFF;
 
 // Closes the socket on every path that does not hand it to the caller, keeping errno.
 class SocketGuard {

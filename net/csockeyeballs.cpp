@@ -26,14 +26,14 @@ socklen_t UsableLength(const sockaddr_storage& record) {
     if (record.ss_family == AF_INET6) {
         const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&record);
         unsigned short port = ntohs(v6->sin6_port);
-        return port == 0 || port == kRefusedTopPort ? 0 : sizeof(sockaddr_in6);
+        return port == 0 || port == kSockRefusedTopPort ? 0 : sizeof(sockaddr_in6);
     }
     if (record.ss_family == AF_INET) {
         const auto* v4 = reinterpret_cast<const sockaddr_in*>(&record);
         unsigned short port = ntohs(v4->sin_port);
         uint32_t address = v4->sin_addr.s_addr;
         bool refused =
-            port == 0 || port == kRefusedTopPort || address == 0 || address == INADDR_NONE;
+            port == 0 || port == kSockRefusedTopPort || address == 0 || address == INADDR_NONE;
         return refused ? 0 : sizeof(sockaddr_in);
     }
     return 0;
@@ -215,7 +215,7 @@ int SockConnectEndpoints(const sockaddr_storage* table, int count, int timeoutMs
 
 int SockConnectHost(const char* host, unsigned short port, int timeoutMs,
                     sockaddr_storage* connected, const std::atomic<int>* abortFlag) {
-    if (port == 0 || port == kRefusedTopPort) {
+    if (port == 0 || port == kSockRefusedTopPort) {
         return -1;
     }
     std::vector<sockaddr_storage> table(kSockMostEndpoints);

@@ -12,9 +12,9 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 
-# Executions per target: the window target goes through Qt's text layout and is far slower; the
-# pasted-URL reader runs about 140000 a second, so a million take some 7 s.
-declare -A runs=([fuzz_answertext]=100000 [fuzz_pasteurl]=1000000 [fuzz_request]=4000)
+# Executions per target: the pasted-URL reader runs about 140000 a second, so a million take
+# some 7 s; the request composing is as quick.
+declare -A runs=([fuzz_answertext]=100000 [fuzz_pasteurl]=1000000 [fuzz_request]=1000000)
 
 extra=()
 long=false

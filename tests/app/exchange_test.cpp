@@ -4,6 +4,7 @@
 #include "contextmenu.h"
 #include "csock.h"
 #include "exchangestatus.h"
+#include "failingpeers.h"
 #include "fdcount.h"
 #include "panesetting.h"
 #include "quorvindlg.h"
@@ -162,19 +163,52 @@ TEST_F(ExchangeTest, FullBufferIsTheOnlySignOfACutAnswer) {
     EXPECT_TRUE(Has(status, "버퍼가 가득 참 (1,048,575바이트 한도, 응답이 잘림)")) << status;
 }
 
+// The window's limits go into the exchange, and the status line gives their own seconds.
+TEST_F(ExchangeTest, LimitChangedInTheWindowShowsItsOwnSeconds) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().HoldOpen(4000);
+    server.Start();
+    Fill(server.Port());
+    dialog.m_limits.firstByteWaitMs = 1500;
+    EXPECT_EQ(dialog.SendRequest(1), 1);
+    EXPECT_EQ(dialog.LastReport().end, ReadEnd::NoAnswer);
+    EXPECT_EQ(dialog.LastReport().limits.firstByteWaitMs, 1500);
+    const std::string status = Shown();
+    EXPECT_TRUE(Has(status, "1500 ms 안에 응답 없음")) << status;
+}
+
+// The last record is the exchange shown: its answer is the buffer's, not a copy of it, and a
+// kept copy of the record owns its answer.
+TEST_F(ExchangeTest, LastRecordIsTheExchangeShown) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().Send(kAnswer).Close();
+    server.Start();
+    Fill(server.Port());
+    const auto before = std::chrono::system_clock::now();
+    ASSERT_EQ(dialog.SendRequest(1), 1);
+    const auto after = std::chrono::system_clock::now();
+    const ExchangeRecord& record = dialog.LastRecord();
+    EXPECT_GE(record.started, before);
+    EXPECT_LE(record.started, after);
+    EXPECT_EQ(record.host, "127.0.0.1");
+    EXPECT_EQ(record.port, server.Port());
+    EXPECT_FALSE(record.tls);
+    EXPECT_EQ(record.request, dialog.m_strRequest);
+    EXPECT_EQ(record.request, server.Request());
+    EXPECT_EQ(record.answer.View(), kAnswer);
+    EXPECT_EQ(record.answer.View().data(), dialog.m_pszResponse.get());
+    EXPECT_EQ(record.report.received, dialog.m_nResponseLength);
+    const ExchangeRecord kept = record.Kept();
+    EXPECT_NE(kept.answer.View().data(), dialog.m_pszResponse.get());
+    EXPECT_EQ(kept.answer.View(), kAnswer);
+}
+
 // Each failing step keeps its message box, and the status line explains it.
 TEST_F(ExchangeTest, StatusLineNamesTheStepThatFailed) {
-    unsigned short freePort = 0;
-    {
-        ScriptedServer closed; // its port is free again once it is gone
-        freePort = closed.Port();
-    }
-    StalledListener stalled;
-    ASSERT_TRUE(stalled.Ok()) << stalled.Why();
-    ScriptedServer deaf;
-    ASSERT_TRUE(deaf.Ok()) << deaf.Why();
-    deaf.SetReceiveBuffer(4096).StopReading().Pause(300).Reset();
-    deaf.Start();
+    FailingPeers peers;
+    ASSERT_TRUE(peers.Ok()) << peers.Why();
     struct Row {
         const char* name;
         std::string address;
@@ -195,20 +229,20 @@ TEST_F(ExchangeTest, StatusLineNamesTheStepThatFailed) {
          "실패: 이름 조회 - 이 이름의 주소 없음"},
         {"Refused",
          "127.0.0.1",
-         freePort,
+         peers.refusedPort,
          {},
          ExchangeStep::Connect,
          ExchangeFailure::Refused,
          "실패: 연결 - 연결 거부됨"},
         {"NoAnswerToTheConnect",
          "127.0.0.1",
-         stalled.Port(),
+         peers.stalled.Port(),
          {},
          ExchangeStep::Connect,
          ExchangeFailure::ConnectTimeout,
          "실패: 연결 - 5초 안에 연결 응답 없음"},
-        {"SendError", "127.0.0.1", deaf.Port(), big, ExchangeStep::Send, ExchangeFailure::SendError,
-         "실패: 요청 전송 - 전송 오류: "},
+        {"SendError", "127.0.0.1", peers.deaf.Port(), big, ExchangeStep::Send,
+         ExchangeFailure::SendError, "실패: 요청 전송 - 전송 오류: "},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -2,6 +2,7 @@
 #include "casename.h"
 #include "contextmenu.h"
 #include "fdcount.h"
+#include "loopbacklistener.h"
 #include "messagebox.h"
 #include "panesetting.h"
 #include "privatehosts.h"
@@ -350,11 +351,8 @@ TEST_F(RequestTest, UnusableInputMakesNoConnectionAndKeepsTheLastRequest) {
 }
 
 TEST_F(RequestTest, RefusedConnectionIsAReceiveError) {
-    unsigned short port = 0;
-    {
-        ScriptedServer closed; // its port is free again once it is gone
-        port = closed.Port();
-    }
+    const unsigned short port = FreeLoopbackPort();
+    ASSERT_NE(port, 0);
     Fill("127.0.0.1", std::to_string(port));
     EXPECT_EQ(dialog.SendRequest(0), 0);
     EXPECT_EQ(messages, std::vector<std::string>{kReceiveError});
@@ -465,23 +463,6 @@ TEST_F(RequestTest, ShortDottedFormConnects) {
     Fill("127.1", std::to_string(server.Port()));
     EXPECT_EQ(dialog.SendRequest(1), 1);
     EXPECT_NE(server.Request().find("Host: 127.1\r\n"), std::string::npos);
-}
-
-struct PortCase {
-    const char* text;
-    unsigned short port;
-};
-
-TEST(PortFromTextTest, FollowsAtoiAndKeepsTheLow16Bits) {
-    const PortCase cases[] = {
-        {"80", 80},          {"80abc", 80},      {"70000", 4464}, {"-1", 65535},
-        {"  443", 443},      {"+8080", 8080},    {"", 0},         {"abc", 0},
-        {"65536", 0},        {"65535", 65535},   {"0x50", 0},     {"99999999999", 65535},
-        {"-99999999999", 0}, {"\t\n 21 22", 21},
-    };
-    for (const PortCase& c : cases) {
-        EXPECT_EQ(PortFromText(c.text), c.port) << "port text \"" << c.text << "\"";
-    }
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 // The window over TLS, against loopback TLS servers with certificates of a test CA that only
 // SSL_CERT_FILE trusts: the same bytes go out, the answer comes back exact, and a certificate
 // that fails verification sends nothing unless the user says so.
-#include "exchange.h"
 #include "exchangestatus.h"
 #include "quorvindlg.h"
 #include "resource.h"
@@ -19,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -130,28 +128,6 @@ TEST_F(TlsWindowTest, VerifiedRequestsSendTheSameBytes) {
         EXPECT_TRUE(Has(status, "ALPN ")) << status;
         EXPECT_FALSE(Has(status, "인증서 검증 안 됨")) << status;
     }
-}
-
-// The window hands an exchange to a worker only once its quick start has run out; a handshake
-// must not end the quick start early, or every TLS request pays for the hand-off.
-TEST_F(TlsWindowTest, HandshakeGoesOnWithinTheCallersWait) {
-    const std::unique_ptr<TlsServer> server = AnsweringServer();
-    ASSERT_TRUE(server->Ok()) << server->Why();
-    std::vector<char> buffer(CQuorvinDlg::kResponseBufferSize);
-    ExchangeJob job;
-    job.host = "127.0.0.1";
-    job.port = server->Port();
-    job.request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-    job.tls = true;
-    job.buffer = buffer.data();
-    job.capacity = static_cast<int>(buffer.size());
-    ExchangeReport report;
-    const std::atomic<int> stop{0};
-    Exchange exchange(job, &report, nullptr, &stop);
-    ASSERT_TRUE(exchange.Advance(10000));
-    EXPECT_EQ(exchange.Result(), 1);
-    EXPECT_EQ(std::string(buffer.data(), report.received), kAnswer);
-    EXPECT_EQ(server->Connection().request, job.request);
 }
 
 TEST_F(TlsWindowTest, MebibyteAnswerIsShownWholeAndTruncationIsNamed) {

@@ -33,3 +33,13 @@ int ListenOnLoopback(unsigned short port, int backlog, int flags, unsigned short
     }
     return fd;
 }
+
+unsigned short FreeLoopbackPort() {
+    unsigned short port = 0;
+    const int fd = ListenOnLoopback(0, 1, 0, &port);
+    if (fd < 0) {
+        return 0;
+    }
+    ::close(fd);
+    return port;
+}

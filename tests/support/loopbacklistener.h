@@ -6,3 +6,6 @@
 // when that is not null; or -1 with errno kept.
 int ListenOnLoopback(unsigned short port = 0, int backlog = 8, int flags = 0,
                      unsigned short* boundPort = nullptr);
+
+// A port of 127.0.0.1 that nothing listens on: a listener's, closed again. 0 if none could be had.
+unsigned short FreeLoopbackPort();

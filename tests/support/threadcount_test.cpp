@@ -43,6 +43,8 @@ private:
 };
 
 TEST(RunningThreadCountTest, CountsOurThreadsButNotQtsPooledOnes) {
+    // ThreadSanitizer starts a helper thread of its own with the first thread a program makes.
+    std::thread([] {}).join();
     const int before = RunningThreadCount();
     ASSERT_GE(before, 1);
     {

@@ -19,12 +19,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Port 65535 is what a port text of -1 comes out as; the toolkit never connects to it.
-constexpr unsigned short kRefusedTopPort = 0xFFFF;
-
-int MsSince(Clock::time_point start) {
+// Milliseconds from one time to another, by default to now.
+int MsSince(Clock::time_point from, Clock::time_point to = Clock::now()) {
     return static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
 }
 
 } // namespace
@@ -46,6 +44,8 @@ Exchange::Exchange(const ExchangeJob& job, ExchangeReport* report, ExchangeProgr
     : m_job(job), m_report(*report), m_progress(progress), m_stop(stop) {
     m_report = ExchangeReport{};
     m_report.requestLength = static_cast<int>(job.request.size());
+    m_report.limits = job.limits;
+    m_report.capacity = job.capacity;
     Enter(Stage::LookUp);
 }
 
@@ -58,10 +58,6 @@ void Exchange::CloseConnection() {
     m_tls = nullptr;
     SockClose(m_socket);
     m_socket = -1;
-}
-
-int Exchange::SinceMs(Clock::time_point start) const {
-    return MsSince(start);
 }
 
 bool Exchange::Advance(int waitMs) {
@@ -123,11 +119,16 @@ void Exchange::Finish(int result) {
     Enter(Stage::Finished);
 }
 
-void Exchange::Fail(ExchangeFailure failure, int errorCode) {
-    m_report.failedStep = StepOf(m_stage);
+void Exchange::Fail(ExchangeStep step, ExchangeFailure failure, int errorCode) {
+    m_report.failedStep = step;
     m_report.failure = failure;
     m_report.errorCode = errorCode;
     Finish(0);
+}
+
+void Exchange::FailConnect(int error) {
+    Fail(ExchangeStep::Connect,
+         error == ECONNREFUSED ? ExchangeFailure::Refused : ExchangeFailure::ConnectError, error);
 }
 
 // What arrived before a stop is kept, and no message is due.
@@ -197,9 +198,9 @@ void Exchange::LookUpSlice(int waitMs) {
                                  [this] { return m_lookUp->finished; })) {
         return;
     }
-    m_report.times.lookupMs = SinceMs(m_stageStart);
+    m_report.times.lookupMs = MsSince(m_stageStart);
     if (m_lookUp->count <= 0) {
-        Fail(ExchangeFailure::NoAddress);
+        Fail(ExchangeStep::Lookup, ExchangeFailure::NoAddress);
         return;
     }
     hold.unlock();
@@ -212,7 +213,7 @@ void Exchange::Connected(const sockaddr_storage& endpoint) {
     unsigned short port = 0;
     SockEndpointToText(&endpoint, &text, &port, 1);
     m_report.endpoint = text + ":" + std::to_string(port);
-    m_report.times.connectMs = SinceMs(m_stageStart);
+    m_report.times.connectMs = MsSince(m_stageStart);
     if (m_job.tls) {
         m_report.tls = true;
         Enter(Stage::Handshake);
@@ -228,11 +229,11 @@ void Exchange::HandshakeSlice(int waitMs) {
         if (m_tls == nullptr) {
             // No session: OpenSSL or its trust store (SSL_CERT_FILE, say) could not be set up.
             m_report.tlsFailure = kTlsFailSetup;
-            Fail(ExchangeFailure::TlsFailed);
+            Fail(ExchangeStep::Handshake, ExchangeFailure::TlsFailed);
             return;
         }
     }
-    const int left = m_job.limits.handshakeTimeoutMs - SinceMs(m_stageStart);
+    const int left = m_job.limits.handshakeTimeoutMs - MsSince(m_stageStart);
     // Past the time-out one last look fails the session with its cause.
     const int result =
         left > 0 ? TlsHandshakeSlice(m_tls, std::min(left, waitMs)) : TlsHandshake(m_tls, 0);
@@ -242,11 +243,11 @@ void Exchange::HandshakeSlice(int waitMs) {
     TlsGetInfo(m_tls, &m_report.tlsInfo);
     TlsPeerCertificates(m_tls, &m_report.certificates);
     m_report.tlsFailure = TlsFailure(m_tls, &m_report.tlsDetail);
-    m_report.times.handshakeMs = SinceMs(m_stageStart);
+    m_report.times.handshakeMs = MsSince(m_stageStart);
     if ((result == 0 && !m_job.acceptUnverified) || m_report.tlsFailure == kTlsFailUnverified) {
-        Fail(ExchangeFailure::Unverified);
+        Fail(ExchangeStep::Handshake, ExchangeFailure::Unverified);
     } else if (result < 0) {
-        Fail(ExchangeFailure::TlsFailed);
+        Fail(ExchangeStep::Handshake, ExchangeFailure::TlsFailed);
     } else {
         Enter(Stage::Send);
         m_sendStart = m_stageStart;
@@ -273,8 +274,8 @@ int Exchange::WaitSent(int waitMs) {
 }
 
 void Exchange::StartConnect() {
-    if (m_job.port == kRefusedTopPort) {
-        Fail(ExchangeFailure::ConnectError, EINVAL);
+    if (m_job.port == kSockRefusedTopPort) {
+        Fail(ExchangeStep::Connect, ExchangeFailure::ConnectError, EINVAL);
         return;
     }
     if (m_lookUp->count > 1) {
@@ -284,8 +285,7 @@ void Exchange::StartConnect() {
     int pending = 0;
     m_socket = SockStartConnectEndpoint(&m_lookUp->endpoints[0], &pending);
     if (m_socket < 0) {
-        Fail(errno == ECONNREFUSED ? ExchangeFailure::Refused : ExchangeFailure::ConnectError,
-             errno);
+        FailConnect(errno);
     } else if (pending == 0) {
         Connected(m_lookUp->endpoints[0]);
     }
@@ -303,11 +303,10 @@ void Exchange::RaceSlice() {
         Connected(winner);
     } else if (Stopped()) {
         Stop();
-    } else if (SinceMs(m_stageStart) >= m_job.limits.connectTimeoutMs - kExchangeSliceMs) {
-        Fail(ExchangeFailure::ConnectTimeout);
+    } else if (MsSince(m_stageStart) >= m_job.limits.connectTimeoutMs - kExchangeSliceMs) {
+        Fail(ExchangeStep::Connect, ExchangeFailure::ConnectTimeout);
     } else {
-        Fail(error == ECONNREFUSED ? ExchangeFailure::Refused : ExchangeFailure::ConnectError,
-             error);
+        FailConnect(error);
     }
 }
 
@@ -316,16 +315,15 @@ void Exchange::ConnectSlice(int waitMs) {
         RaceSlice();
         return;
     }
-    const int left = m_job.limits.connectTimeoutMs - SinceMs(m_stageStart);
+    const int left = m_job.limits.connectTimeoutMs - MsSince(m_stageStart);
     if (left <= 0) {
-        Fail(ExchangeFailure::ConnectTimeout);
+        Fail(ExchangeStep::Connect, ExchangeFailure::ConnectTimeout);
         return;
     }
     int error = 0;
     int result = SockConnectResult(m_socket, std::min(left, waitMs), &error);
     if (result < 0) {
-        Fail(error == ECONNREFUSED ? ExchangeFailure::Refused : ExchangeFailure::ConnectError,
-             error);
+        FailConnect(error);
     } else if (result == 1) {
         Connected(m_lookUp->endpoints[0]);
     }
@@ -335,9 +333,9 @@ void Exchange::SendSlice(int waitMs) {
     const int length = static_cast<int>(m_job.request.size());
     int& sent = m_report.sent;
     while (sent < length) {
-        const int left = m_job.limits.sendTimeoutMs - SinceMs(m_sendStart);
+        const int left = m_job.limits.sendTimeoutMs - MsSince(m_sendStart);
         if (left <= 0) {
-            Fail(ExchangeFailure::SendTimeout);
+            Fail(ExchangeStep::Send, ExchangeFailure::SendTimeout);
             return;
         }
         const int before = sent;
@@ -348,11 +346,11 @@ void Exchange::SendSlice(int waitMs) {
             // what it sent is still worth showing, so the answer is read as usual.
             if (error == EPIPE || error == ECONNRESET || m_tls != nullptr) {
                 m_report.errorCode = error;
-                m_report.times.sendMs = SinceMs(m_sendStart);
+                m_report.times.sendMs = MsSince(m_sendStart);
                 Enter(Stage::Receive);
                 return;
             }
-            Fail(ExchangeFailure::SendError, error);
+            Fail(ExchangeStep::Send, ExchangeFailure::SendError, error);
             return;
         }
         sent += result;
@@ -369,11 +367,11 @@ void Exchange::SendSlice(int waitMs) {
 // be queued here while a slow server reads it. The wait stays within the send time-out; what
 // follows is the same whether the queue emptied or not.
 void Exchange::WaitSentSlice(int waitMs) {
-    const int left = m_job.limits.sendTimeoutMs - SinceMs(m_sendStart);
+    const int left = m_job.limits.sendTimeoutMs - MsSince(m_sendStart);
     if (left > 0 && WaitSent(std::min(left, waitMs)) == 0 && left > waitMs) {
         return;
     }
-    m_report.times.sendMs = SinceMs(m_sendStart);
+    m_report.times.sendMs = MsSince(m_sendStart);
     Enter(Stage::Receive);
 }
 
@@ -384,7 +382,7 @@ void Exchange::ReceiveSlice(int waitMs) {
     } else {
         const bool begun = received > 0;
         const int limit = begun ? m_job.limits.silenceMs : m_job.limits.firstByteWaitMs;
-        const int left = limit - SinceMs(begun ? m_lastByte : m_stageStart);
+        const int left = limit - MsSince(begun ? m_lastByte : m_stageStart);
         int closed = 0;
         // A look at what is waiting comes before the time-out, so nothing that arrived is left.
         char* into = m_job.buffer + received;
@@ -420,12 +418,8 @@ void Exchange::ReceiveSlice(int waitMs) {
         }
     }
     if (received > 0) {
-        auto ms = [](Clock::duration span) {
-            return static_cast<int>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(span).count());
-        };
-        m_report.times.firstByteMs = ms(m_firstByte - m_stageStart);
-        m_report.times.lastByteMs = ms(m_lastByte - m_firstByte);
+        m_report.times.firstByteMs = MsSince(m_stageStart, m_firstByte);
+        m_report.times.lastByteMs = MsSince(m_firstByte, m_lastByte);
     }
     if (m_report.sent < m_report.requestLength) {
         // The send was cut short by the peer: only an answer makes that a success.
@@ -434,8 +428,7 @@ void Exchange::ReceiveSlice(int waitMs) {
             Finish(1);
         } else {
             m_report.end = ReadEnd::None;
-            m_stage = Stage::Send;
-            Fail(ExchangeFailure::SendError, m_report.errorCode);
+            Fail(ExchangeStep::Send, ExchangeFailure::SendError, m_report.errorCode);
         }
         return;
     }
@@ -453,7 +446,7 @@ ExchangeThread::ExchangeThread(Exchange& exchange) : m_exchange(exchange) {}
 
 ExchangeThread::~ExchangeThread() {
     RequestStop();
-    WaitForEnd(0x7FFF);
+    WaitForEnd(kExchangeThreadEndSeconds);
 }
 
 bool ExchangeThread::WaitOrWake(int waitMs, std::function<void()> wake) {

@@ -1,4 +1,5 @@
-// Bytes that the views showing them and whoever else needs them share instead of copying.
+// Bytes that the views showing them, the records holding them and whoever else needs them
+// share instead of copying.
 #pragma once
 
 #include <cstddef>

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sockaddr_storage;
@@ -48,6 +49,7 @@ enum class ReadEnd : int {
 // The TLS toolkit gave no session at all, which its codes leave unnamed.
 constexpr int kTlsFailSetup = -1;
 
+// The one definition of the exchange's time limits; the report carries those it ran with.
 struct ExchangeLimits {
     int connectTimeoutMs = 5000;
     int sendTimeoutMs = 10000;
@@ -62,7 +64,8 @@ struct ExchangeLimits {
 struct ExchangeJob {
     std::string host;
     unsigned short port = 0;
-    std::string request;
+    // Bytes the caller keeps alive, like the buffer.
+    std::string_view request;
     // Over TLS; with acceptUnverified a certificate that fails verification does not stop it.
     bool tls = false;
     bool acceptUnverified = false;
@@ -96,6 +99,9 @@ struct ExchangeReport {
     bool stopped = false;
     std::string endpoint; // the address and port connected, "127.0.0.1:8080", "[::1]:8080"
     ExchangeTimes times;
+    // What the exchange ran with: its time limits and the room for the answer.
+    ExchangeLimits limits;
+    int capacity = 0;
 
     bool tls = false;
     TlsInfo tlsInfo;
@@ -120,6 +126,9 @@ int RunExchange(const ExchangeJob& job, ExchangeReport* report, ExchangeProgress
                 const std::atomic<int>* stop);
 
 constexpr int kExchangeSliceMs = 50;
+// A worker ends within a slice of a stop; this bound (in seconds, as CThread::WaitForEnd counts)
+// only keeps a wedged one from holding its owner for ever.
+constexpr int kExchangeThreadEndSeconds = 0x7FFF;
 
 // The exchange as a sequence of bounded slices, so that one thread may begin it and another
 // carry it on: the window runs a quick exchange itself and hands a slow one to a worker.
@@ -146,7 +155,9 @@ private:
     static ExchangeStep StepOf(Stage stage);
     void Enter(Stage stage);
     void Finish(int result);
-    void Fail(ExchangeFailure failure, int errorCode = 0);
+    void Fail(ExchangeStep step, ExchangeFailure failure, int errorCode = 0);
+    // A refused connection, or another connect error.
+    void FailConnect(int error);
     void Stop();
     bool Stopped() const { return m_stop != nullptr && m_stop->load() != 0; }
     void LookUpSlice(int waitMs);
@@ -163,7 +174,6 @@ private:
     void CloseConnection();
     void WaitSentSlice(int waitMs);
     void ReceiveSlice(int waitMs);
-    int SinceMs(std::chrono::steady_clock::time_point start) const;
 
     const ExchangeJob& m_job;
     ExchangeReport& m_report;

@@ -6,8 +6,8 @@
 #include <string>
 
 // The finished exchange: the bytes received, why the reading stopped and how long each step
-// took; for a failure, which step failed and why.
-std::string ExchangeStatusText(const ExchangeReport& report, int bufferLimit);
+// took; for a failure, which step failed and why. Limits are given as the report's own.
+std::string ExchangeStatusText(const ExchangeReport& report);
 
 // The running exchange: its step, the bytes so far and the time since the click.
 std::string ExchangeProgressText(ExchangeStep step, int received, int elapsedMs);

@@ -1,0 +1,24 @@
+// One exchange as a value: when and where it went, the bytes each way, and what happened.
+#pragma once
+
+#include "exchange.h"
+#include "sharedbytes.h"
+
+#include <chrono>
+#include <string>
+
+struct ExchangeRecord {
+    std::chrono::system_clock::time_point started;
+    std::string host;
+    unsigned short port = 0;
+    bool tls = false;
+    std::string request;
+    // The window's current record shares the buffer the answer was read into (see Kept).
+    SharedBytes answer;
+    // What happened, the limits it ran with and, over TLS, the peer's chain.
+    ExchangeReport report;
+
+    // The same record owning its answer at its exact size, so that a record kept past the next
+    // exchange does not pin the buffer the answer was read into.
+    ExchangeRecord Kept() const;
+};

@@ -1,0 +1,91 @@
+// Every text the status line shows about an exchange, in one table.
+#pragma once
+
+namespace exchangetexts {
+
+inline constexpr char kSeparator[] = " · ";
+inline constexpr char kListSeparator[] = ", ";
+inline constexpr char kBytes[] = "바이트";
+inline constexpr char kSeconds[] = "초";
+inline constexpr char kMs[] = " ms";
+inline constexpr char kUnknownError[] = "알 수 없는 오류";
+
+// The steps.
+inline constexpr char kStepLookup[] = "이름 조회";
+inline constexpr char kStepConnect[] = "연결";
+inline constexpr char kStepHandshake[] = "TLS 핸드셰이크";
+inline constexpr char kStepSend[] = "요청 전송";
+inline constexpr char kStepReceive[] = "수신";
+inline constexpr char kStepDone[] = "완료";
+
+// Why a TLS session failed.
+inline constexpr char kTlsNoTls[] = "서버가 TLS로 응답하지 않음";
+inline constexpr char kTlsTimeout[] = " 안에 핸드셰이크가 끝나지 않음";
+inline constexpr char kTlsAlert[] = "서버의 경고";
+inline constexpr char kTlsVersion[] = "공통 TLS 버전 없음 (1.2, 1.3만 씀)";
+inline constexpr char kTlsReset[] = "핸드셰이크 중 연결이 재설정됨";
+inline constexpr char kTlsClosed[] = "핸드셰이크 중 서버가 연결을 닫음";
+inline constexpr char kTlsSetup[] =
+    "TLS를 준비하지 못함 (OpenSSL, 또는 SSL_CERT_FILE이나 시스템의 신뢰할 인증서)";
+inline constexpr char kTlsOther[] = "TLS 오류";
+inline constexpr char kDetail[] = ": ";
+
+// The session.
+inline constexpr char kAlpn[] = ", ALPN ";
+inline constexpr char kAlpnNone[] = "없음";
+inline constexpr char kUnverifiedOpen[] = ", 인증서 검증 안 됨 (";
+inline constexpr char kClose[] = ")";
+
+// Why the exchange failed.
+inline constexpr char kFailed[] = "실패: ";
+inline constexpr char kFailedStepEnd[] = " - ";
+inline constexpr char kNoAddress[] = "이 이름의 주소 없음";
+inline constexpr char kRefused[] = "연결 거부됨";
+inline constexpr char kConnectTimeout[] = " 안에 연결 응답 없음";
+inline constexpr char kSendTimeout[] = " 안에 요청을 다 보내지 못함 (";
+inline constexpr char kOf[] = "/";
+inline constexpr char kSendError[] = "전송 오류: ";
+inline constexpr char kNotSent[] = ", 보내지 않음";
+
+// Why the reading ended.
+inline constexpr char kClosed[] = "서버가 연결을 닫음";
+inline constexpr char kClosedWithoutNotify[] = "서버가 연결을 닫음 (close_notify 없이)";
+inline constexpr char kSilentBefore[] = "서버가 ";
+inline constexpr char kSilentAfter[] = " 동안 보내지 않음";
+inline constexpr char kNoAnswer[] = " 안에 응답 없음";
+inline constexpr char kBufferFullBefore[] = "버퍼가 가득 참 (";
+inline constexpr char kBufferFullAfter[] = " 한도, 응답이 잘림)";
+inline constexpr char kReset[] = "연결이 재설정됨";
+inline constexpr char kReceiveError[] = "수신 오류: ";
+inline constexpr char kStopped[] = "사용자가 중지함";
+
+// The rest of the line.
+inline constexpr char kReceived[] = " 수신";
+inline constexpr char kEarlyAnswerBefore[] = "요청은 일부만 전송됨 (";
+inline constexpr char kEarlyAnswerAfter[] = "), 서버가 먼저 응답함";
+
+// The times of the steps.
+inline constexpr char kTimeLookup[] = "조회";
+inline constexpr char kTimeConnect[] = "연결";
+inline constexpr char kTimeTls[] = "TLS";
+inline constexpr char kTimeSend[] = "전송";
+inline constexpr char kTimeFirstByte[] = "첫 바이트";
+inline constexpr char kTimeLastByte[] = "마지막 바이트";
+
+// The running exchange.
+inline constexpr char kRunning[] = "진행 중: ";
+inline constexpr char kStopHint[] = "Esc: 중지";
+
+// The certificate's problem.
+inline constexpr char kVerified[] = "검증됨";
+inline constexpr char kNameMismatch[] = "인증서의 이름이 주소와 맞지 않음";
+inline constexpr char kExpired[] = "인증서가 만료됨";
+inline constexpr char kNotYetValid[] = "인증서가 아직 유효하지 않음";
+inline constexpr char kUntrusted[] = "발급자를 알 수 없거나 자체 서명된 인증서";
+inline constexpr char kRevoked[] = "인증서가 폐기됨";
+inline constexpr char kVerifyFailed[] = "인증서 검증 실패";
+
+// Inputs that make no request.
+inline constexpr char kInputError[] = "실패: 입력 - 주소가 비어 있거나 포트가 0";
+
+} // namespace exchangetexts

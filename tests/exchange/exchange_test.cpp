@@ -1,0 +1,302 @@
+// The exchange on its own, against scripted loopback servers: how the reading ends, which
+// step fails and why, the limits it ran with, a stop from another thread, the worker's wake,
+// and TLS within the caller's wait.
+#include "casename.h"
+#include "csock.h"
+#include "exchange.h"
+#include "exchangestatus.h"
+#include "failingpeers.h"
+#include "fdcount.h"
+#include "scriptedserver.h"
+#include "testca.h"
+#include "tlsserver.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+const std::string kGet = "GET / HTTP/1.1\r\nAccept: */*\r\nHost: 127.0.0.1\r\n\r\n";
+constexpr int kCapacity = 0x100000 - 1;
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A job to 127.0.0.1 with a buffer of its own.
+struct Job {
+    explicit Job(unsigned short port, std::string request = kGet, int capacity = kCapacity)
+        : bytes(std::move(request)), buffer(static_cast<size_t>(capacity)) {
+        job.host = "127.0.0.1";
+        job.port = port;
+        job.request = bytes;
+        job.buffer = buffer.data();
+        job.capacity = capacity;
+    }
+    std::string Answer() const {
+        return std::string(buffer.data(), static_cast<size_t>(report.received));
+    }
+    int Run(const std::atomic<int>* stop = nullptr) {
+        return RunExchange(job, &report, &progress, stop);
+    }
+
+    std::string bytes;
+    std::vector<char> buffer;
+    ExchangeJob job;
+    ExchangeReport report;
+    ExchangeProgress progress;
+};
+
+struct EndCase {
+    const char* name;
+    std::function<void(ScriptedServer&)> script;
+    std::function<void(ExchangeLimits&)> limits;
+    int capacity;
+    std::string answer;
+    ReadEnd end;
+    std::string status; // a part of the status text
+};
+
+void PrintTo(const EndCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ReadEndTest : public ::testing::TestWithParam<EndCase> {};
+
+// Every reason the reading stops, with the limits of the job, not the window's defaults.
+TEST_P(ReadEndTest, ReportSaysWhyReadingStopped) {
+    const EndCase& c = GetParam();
+    const int descriptors = OpenDescriptorCount();
+    {
+        ScriptedServer server;
+        ASSERT_TRUE(server.Ok()) << server.Why();
+        c.script(server);
+        server.Start();
+        Job job(server.Port(), kGet, c.capacity);
+        c.limits(job.job.limits);
+        EXPECT_EQ(job.Run(), 1);
+        EXPECT_EQ(job.report.failure, ExchangeFailure::None);
+        EXPECT_EQ(job.report.end, c.end);
+        EXPECT_EQ(job.Answer(), c.answer);
+        EXPECT_EQ(job.progress.received.load(), job.report.received);
+        EXPECT_EQ(job.report.sent, static_cast<int>(kGet.size()));
+        EXPECT_EQ(job.report.limits.silenceMs, job.job.limits.silenceMs);
+        EXPECT_EQ(job.report.limits.firstByteWaitMs, job.job.limits.firstByteWaitMs);
+        EXPECT_EQ(job.report.capacity, c.capacity);
+        EXPECT_EQ(job.report.endpoint, "127.0.0.1:" + std::to_string(server.Port()));
+        EXPECT_EQ(server.Request(), kGet);
+        const std::string status = ExchangeStatusText(job.report);
+        EXPECT_TRUE(Has(status, c.status)) << status;
+        EXPECT_EQ(Has(status, "첫 바이트 "), !c.answer.empty()) << status;
+        EXPECT_TRUE(server.WaitFinished());
+    }
+    EXPECT_EQ(OpenDescriptorCount(), descriptors);
+}
+
+void Defaults(ExchangeLimits&) {}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, ReadEndTest,
+    ::testing::Values(
+        EndCase{"Closed", [](ScriptedServer& s) { s.ReadRequest().Send(kAnswer).Close(); },
+                Defaults, kCapacity, kAnswer, ReadEnd::Closed, "서버가 연결을 닫음"},
+        EndCase{
+            "FellSilentForAShortenedLimit",
+            [](ScriptedServer& s) { s.ReadRequest().Send("HTTP/1.1 200 OK\r\n").HoldOpen(3000); },
+            [](ExchangeLimits& l) { l.silenceMs = 300; }, kCapacity, "HTTP/1.1 200 OK\r\n",
+            ReadEnd::Silent, "서버가 300 ms 동안 보내지 않음"},
+        EndCase{"Reset",
+                [](ScriptedServer& s) { s.ReadRequest().Send("HTTP/1.1 200").Pause(200).Reset(); },
+                Defaults, kCapacity, "HTTP/1.1 200", ReadEnd::Reset, "연결이 재설정됨"},
+        EndCase{"ClosedWithoutAByte", [](ScriptedServer& s) { s.ReadRequest().Close(); }, Defaults,
+                kCapacity, "", ReadEnd::Closed, "0바이트 수신"},
+        EndCase{"NoAnswerWithinAShortenedWait",
+                [](ScriptedServer& s) { s.ReadRequest().HoldOpen(2500); },
+                [](ExchangeLimits& l) { l.firstByteWaitMs = 1000; }, kCapacity, "",
+                ReadEnd::NoAnswer, "1초 안에 응답 없음"},
+        EndCase{
+            "BufferFull",
+            [](ScriptedServer& s) { s.ReadRequest().Send(std::string(300, 'a')).ReadFor(3000); },
+            Defaults, 100, std::string(100, 'a'), ReadEnd::BufferFull,
+            "버퍼가 가득 참 (100바이트 한도, 응답이 잘림)"}),
+    CaseName());
+
+// Each failing step is the one the report names, with its reason.
+TEST(ExchangeFailureTest, ReportNamesTheStepThatFailed) {
+    FailingPeers peers;
+    ASSERT_TRUE(peers.Ok()) << peers.Why();
+    ScriptedServer slow;
+    ASSERT_TRUE(slow.Ok()) << slow.Why();
+    slow.SetReceiveBuffer(4096).StopReading().HoldOpen(5000);
+    // More than the socket buffers hold, to a server that reads none of it.
+    const std::string big = "POST / HTTP/1.1\r\n\r\n" + std::string(8 << 20, 'b');
+    struct Row {
+        const char* name;
+        std::string host;
+        unsigned short port;
+        const std::string& request;
+        std::function<void(ExchangeLimits&)> limits;
+        ExchangeStep step;
+        ExchangeFailure failure;
+        int errorCode; // -1: any
+        std::string status;
+    };
+    const Row rows[] = {
+        {"MalformedDotted", "1.2.3.4.5", 80, kGet, Defaults, ExchangeStep::Lookup,
+         ExchangeFailure::NoAddress, 0, "실패: 이름 조회 - 이 이름의 주소 없음"},
+        {"Refused", "127.0.0.1", peers.refusedPort, kGet, Defaults, ExchangeStep::Connect,
+         ExchangeFailure::Refused, ECONNREFUSED, "실패: 연결 - 연결 거부됨"},
+        {"TopPort", "127.0.0.1", kSockRefusedTopPort, kGet, Defaults, ExchangeStep::Connect,
+         ExchangeFailure::ConnectError, EINVAL, "실패: 연결 - "},
+        {"NoAnswerToTheConnect", "127.0.0.1", peers.stalled.Port(), kGet,
+         [](ExchangeLimits& l) { l.connectTimeoutMs = 1500; }, ExchangeStep::Connect,
+         ExchangeFailure::ConnectTimeout, 0, "실패: 연결 - 1500 ms 안에 연결 응답 없음"},
+        {"SendError", "127.0.0.1", peers.deaf.Port(), big, Defaults, ExchangeStep::Send,
+         ExchangeFailure::SendError, -1, "실패: 요청 전송 - 전송 오류: "},
+        {"SendTimeout", "127.0.0.1", slow.Port(), big,
+         [](ExchangeLimits& l) { l.sendTimeoutMs = 1000; }, ExchangeStep::Send,
+         ExchangeFailure::SendTimeout, 0, "실패: 요청 전송 - 1초 안에 요청을 다 보내지 못함 ("},
+    };
+    slow.Start();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Job job(row.port, row.request);
+        job.job.host = row.host;
+        row.limits(job.job.limits);
+        EXPECT_EQ(job.Run(), 0);
+        EXPECT_EQ(job.report.failedStep, row.step);
+        EXPECT_EQ(job.report.failure, row.failure);
+        if (row.errorCode >= 0) {
+            EXPECT_EQ(job.report.errorCode, row.errorCode);
+        }
+        EXPECT_EQ(job.report.end, ReadEnd::None);
+        const std::string status = ExchangeStatusText(job.report);
+        EXPECT_TRUE(Has(status, row.status)) << status;
+    }
+}
+
+// A server may answer a large POST before reading it and close; the answer is kept.
+TEST(ExchangeEarlyAnswerTest, AnswerBeforeTheWholeRequestIsKept) {
+    const std::string early = "HTTP/1.1 413 Payload Too Large\r\nConnection: close\r\n\r\n";
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.SetReceiveBuffer(4096).StopReading().Send(early).Pause(200).Close();
+    server.Start();
+    Job job(server.Port(), "POST / HTTP/1.1\r\n\r\n" + std::string(8 << 20, 'b'));
+    EXPECT_EQ(job.Run(), 1);
+    EXPECT_TRUE(job.report.earlyAnswer);
+    EXPECT_LT(job.report.sent, job.report.requestLength);
+    EXPECT_EQ(job.Answer(), early);
+    EXPECT_TRUE(Has(ExchangeStatusText(job.report), "서버가 먼저 응답함"));
+}
+
+// A name goes to the look-up thread, and both loopback addresses race on the caller.
+TEST(ExchangeLookUpTest, NameIsLookedUpAndConnected) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().Send(kAnswer).Close();
+    server.Start();
+    Job job(server.Port());
+    job.job.host = "localhost";
+    EXPECT_EQ(job.Run(), 1);
+    EXPECT_EQ(job.Answer(), kAnswer);
+    EXPECT_GE(job.report.times.lookupMs, 0);
+    EXPECT_EQ(job.report.endpoint, "127.0.0.1:" + std::to_string(server.Port()));
+}
+
+// What a worker thread's owner sees: a stop from another thread ends the exchange with what
+// arrived, and a worker that finishes later wakes its owner once.
+TEST(ExchangeThreadTest, StopFromTheOwnerEndsTheWorkersExchange) {
+    ScriptedServer drip;
+    ASSERT_TRUE(drip.Ok()) << drip.Why();
+    drip.ReadRequest().Send("HTTP/1.1 2").HoldOpen(10000);
+    drip.Start();
+    Job job(drip.Port());
+    std::atomic<int> stop{0};
+    Exchange exchange(job.job, &job.report, &job.progress, &stop);
+    // The caller's own slices, until the first bytes are in; bounded by the first-byte wait.
+    for (int slice = 0; slice < 400 && job.progress.received.load() == 0; ++slice) {
+        ASSERT_FALSE(exchange.Advance(kExchangeSliceMs));
+    }
+    ASSERT_GT(job.progress.received.load(), 0);
+    ExchangeThread worker(exchange);
+    ASSERT_EQ(worker.Start("exchange"), 1);
+    stop.store(1);
+    EXPECT_TRUE(worker.WaitOrWake(10000, [] {}));
+    EXPECT_EQ(worker.WaitForEnd(30), 1);
+    EXPECT_EQ(exchange.Result(), 1);
+    EXPECT_TRUE(job.report.stopped);
+    EXPECT_EQ(job.report.end, ReadEnd::Stopped);
+    EXPECT_EQ(job.Answer(), "HTTP/1.1 2");
+    EXPECT_TRUE(Has(ExchangeStatusText(job.report), "사용자가 중지함"));
+}
+
+TEST(ExchangeThreadTest, WorkerWakesItsOwnerOnceWhenItFinishes) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().Pause(500).Send(kAnswer).Close();
+    server.Start();
+    Job job(server.Port());
+    const std::atomic<int> stop{0};
+    Exchange exchange(job.job, &job.report, &job.progress, &stop);
+    ASSERT_FALSE(exchange.Advance(0));
+    std::mutex lock;
+    std::condition_variable woken;
+    int wakes = 0;
+    {
+        ExchangeThread worker(exchange);
+        ASSERT_EQ(worker.Start("exchange"), 1);
+        if (!worker.WaitOrWake(0, [&] {
+                std::lock_guard<std::mutex> hold(lock);
+                ++wakes;
+                woken.notify_all();
+            })) {
+            std::unique_lock<std::mutex> hold(lock);
+            EXPECT_TRUE(woken.wait_for(hold, std::chrono::seconds(20), [&] { return wakes > 0; }));
+        }
+        EXPECT_EQ(worker.WaitForEnd(30), 1);
+    }
+    EXPECT_LE(wakes, 1);
+    EXPECT_EQ(exchange.Result(), 1);
+    EXPECT_EQ(job.Answer(), kAnswer);
+    EXPECT_EQ(job.report.end, ReadEnd::Closed);
+}
+
+// The window hands an exchange to a worker only once its quick start has run out; a handshake
+// must not end the quick start early, or every TLS request pays for the hand-off.
+TEST(ExchangeTlsTest, HandshakeGoesOnWithinTheCallersWait) {
+    ASSERT_TRUE(TestCa::Shared().Ok()) << TestCa::Shared().Why();
+    const TestCa::Issued& issued = TestCa::Shared().Get(TestCa::kValid);
+    auto server = std::make_unique<TlsServer>(issued.certificateFile, issued.keyFile);
+    server->Handshake().ReadRequest().Send(kAnswer).Close();
+    server->Start();
+    ASSERT_TRUE(server->Ok()) << server->Why();
+    std::vector<char> buffer(0x100000);
+    ExchangeJob job;
+    job.host = "127.0.0.1";
+    job.port = server->Port();
+    job.request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    job.tls = true;
+    job.buffer = buffer.data();
+    job.capacity = static_cast<int>(buffer.size());
+    ExchangeReport report;
+    const std::atomic<int> stop{0};
+    Exchange exchange(job, &report, nullptr, &stop);
+    ASSERT_TRUE(exchange.Advance(10000));
+    EXPECT_EQ(exchange.Result(), 1);
+    EXPECT_EQ(std::string(buffer.data(), report.received), kAnswer);
+    EXPECT_EQ(server->Connection().request, job.request);
+}
+
+} // namespace
