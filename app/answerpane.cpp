@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QKeySequence>
 
 namespace {
 
@@ -38,8 +39,6 @@ AnswerPane::AnswerPane(TextView& view) : QObject(&view), m_view(view) {
     connect(&eucKr, &PaneSetting::Changed, this, [this] { m_view.RemakeText(); });
 
     m_save = new QAction(Label(IDS_SAVE_ANSWER), &view);
-    m_save->setShortcut(QKeySequence::Save);
-    m_save->setShortcutContext(Qt::WidgetShortcut);
     m_save->setEnabled(false);
     connect(m_save, &QAction::triggered, this, [this] { Save(); });
     view.addAction(m_save);
@@ -53,6 +52,13 @@ PaneSetting& AnswerPane::EucKrSetting() {
 AnswerPane::FileChooser AnswerPane::SetFileChooser(FileChooser chooser) {
     std::swap(g_chooser, chooser);
     return chooser;
+}
+
+void AnswerPane::ShowSaveKeys(const QKeySequence& keys) {
+    // A menu shows what follows a tab as the item's keys; the item itself takes none, so that
+    // they never match twice.
+    m_save->setText(Label(IDS_SAVE_ANSWER) + QLatin1Char('\t') +
+                    keys.toString(QKeySequence::NativeText));
 }
 
 void AnswerPane::Show(SharedBytes bytes) {

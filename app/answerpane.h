@@ -1,6 +1,6 @@
 // The program's part of the response pane: the answer it shows, kept as received; a
 // program-wide setting that reads it as EUC-KR instead of UTF-8; and saving the received bytes
-// to a file the user picks, from the pane's context menu or with Ctrl+S while it has focus.
+// to a file the user picks, from the pane's context menu or from a window's command.
 #pragma once
 
 #include "sharedbytes.h"
@@ -12,6 +12,7 @@
 
 class PaneSetting;
 class QAction;
+class QKeySequence;
 class QWidget;
 class TextView;
 
@@ -38,6 +39,8 @@ public:
     // writing failed (the message box says why).
     int Save();
     QAction* SaveAction() const { return m_save; }
+    // The pane's item shows the keys that save from anywhere in the window.
+    void ShowSaveKeys(const QKeySequence& keys);
 
 private:
     TextView& m_view;

@@ -1,4 +1,5 @@
-// The resource script: dialog templates, string table, icon and version block.
+// The resource script: dialog templates, the main window's menu, string table, icon and
+// version block.
 #include "resource.h"
 #include "resourcescript.h"
 #include "version.h"
@@ -62,12 +63,41 @@ constexpr ControlTemplate kCertificateControls[] = {
     {ControlKind::Edit, IDC_EDIT_CERTS, nullptr, 7, 7, 386, 236, kPane | ReadOnly},
 };
 
+constexpr MenuItemTemplate kFileItems[] = {
+    {ID_FILE_SAVE_ANSWER, "응답 저장(&A)...", "Ctrl+S"},
+    {0},
+    {ID_APP_EXIT, "끝내기(&X)", "Ctrl+Q"},
+};
+
+constexpr MenuItemTemplate kViewItems[] = {
+    {ID_VIEW_REQUEST, "보낸 요청(&R)..."},
+    {ID_VIEW_CERTIFICATE, "인증서(&C)..."},
+    {0},
+    {ID_VIEW_LINE_ENDS, "줄 끝 표시(&L)", nullptr, true},
+    {ID_VIEW_FIXED_FONT, "고정폭 글꼴(&F)", nullptr, true},
+    {ID_VIEW_EUC_KR, "EUC-KR로 보기(&E)", nullptr, true},
+};
+
+constexpr MenuItemTemplate kHelpItems[] = {
+    {ID_APP_ABOUT, "Quorvin 정보(&A)..."},
+};
+
+constexpr PopupTemplate kMainPopups[] = {
+    {"파일(&F)", kFileItems},
+    {"보기(&V)", kViewItems},
+    {"도움말(&H)", kHelpItems},
+};
+
+constexpr MenuTemplate kMenus[] = {
+    {IDR_MAINMENU, kMainPopups},
+};
+
 constexpr DialogTemplate kDialogs[] = {
     {IDD_ABOUTBOX, "Quorvin 정보", 9, 170, 62, Popup | Caption | SysMenu | ModalFrame,
      kAboutControls},
     {IDD_QUORVIN_DIALOG, "Quorvin", 9, 557, 516,
      Popup | Visible | Caption | SysMenu | MinimizeBox | MaximizeBox | ThickFrame | AppWindow,
-     kMainControls, &kMainLayout},
+     kMainControls, &kMainLayout, IDR_MAINMENU},
     {IDD_REQUESTVIEW, "보낸 요청", 9, 400, 250, Popup | Caption | SysMenu | ThickFrame,
      kRequestViewControls, &kRequestViewLayout},
     {IDD_CERTVIEW, "인증서", 9, 400, 250, Popup | Caption | SysMenu | ThickFrame,
@@ -76,14 +106,14 @@ constexpr DialogTemplate kDialogs[] = {
 
 constexpr StringResource kStrings[] = {
     {IDS_ABOUTBOX, "Quorvin 정보(&A)..."},
-    {IDS_REQUESTVIEW, "보낸 요청 보기(&V)..."},
-    {IDS_CERTVIEW, "인증서 보기(&T)..."},
     {IDP_SOCKETS_INIT_FAILED, "Windows 소켓을 초기화하지 못했습니다."},
     {IDS_SHOW_LINE_ENDS, "줄 끝 표시"},
     {IDS_FIXED_FONT, "고정폭 글꼴"},
     {IDS_SHOW_EUC_KR, "EUC-KR로 보기"},
     {IDS_SAVE_ANSWER, "응답 저장..."},
     {IDS_SAVE_FAILED, "응답을 저장하지 못했습니다: "},
+    {IDS_BODY_NAME, "본문"},
+    {IDS_RESPONSE_NAME, "응답"},
     {IDS_SAVE_NOT_A_FILE, "일반 파일이 아니어서 바꾸지 않았습니다"},
     {IDS_REQUESTVIEW_TITLE, "보낸 요청 - %1바이트"},
     {IDS_CERT_HEADING, "인증서 %1/%2"},
@@ -112,10 +142,7 @@ constexpr IconResource kIcons[] = {
 };
 
 constexpr ResourceScript kScript{
-    kDialogs,
-    kStrings,
-    kIcons,
-    {QUORVIN_VERSION, "Quorvin"},
+    kDialogs, kStrings, kIcons, {QUORVIN_VERSION, "Quorvin"}, kMenus,
 };
 
 } // namespace

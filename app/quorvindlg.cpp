@@ -15,6 +15,7 @@
 #include "textview.h"
 #include "winapp.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -62,54 +63,47 @@ void CAboutDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
 }
 
-CRequestViewDlg::CRequestViewDlg(const std::string& request, CWnd* parent)
-    : CDialog(IDD_REQUESTVIEW, parent), m_request(request) {}
+CPaneViewDlg::CPaneViewDlg(int templateId, int paneId, CWnd* parent)
+    : CDialog(templateId, parent), m_paneId(paneId) {}
 
-CRequestViewDlg::~CRequestViewDlg() = default;
+CPaneViewDlg::~CPaneViewDlg() = default;
 
-const MessageMap* CRequestViewDlg::ThisMessageMap() {
+const MessageMap* CPaneViewDlg::ThisMessageMap() {
     static const MessageMap map{&CDialog::ThisMessageMap, {}};
     return &map;
 }
 
-bool CRequestViewDlg::OnInitDialog() {
+void CPaneViewDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, m_paneId, m_pane);
+}
+
+bool CPaneViewDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    setWindowTitle(QString::fromStdString(AfxFormatString(
-        IDS_REQUESTVIEW_TITLE, {GroupedNumber(static_cast<long long>(m_request.size()))})));
-    ShowAnswerBytes(*m_pane, SharedBytes(m_request));
+    Fill(*m_pane);
     return true;
 }
 
-void CRequestViewDlg::DoDataExchange(CDataExchange* pDX) {
-    CDialog::DoDataExchange(pDX);
-    DDX_Control(pDX, IDC_EDIT_REQUEST, m_pane);
+CRequestViewDlg::CRequestViewDlg(const std::string& request, CWnd* parent)
+    : CPaneViewDlg(IDD_REQUESTVIEW, IDC_EDIT_REQUEST, parent), m_request(request) {}
+
+void CRequestViewDlg::Fill(TextView& pane) {
+    setWindowTitle(QString::fromStdString(AfxFormatString(
+        IDS_REQUESTVIEW_TITLE, {GroupedNumber(static_cast<long long>(m_request.size()))})));
+    ShowAnswerBytes(pane, SharedBytes(m_request));
 }
 
 CCertificateDlg::CCertificateDlg(const std::vector<std::string>& chain, CWnd* parent)
-    : CDialog(IDD_CERTVIEW, parent), m_chain(chain) {}
+    : CPaneViewDlg(IDD_CERTVIEW, IDC_EDIT_CERTS, parent), m_chain(chain) {}
 
-CCertificateDlg::~CCertificateDlg() = default;
-
-const MessageMap* CCertificateDlg::ThisMessageMap() {
-    static const MessageMap map{&CDialog::ThisMessageMap, {}};
-    return &map;
-}
-
-bool CCertificateDlg::OnInitDialog() {
-    CDialog::OnInitDialog();
+void CCertificateDlg::Fill(TextView& pane) {
     std::string text;
     for (size_t at = 0; at < m_chain.size(); ++at) {
         text += AfxFormatString(IDS_CERT_HEADING,
                                 {std::to_string(at + 1), std::to_string(m_chain.size())}) +
                 "\n" + m_chain[at] + "\n";
     }
-    SetControlText(m_pane, text.empty() ? AfxLoadString(IDS_NO_CERTS) : text);
-    return true;
-}
-
-void CCertificateDlg::DoDataExchange(CDataExchange* pDX) {
-    CDialog::DoDataExchange(pDX);
-    DDX_Control(pDX, IDC_EDIT_CERTS, m_pane);
+    SetControlText(&pane, text.empty() ? AfxLoadString(IDS_NO_CERTS) : text);
 }
 
 CQuorvinDlg::CQuorvinDlg(CWnd* parent) : CDialog(IDD_QUORVIN_DIALOG, parent) {
@@ -126,6 +120,11 @@ const MessageMap* CQuorvinDlg::ThisMessageMap() {
         msgmap::OnQueryDragIcon<&CQuorvinDlg::OnQueryDragIcon>(),
         msgmap::OnCommand<IDC_BUTTON_GET, &CQuorvinDlg::OnBnClickedGet>(),
         msgmap::OnCommand<IDC_BUTTON_POST, &CQuorvinDlg::OnBnClickedPost>(),
+        msgmap::OnCommand<ID_FILE_SAVE_ANSWER, &CQuorvinDlg::OnFileSaveAnswer>(),
+        msgmap::OnCommand<ID_APP_EXIT, &CQuorvinDlg::OnAppExit>(),
+        msgmap::OnCommand<ID_VIEW_REQUEST, &CQuorvinDlg::OnViewRequest>(),
+        msgmap::OnCommand<ID_VIEW_CERTIFICATE, &CQuorvinDlg::OnViewCertificate>(),
+        msgmap::OnCommand<ID_APP_ABOUT, &CQuorvinDlg::OnAppAbout>(),
     };
     static const MessageMap map{&CDialog::ThisMessageMap, entries};
     return &map;
@@ -153,18 +152,14 @@ bool CQuorvinDlg::OnInitDialog() {
             systemMenu->AppendMenu(MF_SEPARATOR);
             systemMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutLabel);
         }
-        for (auto [command, label] :
-             {std::pair{IDM_REQUESTVIEW, IDS_REQUESTVIEW}, std::pair{IDM_CERTVIEW, IDS_CERTVIEW}}) {
-            std::string text = AfxLoadString(label);
-            if (!text.empty()) {
-                systemMenu->AppendMenu(MF_STRING, command, text);
-            }
-        }
     }
     m_status = new StatusLine(m_statusField);
     m_addressField->SetPasteHandler(
         [this](const std::string& line) { return FillFromPaste(line); });
     m_answerPane = new AnswerPane(*m_responsePane);
+    m_bodyPane->setAccessibleName(QString::fromStdString(AfxLoadString(IDS_BODY_NAME)));
+    m_responsePane->setAccessibleName(QString::fromStdString(AfxLoadString(IDS_RESPONSE_NAME)));
+    BindMenuBar();
 
     SetIcon(m_hIcon, true);
     SetIcon(m_hIcon, false);
@@ -178,20 +173,30 @@ bool CQuorvinDlg::OnInitDialog() {
     return true;
 }
 
+void CQuorvinDlg::BindMenuBar() {
+    // The settings are the panes' own, so each item and each pane's toggle stay in step.
+    for (auto [id, setting] : {std::pair{ID_VIEW_LINE_ENDS, &PaneSetting::LineEnds()},
+                               std::pair{ID_VIEW_FIXED_FONT, &PaneSetting::FixedFont()},
+                               std::pair{ID_VIEW_EUC_KR, &AnswerPane::EucKrSetting()}}) {
+        if (QAction* item = GetMenuItem(id)) {
+            setting->Bind(item);
+        }
+    }
+    QAction* save = GetMenuItem(ID_FILE_SAVE_ANSWER);
+    if (save != nullptr && m_answerPane != nullptr) {
+        // Offered when the pane offers it; the key belongs to the menu bar, the pane shows it.
+        QAction* paneSave = m_answerPane->SaveAction();
+        save->setEnabled(paneSave->isEnabled());
+        QObject::connect(paneSave, &QAction::enabledChanged, save, &QAction::setEnabled);
+        m_answerPane->ShowSaveKeys(save->shortcut());
+    }
+}
+
 void CQuorvinDlg::OnSysCommand(int id, std::intptr_t param) {
     if ((id & SC_MASK) == IDM_ABOUTBOX) {
-        CAboutDlg about;
-        about.DoModal();
-    } else if ((id & SC_MASK) == IDM_REQUESTVIEW) {
-        CRequestViewDlg view(m_strRequest, this);
-        view.DoModal();
-    } else if ((id & SC_MASK) == IDM_CERTVIEW) {
-        CCertificateDlg view(m_certificates, this);
-        view.DoModal();
+        OnAppAbout();
     } else if ((id & SC_MASK) == SC_CLOSE && m_running) {
-        // The window goes at once; the program ends when the exchange has wound down.
-        StopRequest();
-        CDialog::OnCancel();
+        OnAppExit();
     } else {
         CDialog::OnSysCommand(id, param);
     }
@@ -231,6 +236,35 @@ void CQuorvinDlg::OnBnClickedPost() {
         return;
     }
     SendRequest(0);
+}
+
+void CQuorvinDlg::OnFileSaveAnswer() {
+    if (m_answerPane != nullptr) {
+        m_answerPane->Save();
+    }
+}
+
+void CQuorvinDlg::OnAppExit() {
+    // The window goes at once; the program ends when the exchange has wound down.
+    if (m_running) {
+        StopRequest();
+    }
+    CDialog::OnCancel();
+}
+
+void CQuorvinDlg::OnViewRequest() {
+    CRequestViewDlg view(m_strRequest, this);
+    view.DoModal();
+}
+
+void CQuorvinDlg::OnViewCertificate() {
+    CCertificateDlg view(m_certificates, this);
+    view.DoModal();
+}
+
+void CQuorvinDlg::OnAppAbout() {
+    CAboutDlg about;
+    about.DoModal();
 }
 
 void CQuorvinDlg::OnCancel() {

@@ -34,11 +34,11 @@ protected:
     void DoDataExchange(CDataExchange* pDX) override;
 };
 
-// The exact bytes of the last request composed, rendered like an answer.
-class CRequestViewDlg : public CDialog {
+// A sizable window of one read-only pane, which OnInitDialog fills.
+class CPaneViewDlg : public CDialog {
 public:
-    CRequestViewDlg(const std::string& request, CWnd* parent);
-    ~CRequestViewDlg() override;
+    CPaneViewDlg(int templateId, int paneId, CWnd* parent);
+    ~CPaneViewDlg() override;
 
     const MessageMap* GetMessageMap() const override { return ThisMessageMap(); }
     static const MessageMap* ThisMessageMap();
@@ -47,29 +47,35 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
+    virtual void Fill(TextView& pane) = 0;
 
 private:
-    const std::string& m_request;
+    int m_paneId;
     TextView* m_pane = nullptr;
 };
 
-// The peer's certificate chain of the last TLS request, as text to read and copy.
-class CCertificateDlg : public CDialog {
+// The exact bytes of the last request composed, rendered like an answer.
+class CRequestViewDlg : public CPaneViewDlg {
 public:
-    CCertificateDlg(const std::vector<std::string>& chain, CWnd* parent);
-    ~CCertificateDlg() override;
-
-    const MessageMap* GetMessageMap() const override { return ThisMessageMap(); }
-    static const MessageMap* ThisMessageMap();
-
-    bool OnInitDialog() override;
+    CRequestViewDlg(const std::string& request, CWnd* parent);
 
 protected:
-    void DoDataExchange(CDataExchange* pDX) override;
+    void Fill(TextView& pane) override;
+
+private:
+    const std::string& m_request;
+};
+
+// The peer's certificate chain of the last TLS request, as text to read and copy.
+class CCertificateDlg : public CPaneViewDlg {
+public:
+    CCertificateDlg(const std::vector<std::string>& chain, CWnd* parent);
+
+protected:
+    void Fill(TextView& pane) override;
 
 private:
     const std::vector<std::string>& m_chain;
-    TextView* m_pane = nullptr;
 };
 
 class CQuorvinDlg : public CDialog {
@@ -104,6 +110,13 @@ public:
     QIcon OnQueryDragIcon();
     void OnBnClickedGet();
     void OnBnClickedPost();
+    // The menu bar's commands.
+    void OnFileSaveAnswer();
+    // Ends the program as the close box does: a running request stops first.
+    void OnAppExit();
+    void OnViewRequest();
+    void OnViewCertificate();
+    void OnAppAbout();
 
     // 1 while an exchange runs; Stop ends it at once, keeping what arrived.
     int IsRequestRunning() const { return m_running ? 1 : 0; }
@@ -137,6 +150,8 @@ protected:
     void OnCancel() override;
 
 private:
+    // Binds the menu bar's settings and its save item to the panes'.
+    void BindMenuBar();
     // A paste into the address field that names a whole URL or host:port fills the fields it
     // names instead; true when it did. Anything else is pasted as it is.
     bool FillFromPaste(const std::string& line);

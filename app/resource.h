@@ -2,21 +2,19 @@
 #pragma once
 
 constexpr int IDM_ABOUTBOX = 0x0010;
-constexpr int IDM_REQUESTVIEW = 0x0020;
-constexpr int IDM_CERTVIEW = 0x0030;
 constexpr int IDD_ABOUTBOX = 100;
 constexpr int IDS_ABOUTBOX = 101;
 constexpr int IDD_QUORVIN_DIALOG = 102;
 constexpr int IDP_SOCKETS_INIT_FAILED = 103;
-constexpr int IDS_REQUESTVIEW = 104;
 constexpr int IDD_REQUESTVIEW = 105;
 constexpr int IDS_SHOW_LINE_ENDS = 106;
-constexpr int IDS_CERTVIEW = 108;
 constexpr int IDD_CERTVIEW = 109;
 constexpr int IDS_FIXED_FONT = 110;
 constexpr int IDS_SHOW_EUC_KR = 111;
 constexpr int IDS_SAVE_ANSWER = 112;
 constexpr int IDS_SAVE_FAILED = 113;
+constexpr int IDS_BODY_NAME = 114;
+constexpr int IDS_RESPONSE_NAME = 115;
 constexpr int IDS_SAVE_NOT_A_FILE = 150;
 constexpr int IDS_REQUESTVIEW_TITLE = 200;
 constexpr int IDS_CERT_HEADING = 201;
@@ -28,6 +26,7 @@ constexpr int IDS_UNVERIFIED_QUESTION = 206;
 constexpr int IDS_ANSWER_FILE = 207;
 constexpr int IDS_STATUS_NAME = 208;
 constexpr int IDR_MAINFRAME = 128;
+constexpr int IDR_MAINMENU = 129;
 
 constexpr int IDC_EDIT_ADDRESS = 1000;
 constexpr int IDC_EDIT_PORT = 1001;
@@ -40,6 +39,16 @@ constexpr int IDC_EDIT_STATUS = 1007;
 constexpr int IDC_EDIT_REQUEST = 1008;
 constexpr int IDC_CHECK_TLS = 1009;
 constexpr int IDC_EDIT_CERTS = 1010;
+
+// Commands of the menu bar.
+constexpr int ID_FILE_SAVE_ANSWER = 32771;
+constexpr int ID_APP_EXIT = 32772;
+constexpr int ID_VIEW_REQUEST = 32773;
+constexpr int ID_VIEW_CERTIFICATE = 32774;
+constexpr int ID_VIEW_LINE_ENDS = 32775;
+constexpr int ID_VIEW_FIXED_FONT = 32776;
+constexpr int ID_VIEW_EUC_KR = 32777;
+constexpr int ID_APP_ABOUT = 32778;
 
 struct ResourceScript;
 // The program's dialogs, strings, icon and version; register it before making any window.

@@ -1,7 +1,10 @@
 // Start-up time of a program to its top-level window mapped, on the X server of $DISPLAY,
 // against a reference program started the same way, interleaved run by run.
 //
-//   window_probe RUNS PROGRAM REFERENCE
+//   window_probe RUNS PROGRAM REFERENCE [NAME RATIO [REFERENCE_ARGUMENTS...]]
+//
+// Without NAME the reference is the minimal QWidget and the target is kStartTargetMs; with it
+// the target is PROGRAM's median within RATIO times the reference's.
 //
 // The root window's SubstructureNotify is selected before the fork, so the MapNotify is seen
 // as the server sends it, with no polling interval in the figure. After each map the program
@@ -36,6 +39,7 @@ constexpr double kStartTargetMs = 300;
 
 struct Program {
     const char* path;
+    std::vector<char*> arguments; // after the path
     std::vector<double> ms;
     std::vector<double> hwmKib;
 };
@@ -107,7 +111,10 @@ double TimeToMap(xcb_connection_t* x, xcb_atom_t pidAtom, Program& program) {
     if (child == 0) {
         ::close(xcb_get_file_descriptor(x));
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-        ::execl(program.path, program.path, static_cast<char*>(nullptr));
+        std::vector<char*> argv = {const_cast<char*>(program.path)};
+        argv.insert(argv.end(), program.arguments.begin(), program.arguments.end());
+        argv.push_back(nullptr);
+        ::execv(program.path, argv.data());
         std::_Exit(127);
     }
     const auto deadline = start + std::chrono::milliseconds(kMapWaitMs);
@@ -143,13 +150,20 @@ double TimeToMap(xcb_connection_t* x, xcb_atom_t pidAtom, Program& program) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s RUNS PROGRAM REFERENCE\n", argv[0]);
+    if (argc != 4 && argc < 6) {
+        std::fprintf(stderr, "usage: %s RUNS PROGRAM REFERENCE [NAME RATIO [ARGUMENTS...]]\n",
+                     argv[0]);
         return 2;
     }
     int runs = std::atoi(argv[1]);
     runs = runs < 1 ? 1 : runs > kMostRuns ? kMostRuns : runs;
-    Program programs[] = {{argv[2], {}, {}}, {argv[3], {}, {}}};
+    Program programs[] = {{argv[2], {}, {}, {}}, {argv[3], {}, {}, {}}};
+    const bool byRatio = argc >= 6;
+    const char* referenceName = byRatio ? argv[4] : "minimal QWidget";
+    const double ratioTarget = byRatio ? std::atof(argv[5]) : 0;
+    for (int at = 6; at < argc; ++at) {
+        programs[1].arguments.push_back(argv[at]);
+    }
 
     xcb_connection_t* x = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(x) != 0) {
@@ -187,9 +201,12 @@ int main(int argc, char** argv) {
     }
     const double ours = BenchReport::Median(programs[0].ms);
     const double theirs = BenchReport::Median(programs[1].ms);
+    const std::string target =
+        byRatio ? "<= " + BenchReport::Fixed(ratioTarget, 2) + "x" : std::string("<= 300 ms");
+    const bool met = byRatio ? ours <= ratioTarget * theirs : ours <= kStartTargetMs;
     BenchReport::Row("Start-up to window mapped", BenchReport::Fixed(ours, 1) + " ms",
-                     "minimal QWidget", BenchReport::Fixed(theirs, 1) + " ms", ours / theirs,
-                     "<= 300 ms", ours <= kStartTargetMs);
+                     referenceName, BenchReport::Fixed(theirs, 1) + " ms", ours / theirs, target,
+                     met);
     std::printf("reference_hwm_kib\t%.0f\n", BenchReport::Median(programs[1].hwmKib));
     return 0;
 }

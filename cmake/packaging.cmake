@@ -21,6 +21,9 @@ endforeach()
 install(FILES "${_quorvin_packaging}/icons/quorvin.svg"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps"
         RENAME "${QUORVIN_APP_ID}.svg")
+# Debian keeps a package's licence as its copyright file.
+install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/quorvin"
+        RENAME copyright)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quorvin)

@@ -8,7 +8,7 @@ const MessageMap* CCmdTarget::ThisMessageMap() {
 }
 
 void CCmdTarget::BindMessageMap(MessageBinding& binding,
-                                const std::function<QObject*(int id)>& sourceFor) {
+                                const std::function<std::vector<QObject*>(int id)>& sourcesFor) {
     std::set<int> commands;
     std::set<Msg> messages;
     for (const MessageMap* map = GetMessageMap(); map != nullptr;
@@ -19,8 +19,8 @@ void CCmdTarget::BindMessageMap(MessageBinding& binding,
                 if (!commands.insert(entry.id).second) {
                     continue;
                 }
-                binding.source = sourceFor(entry.id);
-                if (binding.source != nullptr) {
+                for (QObject* source : sourcesFor(entry.id)) {
+                    binding.source = source;
                     entry.bind(*this, binding);
                 }
                 binding.source = nullptr;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <span>
 #include <type_traits>
+#include <vector>
 
 enum class Msg { Command, SysCommand, Paint, QueryDragIcon };
 
@@ -48,9 +49,10 @@ public:
     static const MessageMap* ThisMessageMap();
 
     // Binds the first row of each message, and of each command number, that this object's
-    // table or a base's holds. sourceFor gives a command number's control or action, or null
-    // when there is none to connect.
-    void BindMessageMap(MessageBinding& binding, const std::function<QObject*(int id)>& sourceFor);
+    // table or a base's holds. sourcesFor gives a command number's controls and actions, a
+    // button and a menu item of the same command both.
+    void BindMessageMap(MessageBinding& binding,
+                        const std::function<std::vector<QObject*>(int id)>& sourcesFor);
 };
 
 namespace msgmap {

@@ -8,6 +8,7 @@
 #include "textview.h"
 #include "winapp.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -17,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -167,10 +169,16 @@ bool CDialog::Create() {
     m_baseUnitX = (average / 26 + 1) / 2;
     m_baseUnitY = metrics.height();
 
+    m_client = new QWidget(this);
     BuildControls(*dialogTemplate);
+    if (const MenuTemplate* menu = AfxFindMenuTemplate(dialogTemplate->menu)) {
+        BuildMenuBar(*menu);
+    }
     BindCommands();
-    m_normalSize = MapDialogRect(QRect(0, 0, dialogTemplate->cx, dialogTemplate->cy)).size();
+    m_normalSize = MapDialogRect(QRect(0, 0, dialogTemplate->cx, dialogTemplate->cy)).size() +
+                   QSize(0, m_menuHeight);
     resize(m_normalSize);
+    OnWindowResized();
     if ((m_styles & style::ThickFrame) != 0) {
         MakeSizable(*dialogTemplate);
     } else {
@@ -226,41 +234,41 @@ QWidget* CDialog::CreateControl(const ControlTemplate& control) {
         if ((control.styles & (style::Multiline | style::ReadOnly)) ==
             (style::Multiline | style::ReadOnly)) {
             // Read-only panes show answers of any shape, one long line included.
-            auto* view = new TextView(this);
+            auto* view = new TextView(m_client);
             SetPaneFrame(view, control.styles);
             return view;
         }
         if ((control.styles & style::Multiline) != 0) {
-            auto* pane = new EditPane(this);
+            auto* pane = new EditPane(m_client);
             pane->setLineWrapMode(QPlainTextEdit::NoWrap);
             pane->setTabChangesFocus(true);
             SetPaneFrame(pane, control.styles);
             pane->installEventFilter(this);
             return pane;
         }
-        auto* line = new LineEdit(text, this);
+        auto* line = new LineEdit(text, m_client);
         line->setFrame((control.styles & style::Border) != 0);
         line->setReadOnly((control.styles & style::ReadOnly) != 0);
         return line;
     }
     case ControlKind::PushButton:
     case ControlKind::DefPushButton: {
-        auto* button = new QPushButton(text, this);
+        auto* button = new QPushButton(text, m_client);
         // Only a default button answers Enter from anywhere in the dialog.
         button->setAutoDefault(false);
         button->setDefault(control.kind == ControlKind::DefPushButton);
         return button;
     }
     case ControlKind::CheckBox:
-        return new QCheckBox(text, this);
+        return new QCheckBox(text, m_client);
     case ControlKind::Static: {
-        auto* label = new QLabel(this);
+        auto* label = new QLabel(m_client);
         label->setTextFormat(Qt::PlainText);
         label->setText(text);
         return label;
     }
     case ControlKind::Icon: {
-        auto* label = new QLabel(this);
+        auto* label = new QLabel(m_client);
         label->setPixmap(AfxLoadIcon(control.resource).pixmap(kIconControlSize));
         return label;
     }
@@ -270,19 +278,30 @@ QWidget* CDialog::CreateControl(const ControlTemplate& control) {
 
 void CDialog::BindCommands() {
     m_messages = MessageBinding();
-    BindMessageMap(m_messages, [this](int id) -> QObject* {
-        if (QWidget* control = GetDlgItem(id)) {
-            return control;
+    BindMessageMap(m_messages, [this](int id) {
+        std::vector<QObject*> sources;
+        for (QObject* source :
+             {static_cast<QObject*>(GetDlgItem(id)), static_cast<QObject*>(GetMenuItem(id))}) {
+            if (source != nullptr) {
+                sources.push_back(source);
+            }
         }
-        auto* action = new QAction(this);
-        m_commandActions[id] = action;
-        return action;
+        if (sources.empty()) {
+            auto* action = new QAction(this);
+            m_commandActions[id] = action;
+            sources.push_back(action);
+        }
+        return sources;
     });
 }
 
 bool CDialog::SendCommand(int id) {
     if (auto found = m_commandActions.find(id); found != m_commandActions.end()) {
         found->second->trigger();
+        return true;
+    }
+    if (QAction* item = GetMenuItem(id); item != nullptr && item->isEnabled()) {
+        item->trigger();
         return true;
     }
     auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id));
@@ -376,6 +395,45 @@ bool CDialog::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void CDialog::BuildMenuBar(const MenuTemplate& menu) {
+    m_menuBar = new QMenuBar(this);
+    // Inside the window, above the client area, even where the desktop offers a global menu.
+    m_menuBar->setNativeMenuBar(false);
+    for (const PopupTemplate& popupTemplate : menu.popups) {
+        QMenu* popup = m_menuBar->addMenu(QString::fromUtf8(popupTemplate.text));
+        for (const MenuItemTemplate& item : popupTemplate.items) {
+            if (item.id == 0) {
+                popup->addSeparator();
+                continue;
+            }
+            QAction* action = popup->addAction(QString::fromUtf8(item.text));
+            action->setData(item.id);
+            action->setCheckable(item.checkable);
+            if (item.shortcut != nullptr) {
+                action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
+            }
+        }
+    }
+    m_menuHeight = m_menuBar->sizeHint().height();
+}
+
+QAction* CDialog::GetMenuItem(int id) const {
+    if (m_menuBar == nullptr) {
+        return nullptr;
+    }
+    for (QAction* title : m_menuBar->actions()) {
+        if (title->menu() == nullptr) {
+            continue;
+        }
+        for (QAction* action : title->menu()->actions()) {
+            if (!action->isSeparator() && action->data().toInt() == id) {
+                return action;
+            }
+        }
+    }
+    return nullptr;
 }
 
 QRect CDialog::MapDialogRect(const QRect& units) const {
@@ -534,11 +592,26 @@ void CDialog::OnWindowStateChanged() {
     }
 }
 
+void CDialog::OnWindowResized() {
+    if (m_client == nullptr) {
+        return;
+    }
+    const QSize window = size();
+    if (m_menuBar != nullptr) {
+        m_menuBar->setGeometry(0, 0, window.width(), m_menuHeight);
+    }
+    m_client->setGeometry(0, m_menuHeight, window.width(), window.height() - m_menuHeight);
+    if (m_layout != nullptr) {
+        m_layout->Apply(m_client->size());
+    }
+}
+
 void CDialog::MakeSizable(const DialogTemplate& dialogTemplate) {
     QSize minimum = m_normalSize;
     if (const DialogLayout* layout = dialogTemplate.layout) {
-        minimum = MapDialogRect(QRect(0, 0, layout->minCx, layout->minCy)).size();
-        m_layout = std::make_unique<DynamicLayout>(m_normalSize);
+        const QSize menu(0, m_menuHeight);
+        minimum = MapDialogRect(QRect(0, 0, layout->minCx, layout->minCy)).size() + menu;
+        m_layout = std::make_unique<DynamicLayout>(m_normalSize - menu);
         for (const ControlAnchor& anchor : layout->anchors) {
             if (QWidget* control = GetDlgItem(anchor.id)) {
                 m_layout->Add(control, anchor);
@@ -570,12 +643,6 @@ void CDialog::MakeSizable(const DialogTemplate& dialogTemplate) {
     move(std::max(outer.left(), area.left()), std::max(outer.top(), area.top()));
 }
 
-void CDialog::OnWindowResized() {
-    if (m_layout != nullptr) {
-        m_layout->Apply(size());
-    }
-}
-
 void CDialog::KeepTemplateSize() {
     if ((m_styles & style::ThickFrame) == 0 && m_normalSize.isValid()) {
         setFixedSize(m_normalSize);
@@ -604,4 +671,7 @@ void CDialog::DestroyWindow() {
     }
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    m_client = nullptr;
+    m_menuBar = nullptr;
+    m_menuHeight = 0;
 }

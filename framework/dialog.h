@@ -17,6 +17,8 @@ class DynamicLayout;
 class QShortcut;
 struct ControlTemplate;
 struct DialogTemplate;
+struct MenuTemplate;
+class QMenuBar;
 
 class CDialog : public QDialog, public CWnd {
 public:
@@ -52,6 +54,13 @@ public:
     // Converts dialog units of this dialog's font to pixels.
     QRect MapDialogRect(const QRect& units) const;
 
+    // The window's menu bar, from the template's menu resource; null when it names none.
+    QMenuBar* GetMenuBar() const { return m_menuBar; }
+    // The menu bar's item for a command, or null.
+    QAction* GetMenuItem(int id) const;
+    // The area under the menu bar that holds the template's controls, in their template places.
+    QWidget* ClientArea() const { return m_client; }
+
 protected:
     virtual void DoDataExchange(CDataExchange* pDX);
     virtual void OnOK();
@@ -69,11 +78,13 @@ protected:
 private:
     // Makes the template's controls, chains their tab order and names each field by its label.
     void BuildControls(const DialogTemplate& dialogTemplate);
-    // The widget for one control, owned by the window.
+    // The widget for one control, owned by the client area.
     QWidget* CreateControl(const ControlTemplate& control);
-    // Connects every command row to its control, or to an action of the dialog's own when the
-    // template has no control of that number (Esc's IDCANCEL).
+    // Connects every command row to its control or menu item, or to an action of the dialog's own
+    // when the template has neither (Esc's IDCANCEL).
     void BindCommands();
+    // Its items send their commands as the buttons do, once BindCommands has connected them.
+    void BuildMenuBar(const MenuTemplate& menu);
     void AddStandardSystemMenu();
     void UpdateSystemMenu();
     void DestroyWindow();
@@ -92,7 +103,11 @@ private:
     unsigned m_styles = 0;
     int m_baseUnitX = 0;
     int m_baseUnitY = 0;
+    // The window's size at the template size, the menu bar included.
     QSize m_normalSize;
+    int m_menuHeight = 0;
+    QWidget* m_client = nullptr;   // owned by the window
+    QMenuBar* m_menuBar = nullptr; // owned by the window
     std::unique_ptr<DynamicLayout> m_layout;
     MessageBinding m_messages;
     // Commands without a control, owned by the window.

@@ -14,17 +14,27 @@ const ResourceScript* AfxGetResourceScript() {
     return g_script.load();
 }
 
-const DialogTemplate* AfxFindDialogTemplate(int id) {
-    const ResourceScript* script = g_script.load();
-    if (script == nullptr) {
-        return nullptr;
-    }
-    for (const DialogTemplate& dialog : script->dialogs) {
-        if (dialog.id == id) {
-            return &dialog;
+namespace {
+
+template <typename Resource> const Resource* FindById(std::span<const Resource> table, int id) {
+    for (const Resource& resource : table) {
+        if (resource.id == id) {
+            return &resource;
         }
     }
     return nullptr;
+}
+
+} // namespace
+
+const DialogTemplate* AfxFindDialogTemplate(int id) {
+    const ResourceScript* script = g_script.load();
+    return script == nullptr ? nullptr : FindById(script->dialogs, id);
+}
+
+const MenuTemplate* AfxFindMenuTemplate(int id) {
+    const ResourceScript* script = g_script.load();
+    return script == nullptr ? nullptr : FindById(script->menus, id);
 }
 
 std::string AfxLoadString(int id) {
@@ -32,12 +42,8 @@ std::string AfxLoadString(int id) {
     if (script == nullptr) {
         return {};
     }
-    for (const StringResource& entry : script->strings) {
-        if (entry.id == id) {
-            return entry.text;
-        }
-    }
-    return {};
+    const StringResource* entry = FindById(script->strings, id);
+    return entry == nullptr ? std::string() : std::string(entry->text);
 }
 
 std::string AfxFormatString(int id, std::initializer_list<std::string> arguments) {

@@ -86,6 +86,26 @@ struct DialogTemplate {
     unsigned styles;
     std::span<const ControlTemplate> controls;
     const DialogLayout* layout = nullptr; // for a ThickFrame template
+    int menu = 0;                         // a menu resource shown as the window's menu bar
+};
+
+// One item of a menu: a command, sent as the buttons' are, or a separator (id 0). The shortcut
+// is Qt's portable key text ("Ctrl+S") and works anywhere in the window.
+struct MenuItemTemplate {
+    int id;
+    const char* text = nullptr;
+    const char* shortcut = nullptr;
+    bool checkable = false;
+};
+
+struct PopupTemplate {
+    const char* text;
+    std::span<const MenuItemTemplate> items;
+};
+
+struct MenuTemplate {
+    int id;
+    std::span<const PopupTemplate> popups;
 };
 
 struct StringResource {
@@ -110,6 +130,7 @@ struct ResourceScript {
     std::span<const StringResource> strings;
     std::span<const IconResource> icons;
     VersionResource version;
+    std::span<const MenuTemplate> menus = {};
 };
 
 // The program registers its one resource script before any window is made.
@@ -117,6 +138,7 @@ void AfxSetResourceScript(const ResourceScript* script);
 const ResourceScript* AfxGetResourceScript();
 
 const DialogTemplate* AfxFindDialogTemplate(int id);
+const MenuTemplate* AfxFindMenuTemplate(int id);
 // The string's text, or an empty text when the table has no such string.
 std::string AfxLoadString(int id);
 // The string with each %1 to %9 in it replaced by that argument; the arguments are taken as

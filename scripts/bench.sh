@@ -59,6 +59,10 @@ export QT_QPA_PLATFORM=xcb
 step "Start-up: quorvin beside a minimal QWidget (window_probe)" \
     "$bin/window_probe" "$startup_runs" "$quorvin" "$bin/minimal_widget"
 reference_hwm=$(awk -F'\t' '/^reference_hwm_kib/ {print $2}' "$work/out")
+# The same controls and menu bar in Qt's own widgets, at quorvin's template size at 96 dpi.
+step "Start-up: quorvin beside a plain QDialog with its controls and menu bar (window_probe)" \
+    "$bin/window_probe" "$startup_runs" "$quorvin" "$bin/plain_dialog" \
+    "plain QDialog, menu bar" 1.25 975 922
 
 status_kib() { awk -v key="$2:" '$1 == key {print $2}' "/proc/$1/status"; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
@@ -87,24 +91,6 @@ start_answer_server() {
     [ -s "$work/port" ] || { echo "answer_server did not start"; exit 1; }
 }
 
-# Starts quorvin, sets $app and $window, and fills in the answer server's address.
-start_quorvin() {
-    "$quorvin" >"$work/app.log" 2>&1 &
-    app=$!
-    pids+=($app)
-    window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quorvin$' | head -n1)
-    [ -n "$window" ] || { echo "no Quorvin window"; cat "$work/app.log"; exit 1; }
-    xdotool windowfocus --sync "$window"
-    sleep 0.5
-    # The window's tab order: address, port, parameter, GET; Tab selects the port's "80".
-    xdotool type --delay 20 "127.0.0.1"
-    xdotool key Tab
-    xdotool type --delay 20 "$(cat "$work/port")"
-    xdotool key Tab
-    xdotool type --delay 20 "/"
-    xdotool key Tab
-}
-
 # Presses the focused GET and waits for the answer server's Nth close and for quorvin to settle.
 get_answer() {
     xdotool key Return
@@ -127,7 +113,7 @@ stop_quorvin() {
 echo
 echo "=== Peak memory: quorvin after showing a 1 MiB answer ==="
 start_answer_server 1 120
-start_quorvin
+start_quorvin "$quorvin" "$(cat "$work/port")" /
 get_answer 1
 hwm=$(status_kib "$app" VmHWM)
 rss=$(status_kib "$app" VmRSS)
@@ -143,7 +129,7 @@ grep '^summary' "$work/out" | tail -n1 >>"$summary"
 echo
 echo "=== Peak memory: quorvin after three 1 MiB shapes, beside a plain QDialog idle ==="
 start_answer_server 3 120 shapes
-start_quorvin
+start_quorvin "$quorvin" "$(cat "$work/port")" /
 for n in 1 2 3; do get_answer "$n"; done
 eval "$(xdotool getwindowgeometry --shell "$window")"
 hwm=$(status_kib "$app" VmHWM)

@@ -17,3 +17,23 @@ start_xvfb() {
     [ -s "$work/display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
     export DISPLAY=":$(head -n1 "$work/display")"
 }
+
+# Starts PROGRAM (quorvin) on the display, sets $app and $window, and types by keyboard alone the
+# loopback address, PORT and PARAMETER, ending with the focus on GET. The window's tab order is
+# address, port, parameter, GET; Tab selects the port's "80", so typing replaces it.
+start_quorvin() {
+    local program=$1 port=$2 parameter=$3
+    QT_QPA_PLATFORM=xcb "$program" >"$work/app.log" 2>&1 &
+    app=$!
+    pids+=($app)
+    window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quorvin$' | head -n1)
+    [ -n "$window" ] || { echo "no Quorvin window"; cat "$work/app.log"; exit 1; }
+    xdotool windowfocus --sync "$window"
+    sleep 0.5
+    xdotool type --delay 20 "127.0.0.1"
+    xdotool key Tab
+    xdotool type --delay 20 "$port"
+    xdotool key Tab
+    xdotool type --delay 20 "$parameter"
+    xdotool key Tab
+}

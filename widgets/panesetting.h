@@ -29,13 +29,13 @@ public:
     const QString& Label() const { return m_label; }
     // A checkable item bound to the setting while owner lives, for a pane's own actions.
     QAction* MakeToggle(QObject* owner);
+    // Makes an item of another menu checkable and keeps it in step with the setting.
+    QAction* Bind(QAction* toggle);
 
 signals:
     void Changed(bool on);
 
 private:
-    QAction* Bind(QAction* toggle);
-
     bool m_on = false;
     QString m_label;
 };

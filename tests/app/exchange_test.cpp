@@ -440,8 +440,20 @@ TEST_F(ExchangeTest, RunningRequestKeepsTheWindowAliveAndTheInputsStill) {
     EXPECT_FALSE(Control<QLineEdit>(IDC_EDIT_ADDRESS)->isReadOnly());
 }
 
-// The close box during a request ends it and the window, with nothing left open or running.
-TEST_F(ExchangeTest, CloseBoxDuringARequestLeavesNoDescriptorAndNoThread) {
+struct LeaveCase {
+    const char* name;
+    std::function<void(CQuorvinDlg& dialog)> leave;
+};
+
+void PrintTo(const LeaveCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class LeaveTest : public ExchangeTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+// The close box or Ctrl+Q during a request ends it and the window, with nothing left open or
+// running.
+TEST_P(LeaveTest, DuringARequestLeavesNoDescriptorAndNoThread) {
     const int descriptors = OpenDescriptorCount();
     const int threads = RunningThreadCount();
     {
@@ -450,7 +462,7 @@ TEST_F(ExchangeTest, CloseBoxDuringARequestLeavesNoDescriptorAndNoThread) {
         server.ReadRequest().Send("HTTP/1.1 200 OK\r\n").HoldOpen(900).Send("x").HoldOpen(5000);
         server.Start();
         Fill(server.Port());
-        WhileRunning(500, [&] { dialog.Widget()->close(); });
+        WhileRunning(500, [&] { GetParam().leave(dialog); });
         const auto start = Clock::now();
         QTest::mouseClick(Control<QPushButton>(IDC_BUTTON_GET), Qt::LeftButton);
         EXPECT_LT(Clock::now() - start, milliseconds(3000));
@@ -462,6 +474,16 @@ TEST_F(ExchangeTest, CloseBoxDuringARequestLeavesNoDescriptorAndNoThread) {
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
     EXPECT_EQ(RunningThreadCount(), threads);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Leaving, LeaveTest,
+    ::testing::Values(LeaveCase{"CloseBox", [](CQuorvinDlg& dialog) { dialog.Widget()->close(); }},
+                      LeaveCase{"CtrlQ",
+                                [](CQuorvinDlg& dialog) {
+                                    QTest::keyClick(dialog.GetDlgItem(IDC_EDIT_BODY), Qt::Key_Q,
+                                                    Qt::ControlModifier);
+                                }}),
+    CaseName());
 
 struct ViewCase {
     const char* name;
@@ -475,7 +497,7 @@ void PrintTo(const ViewCase& row, std::ostream* out) {
 
 class RequestViewTest : public ExchangeTest, public ::testing::WithParamInterface<ViewCase> {};
 
-// The window menu's view shows the last request's exact bytes, rendered like an answer.
+// The menu bar's view shows the last request's exact bytes, rendered like an answer.
 TEST_P(RequestViewTest, ShowsTheBytesSent) {
     const ViewCase& c = GetParam();
     Control<QLineEdit>(IDC_EDIT_ADDRESS)->setText("example.test");
@@ -512,7 +534,7 @@ TEST_P(RequestViewTest, ShowsTheBytesSent) {
         QTest::keyClick(view, Qt::Key_Escape);
         closed = true;
     });
-    QAction* item = MenuItem(IDM_REQUESTVIEW);
+    QAction* item = MenuBarItem(ID_VIEW_REQUEST);
     ASSERT_NE(item, nullptr);
     item->trigger();
 

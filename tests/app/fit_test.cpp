@@ -11,6 +11,7 @@
 
 #include <QAbstractScrollArea>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTest>
 
@@ -56,8 +57,11 @@ protected:
         room = window->screen()->availableGeometry();
         dialogTemplate = AfxFindDialogTemplate(IDD_QUORVIN_DIALOG);
         ASSERT_NE(dialogTemplate, nullptr);
+        // The template's client area under the menu bar.
+        ASSERT_NE(dialog.GetMenuBar(), nullptr);
         templateSize =
-            dialog.MapDialogRect(QRect(0, 0, dialogTemplate->cx, dialogTemplate->cy)).size();
+            dialog.MapDialogRect(QRect(0, 0, dialogTemplate->cx, dialogTemplate->cy)).size() +
+            QSize(0, dialog.GetMenuBar()->height());
     }
 
     Placement Placed() const { return {window->size(), PlacedControls(dialog)}; }
@@ -80,18 +84,19 @@ protected:
         return 0;
     }
 
-    // Every control lies inside the window and on the screen's available area, none over
-    // another; the window's frame is on that area too.
+    // Every control lies inside the client area under the menu bar and on the screen's
+    // available area, none over another; the window's frame is on that area too.
     void ExpectOnScreen() const {
         SCOPED_TRACE(testing::Message() << "room " << room << ", window " << window->size());
         EXPECT_TRUE(room.contains(window->frameGeometry())) << window->frameGeometry();
-        const QRect inside(QPoint(0, 0), window->size());
+        const QWidget* client = dialog.ClientArea();
+        const QRect inside(QPoint(0, 0), client->size());
         const Placement placed = Placed();
         ASSERT_EQ(placed.controls.size(), dialogTemplate->controls.size());
         for (size_t i = 0; i < placed.controls.size(); ++i) {
             const QRect& rect = placed.controls[i];
             EXPECT_TRUE(inside.contains(rect)) << "control " << i << " at " << rect;
-            const QRect global(window->mapToGlobal(rect.topLeft()), rect.size());
+            const QRect global(client->mapToGlobal(rect.topLeft()), rect.size());
             EXPECT_TRUE(room.contains(global)) << "control " << i << " at " << global;
             for (size_t j = i + 1; j < placed.controls.size(); ++j) {
                 EXPECT_FALSE(rect.intersects(placed.controls[j])) << "controls " << i << ", " << j;
@@ -213,7 +218,7 @@ TEST_P(FitSizeTest, ControlsFollowTheFrame) {
     ASSERT_NO_FATAL_FAILURE(Resize(templateSize + QSize(row.dw, row.dh)));
     ExpectFollowedTheFrame(atTemplate, Placed());
     ExpectUsable();
-    const QRect inside(QPoint(0, 0), window->size());
+    const QRect inside(QPoint(0, 0), dialog.ClientArea()->size());
     for (const QRect& rect : Placed().controls) {
         EXPECT_TRUE(inside.contains(rect)) << rect;
     }

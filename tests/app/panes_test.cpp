@@ -269,19 +269,26 @@ INSTANTIATE_TEST_SUITE_P(
                                RandomAnswer(CQuorvinDlg::kResponseBufferSize - 1), false}),
     CaseName());
 
-// Ctrl+S saves while the response pane has focus, and only then.
-TEST_F(SaveTest, CtrlSInTheResponsePane) {
+// Ctrl+S saves from whichever control has focus, the response pane included, and the pane's
+// item shows the key.
+TEST_F(SaveTest, CtrlSFromAnywhereInTheWindow) {
     ASSERT_NO_FATAL_FAILURE(Get(kAnswer));
-    auto* body = Control<QPlainTextEdit>(IDC_EDIT_BODY);
-    body->setFocus();
-    QTest::keyClick(body, Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(asked, 0);
-
-    Response()->setFocus();
-    ASSERT_TRUE(Response()->hasFocus());
-    QTest::keyClick(Response(), Qt::Key_S, Qt::ControlModifier);
-    EXPECT_EQ(asked, 1);
-    EXPECT_EQ(Saved(), kAnswer);
+    EXPECT_EQ(dialog.ResponsePane()->SaveAction()->text().section(u'\t', 1).toStdString(),
+              "Ctrl+S");
+    const int controls[] = {IDC_EDIT_BODY,  IDC_EDIT_ADDRESS, IDC_EDIT_PARAMETER,
+                            IDC_BUTTON_GET, IDC_CHECK_TLS,    IDC_EDIT_RESPONSE};
+    int saves = 0;
+    for (int id : controls) {
+        SCOPED_TRACE(id);
+        target = folder.filePath(QStringLiteral("answer%1.bin").arg(id));
+        QWidget* control = Control(id);
+        control->setFocus();
+        ASSERT_TRUE(control->hasFocus());
+        QTest::keyClick(control, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(asked, ++saves);
+        EXPECT_EQ(Saved(), kAnswer);
+    }
+    EXPECT_TRUE(messages.empty());
 }
 
 // Nothing to save before the first answer, after one of the two messages, while the next
@@ -289,7 +296,10 @@ TEST_F(SaveTest, CtrlSInTheResponsePane) {
 TEST_F(SaveTest, OfferedOnlyWithAnAnswer) {
     QAction* save = dialog.ResponsePane()->SaveAction();
     ASSERT_NE(save, nullptr);
+    QAction* menuSave = MenuBarItem(ID_FILE_SAVE_ANSWER);
+    ASSERT_NE(menuSave, nullptr);
     EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(menuSave->isEnabled());
     EXPECT_FALSE(ChooseFromContextMenu(Response()->viewport(), Label(IDS_SAVE_ANSWER)));
     Response()->setFocus();
     QTest::keyClick(Response(), Qt::Key_S, Qt::ControlModifier);
@@ -297,6 +307,7 @@ TEST_F(SaveTest, OfferedOnlyWithAnAnswer) {
 
     ASSERT_NO_FATAL_FAILURE(Get(kAnswer));
     EXPECT_TRUE(save->isEnabled());
+    EXPECT_TRUE(menuSave->isEnabled());
     target.clear();
     ASSERT_TRUE(ChooseFromContextMenu(Response()->viewport(), Label(IDS_SAVE_ANSWER)));
     EXPECT_EQ(asked, 1);
@@ -308,6 +319,7 @@ TEST_F(SaveTest, OfferedOnlyWithAnAnswer) {
     Click(IDC_BUTTON_GET);
     ASSERT_EQ(messages, std::vector<std::string>{kDataError});
     EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(menuSave->isEnabled());
     ForgetBoxes();
 
     // A slow answer: not while it is on its way, and then this one.
@@ -320,12 +332,13 @@ TEST_F(SaveTest, OfferedOnlyWithAnAnswer) {
     bool running = false;
     QTimer::singleShot(200, [&] {
         running = dialog.IsRequestRunning() != 0;
-        offeredWhileRunning = save->isEnabled();
+        offeredWhileRunning = save->isEnabled() || menuSave->isEnabled();
     });
     Click(IDC_BUTTON_GET);
     EXPECT_TRUE(running);
     EXPECT_FALSE(offeredWhileRunning);
     EXPECT_TRUE(save->isEnabled());
+    EXPECT_TRUE(menuSave->isEnabled());
     target = folder.filePath(QStringLiteral("slow.bin"));
     EXPECT_EQ(dialog.ResponsePane()->Save(), 1);
     EXPECT_EQ(Saved(), kAnswer + "!");
@@ -333,6 +346,7 @@ TEST_F(SaveTest, OfferedOnlyWithAnAnswer) {
     // The server closes without a byte.
     ASSERT_NO_FATAL_FAILURE(Get(""));
     EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(menuSave->isEnabled());
 }
 
 // While it holds, files are checked as an unprivileged user's would be, so that a folder

@@ -1,8 +1,9 @@
-"""Loopback server for the smoke test. Plain: records one request and answers it, then takes a
-second connection and holds it open without a word, for the window to stop. With a certificate
-and key: one TLS connection, its request recorded, one answer.
+"""Loopback server for the smoke test and the README's screenshot. Plain: records one request
+and answers it (with the bytes of ANSWER_FILE if given), then takes a second connection and
+holds it open without a word, for the window to stop. With a certificate and key: one TLS
+connection, its request recorded, one answer.
 
-    smoke_server.py PORT_FILE REQUEST_FILE [CERTIFICATE KEY]
+    smoke_server.py PORT_FILE REQUEST_FILE [ANSWER_FILE | CERTIFICATE KEY]
 """
 import os
 import socket
@@ -34,6 +35,9 @@ while b"\r\n\r\n" not in request:
 if tls:
     connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsecure")
     connection.unwrap()
+elif len(sys.argv) == 4:
+    with open(sys.argv[3], "rb") as f:
+        connection.sendall(f.read())
 else:
     connection.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nsmoke")
 connection.close()

@@ -23,20 +23,8 @@ pids+=($!)
 for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
 port=$(cat "$work/port")
 
-SSL_CERT_FILE=$work/ca.pem QT_QPA_PLATFORM=xcb "$program" >"$work/app.log" 2>&1 &
-app=$!
-pids+=($app)
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quorvin$' | head -n1)
-xdotool windowfocus --sync "$window"
-sleep 0.5
-
 # Address has the focus first; Tab selects the whole of the next field, so typing replaces "80".
-xdotool type --delay 20 "127.0.0.1"
-xdotool key Tab
-xdotool type --delay 20 "$port"
-xdotool key Tab
-xdotool type --delay 20 "/smoke?x=1"
-xdotool key Tab
+SSL_CERT_FILE=$work/ca.pem start_quorvin "$program" "$port" "/smoke?x=1"
 xdotool key Return
 
 for _ in $(seq 150); do [ -s "$work/request" ] && break; sleep 0.1; done

@@ -275,7 +275,7 @@ TEST_F(TlsWindowTest, UnreadableTrustFileIsNamed) {
     EXPECT_TRUE(server->Connection().request.empty());
 }
 
-// The window menu shows the last TLS request's chain, leaf first.
+// The menu bar's view shows the last TLS request's chain, leaf first.
 TEST_F(TlsWindowTest, CertificateViewShowsTheChain) {
     const std::unique_ptr<TlsServer> server = AnsweringServer();
     ASSERT_TRUE(server->Ok()) << server->Why();
@@ -293,9 +293,9 @@ TEST_F(TlsWindowTest, CertificateViewShowsTheChain) {
         }
         QTest::keyClick(view, Qt::Key_Escape);
     });
-    QAction* item = MenuItem(IDM_CERTVIEW);
+    QAction* item = MenuBarItem(ID_VIEW_CERTIFICATE);
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(item->text().toStdString(), "인증서 보기(&T)...");
+    EXPECT_EQ(item->text().toStdString(), "인증서(&C)...");
     item->trigger();
     EXPECT_TRUE(Has(shown, "인증서 1/2")) << shown;
     EXPECT_TRUE(Has(shown, "-----BEGIN CERTIFICATE-----")) << shown;

@@ -9,11 +9,13 @@
 #include "windowfixture.h"
 #include "withresources.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -47,7 +49,10 @@ protected:
 TEST_F(WindowTest, BuiltFromItsTemplate) {
     QWidget* window = dialog.Widget();
     EXPECT_EQ(window->windowTitle(), "Quorvin");
-    EXPECT_EQ(window->size(), dialog.MapDialogRect(QRect(0, 0, 557, 516)).size());
+    // The template's size under the menu bar.
+    ASSERT_NE(dialog.GetMenuBar(), nullptr);
+    EXPECT_EQ(window->size(), dialog.MapDialogRect(QRect(0, 0, 557, 516)).size() +
+                                  QSize(0, dialog.GetMenuBar()->height()));
     // Dialog units follow the 9-point font, so the window grows with the screen's DPI.
     const double pixels = QFontInfo(window->font()).pixelSize();
     EXPECT_NEAR(pixels, 9.0 * window->logicalDpiY() / 72.0, 1.5);
@@ -133,21 +138,47 @@ TEST_F(WindowTest, ResponsePaneRefusesInput) {
     EXPECT_TRUE(dialog.Widget()->isVisible());
 }
 
-TEST_F(WindowTest, SystemMenuEndsWithTheAboutItemThenTheViews) {
+// The usual window commands, a separator and the about item last; the views are the menu bar's.
+TEST_F(WindowTest, SystemMenuEndsWithTheAboutItem) {
     CMenu* menu = dialog.GetSystemMenu(false);
     ASSERT_NE(menu, nullptr);
+    const std::vector<int> expected = {SC_RESTORE, SC_MOVE,  SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE,
+                                       0,          SC_CLOSE, 0,       IDM_ABOUTBOX};
+    std::vector<int> items;
+    for (int at = 0; at < menu->GetMenuItemCount(); ++at) {
+        items.push_back(menu->GetMenuItemID(at));
+    }
+    EXPECT_EQ(items, expected);
     const int count = menu->GetMenuItemCount();
-    ASSERT_GE(count, 4);
-    EXPECT_EQ(menu->GetMenuItemID(count - 4), 0); // the separator
-    const std::pair<int, const char*> items[] = {
-        {IDM_ABOUTBOX, "Quorvin 정보(&A)..."},
-        {IDM_REQUESTVIEW, "보낸 요청 보기(&V)..."},
-        {IDM_CERTVIEW, "인증서 보기(&T)..."},
-    };
-    for (int at = 0; at < 3; ++at) {
-        EXPECT_EQ(menu->GetMenuItemID(count - 3 + at), items[at].first);
-        EXPECT_EQ(menu->GetMenuString(count - 3 + at), items[at].second);
-        EXPECT_TRUE(menu->IsItemEnabled(items[at].first));
+    ASSERT_GE(count, 2);
+    EXPECT_EQ(menu->GetMenuItemID(count - 2), 0); // the separator
+    EXPECT_EQ(menu->GetMenuItemID(count - 1), IDM_ABOUTBOX);
+    EXPECT_EQ(menu->GetMenuString(count - 1), "Quorvin 정보(&A)...");
+    EXPECT_TRUE(menu->IsItemEnabled(IDM_ABOUTBOX));
+}
+
+// Screen readers read the panes and the status line by name.
+TEST_F(WindowTest, PanesAndStatusLineHaveAccessibleNames) {
+    const std::pair<int, const char*> names[] = {
+        {IDC_EDIT_BODY, "본문"}, {IDC_EDIT_RESPONSE, "응답"}, {IDC_EDIT_STATUS, "상태"}};
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(dialog.Widget());
+    ASSERT_NE(window, nullptr);
+    // Every name in the window's tree, as an assistive tool walks it.
+    QStringList tree;
+    std::vector<QAccessibleInterface*> pending = {window};
+    for (size_t at = 0; at < pending.size() && at < 1000; ++at) {
+        for (int child = 0; child < pending[at]->childCount(); ++child) {
+            if (QAccessibleInterface* node = pending[at]->child(child)) {
+                tree << node->text(QAccessible::Name);
+                pending.push_back(node);
+            }
+        }
+    }
+    for (auto [id, name] : names) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(Control(id));
+        ASSERT_NE(node, nullptr) << name;
+        EXPECT_EQ(node->text(QAccessible::Name).toStdString(), name);
+        EXPECT_TRUE(tree.contains(QString::fromUtf8(name))) << name;
     }
 }
 

@@ -123,6 +123,13 @@ protected:
         return nullptr;
     }
 
+    // The menu bar's item for the command, or null.
+    QAction* MenuBarItem(int command) {
+        QAction* item = dialog.GetMenuItem(command);
+        EXPECT_NE(item, nullptr) << "menu bar command " << command;
+        return item;
+    }
+
     // Clears both records of the boxes shown so far.
     void ForgetBoxes() {
         boxes.clear();

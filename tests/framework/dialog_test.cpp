@@ -6,10 +6,12 @@
 #include "resourcescript.h"
 #include "textview.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -48,6 +50,19 @@ constexpr int IDD_PLAIN = 8;
 constexpr int IDD_LARGE = 9;
 constexpr int IDD_SIZABLE = 15;
 constexpr int IDD_SIZABLE_FIXED_CONTROLS = 16;
+constexpr int IDD_WITH_MENU = 17;
+constexpr int IDR_TEST_MENU = 18;
+constexpr int IDM_TOGGLE = 19;
+
+// Menu items send commands as the buttons do: the same numbers reach the same handlers.
+constexpr MenuItemTemplate kRunItems[] = {
+    {IDC_FIRST, "&First", "Ctrl+1"},
+    {0},
+    {IDC_SECOND, "&Second", "Ctrl+2"},
+};
+constexpr MenuItemTemplate kShowItems[] = {{IDM_TOGGLE, "&Toggle", nullptr, true}};
+constexpr PopupTemplate kPopups[] = {{"&Run", kRunItems}, {"S&how", kShowItems}};
+constexpr MenuTemplate kMenus[] = {{IDR_TEST_MENU, kPopups}};
 
 // The second button keeps to the right edge, the notes and the log share the height evenly.
 constexpr ControlAnchor kAnchors[] = {
@@ -65,17 +80,19 @@ constexpr DialogTemplate kDialogs[] = {
     {IDD_SIZABLE, "Sizable", 9, 250, 140, Popup | Caption | SysMenu | ThickFrame, kControls,
      &kLayout},
     {IDD_SIZABLE_FIXED_CONTROLS, "Sizable", 9, 250, 140, Popup | Caption | ThickFrame, kControls},
+    {IDD_WITH_MENU, "Menu", 9, 250, 140, Popup | Caption | SysMenu | ThickFrame, kControls,
+     &kLayout, IDR_TEST_MENU},
 };
 
 constexpr int IDS_TWO = 20;
 constexpr StringResource kStrings[] = {{IDS_TWO, "%2 then %1, 100% %3"}};
 
-constexpr ResourceScript kScript{kDialogs, kStrings, {}, {"1", "Tester"}};
+constexpr ResourceScript kScript{kDialogs, kStrings, {}, {"1", "Tester"}, kMenus};
 
 // The base handles both buttons; the derived class takes over the first one only.
 class BaseDialog : public CDialog {
 public:
-    BaseDialog() : CDialog(IDD_TEST) {}
+    explicit BaseDialog(int templateId = IDD_TEST) : CDialog(templateId) {}
     const MessageMap* GetMessageMap() const override { return ThisMessageMap(); }
     static const MessageMap* ThisMessageMap() {
         static constexpr MessageMapEntry entries[] = {
@@ -92,6 +109,7 @@ public:
 
 class DerivedDialog : public BaseDialog {
 public:
+    using BaseDialog::BaseDialog;
     const MessageMap* GetMessageMap() const override { return ThisMessageMap(); }
     static const MessageMap* ThisMessageMap() {
         static constexpr MessageMapEntry entries[] = {
@@ -123,6 +141,76 @@ TEST_F(DialogTest, CommandTableFallsBackToTheBase) {
     QTest::mouseClick(Control<QPushButton>(IDC_FIRST), Qt::LeftButton);
     QTest::mouseClick(Control<QPushButton>(IDC_SECOND), Qt::LeftButton);
     EXPECT_FALSE(dialog.SendCommand(999));
+    EXPECT_EQ(dialog.calls, (std::vector<std::string>{"derived first", "base second"}));
+}
+
+// The menu bar spans the top; the controls keep their template places in the client area under
+// it, and the template size and minimum grow by the bar's height.
+TEST(DialogMenuTest, MenuBarSitsAboveTheClientArea) {
+    AfxSetResourceScript(&kScript);
+    DerivedDialog plain(IDD_SIZABLE);
+    DerivedDialog withMenu(IDD_WITH_MENU);
+    ASSERT_TRUE(plain.Create());
+    ASSERT_TRUE(withMenu.Create());
+    EXPECT_EQ(plain.GetMenuBar(), nullptr);
+    EXPECT_EQ(plain.GetMenuItem(IDC_FIRST), nullptr);
+    EXPECT_EQ(plain.ClientArea()->geometry(), QRect(QPoint(0, 0), plain.Widget()->size()));
+
+    QMenuBar* bar = withMenu.GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    const int height = bar->height();
+    EXPECT_GT(height, 0);
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, withMenu.Widget()->width(), height));
+    EXPECT_EQ(withMenu.Widget()->size(), plain.Widget()->size() + QSize(0, height));
+    EXPECT_EQ(withMenu.Widget()->minimumSize(), plain.Widget()->minimumSize() + QSize(0, height));
+    EXPECT_EQ(withMenu.ClientArea()->geometry().top(), height);
+    const std::vector<QRect> atTemplate = PlacedControls(withMenu);
+    EXPECT_EQ(atTemplate, PlacedControls(plain));
+
+    // Larger, the anchored controls follow the client area as they follow a plain window.
+    for (CDialog* dialog : {static_cast<CDialog*>(&plain), static_cast<CDialog*>(&withMenu)}) {
+        QWidget* window = dialog->Widget();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        const QSize wanted = window->size() + QSize(40, 60);
+        window->resize(wanted);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == wanted; }));
+    }
+    EXPECT_EQ(bar->width(), withMenu.Widget()->width());
+    EXPECT_EQ(withMenu.ClientArea()->height(), withMenu.Widget()->height() - height);
+    EXPECT_EQ(PlacedControls(withMenu), PlacedControls(plain));
+    EXPECT_NE(PlacedControls(withMenu), atTemplate);
+}
+
+TEST(DialogMenuTest, ItemsSendCommandsThroughTheTable) {
+    AfxSetResourceScript(&kScript);
+    DerivedDialog dialog(IDD_WITH_MENU);
+    ASSERT_TRUE(dialog.Create());
+    dialog.Widget()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.Widget()));
+    QMenuBar* bar = dialog.GetMenuBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->actions().size(), 2);
+    EXPECT_EQ(bar->actions()[0]->text(), "&Run");
+    EXPECT_EQ(bar->actions()[1]->text(), "S&how");
+    QAction* first = dialog.GetMenuItem(IDC_FIRST);
+    QAction* toggle = dialog.GetMenuItem(IDM_TOGGLE);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(bar->actions()[0]->menu()->actions().size(), 3);
+    EXPECT_TRUE(bar->actions()[0]->menu()->actions()[1]->isSeparator());
+    EXPECT_EQ(first->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_1));
+    EXPECT_FALSE(first->isCheckable());
+    EXPECT_TRUE(toggle->isCheckable());
+
+    first->trigger();
+    // A key works from a control, and a menu item without a handler is no command.
+    auto* name = FindControl<QLineEdit>(dialog, IDC_NAME);
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_2, Qt::ControlModifier);
+    toggle->trigger();
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_EQ(name->text(), "");
     EXPECT_EQ(dialog.calls, (std::vector<std::string>{"derived first", "base second"}));
 }
 

@@ -2,7 +2,7 @@
 // has no such control or it is of another class. For the GUI tests and the fuzz target.
 #pragma once
 
-#include "wnd.h"
+#include "dialog.h"
 
 #include <QRect>
 #include <QWidget>
@@ -13,10 +13,11 @@ template <typename Widget = QWidget> Widget* FindControl(const CWnd& window, int
     return qobject_cast<Widget*>(window.GetDlgItem(id));
 }
 
-// The rectangles of the window's controls, in the order they were made: the template's.
-inline std::vector<QRect> PlacedControls(const CWnd& window) {
+// The rectangles of the window's controls in its client area, in the order they were made: the
+// template's.
+inline std::vector<QRect> PlacedControls(const CDialog& window) {
     std::vector<QRect> placed;
-    for (QWidget* child : window.Widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    for (QWidget* child : window.ClientArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (!child->isWindow()) {
             placed.push_back(child->geometry());
         }

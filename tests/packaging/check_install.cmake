@@ -20,6 +20,11 @@ if(NOT installed STREQUAL expected_files)
     message(FATAL_ERROR "installed:\n  ${got}\nexpected:\n  ${want}")
 endif()
 
+check_copyright("${root}/usr/share/doc/quorvin/copyright" failures)
+if(failures)
+    message(FATAL_ERROR "${failures}")
+endif()
+
 if(WITH_PROGRAM)
     execute_process(COMMAND test -x "${root}/usr/bin/quorvin" RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
