@@ -105,6 +105,10 @@ Decoded DecodeCp949(std::string_view bytes, size_t at) {
     return {point != 0 ? size_t{2} : size_t{0}, point};
 }
 
+Decoded DecodeNone(std::string_view /*bytes*/, size_t /*at*/) {
+    return {0, 0};
+}
+
 // Where the text goes: appended as UTF-8 with the escapes as ranges, or written as UTF-16 into
 // room made beforehand, with each escaped byte one unit and the escapes as flags.
 class Utf8Sink {
@@ -228,7 +232,7 @@ SizeBounds Bounds(std::string_view bytes, AnswerRenderOptions options) {
         special += static_cast<size_t>(control | (byte >= 0x7F));
         breaks += static_cast<size_t>(byte == '\n');
     }
-    const size_t marked = options.showLineEnds ? breaks : 0;
+    const size_t marked = options.showLineEnds || options.escapeLineBreaks ? breaks : 0;
     return {bytes.size() + 3 * special + 2 * marked, special + marked};
 }
 
@@ -239,10 +243,12 @@ void RenderAs(std::string_view bytes, AnswerRenderOptions options, Sink& sink) {
         const auto byte = static_cast<unsigned char>(bytes[at]);
         if (byte == '\r' || byte == '\n') {
             const bool crLf = byte == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n';
-            if (options.showLineEnds) {
+            if (options.showLineEnds || options.escapeLineBreaks) {
                 sink.Escape(crLf ? "\\r\\n" : byte == '\r' ? "\\r" : "\\n");
             }
-            sink.Ascii("\n");
+            if (!options.escapeLineBreaks) {
+                sink.Ascii("\n");
+            }
             at += crLf ? 2 : 1;
         } else if (IsShownAsIs(byte)) {
             // Runs of plain text are copied in one piece.
@@ -273,6 +279,8 @@ template <typename Sink>
 void Render(std::string_view bytes, AnswerRenderOptions options, Sink& sink) {
     if (options.encoding == AnswerEncoding::Cp949) {
         RenderAs<Sink, DecodeCp949>(bytes, options, sink);
+    } else if (options.encoding == AnswerEncoding::SevenBit) {
+        RenderAs<Sink, DecodeNone>(bytes, options, sink);
     } else {
         RenderAs<Sink, DecodeUtf8>(bytes, options, sink);
     }

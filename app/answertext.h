@@ -20,14 +20,17 @@ std::string RenderAnswerText(std::string_view bytes);
 
 // How bytes from 0x80 up are read. CP949 (EUC-KR and its extension) reads a lead byte and a
 // trail byte as one character; every byte that is not part of a pair shows as \xHH, and the
-// scan goes on at the next byte, as it does after bytes outside valid UTF-8. All other rules,
-// the hidden characters among them, are the same for both.
-enum class AnswerEncoding { Utf8, Cp949 };
+// scan goes on at the next byte, as it does after bytes outside valid UTF-8. SevenBit reads
+// none of them: each shows as \xHH. All other rules, the hidden characters among them, are the
+// same for all.
+enum class AnswerEncoding { Utf8, Cp949, SevenBit };
 
 struct AnswerRenderOptions {
     // Writes \r and \n before each line break for the bytes that made it, as escapes.
     bool showLineEnds = false;
     AnswerEncoding encoding = AnswerEncoding::Utf8;
+    // Writes those escapes instead of the line breaks: the text stays on one line.
+    bool escapeLineBreaks = false;
 };
 
 // A run of text the renderer wrote itself, counted in UTF-16 code units as a text view

@@ -2,6 +2,7 @@
 
 #include "answerpane.h"
 #include "answerview.h"
+#include "certificatetext.h"
 #include "exchangestatus.h"
 #include "lineedit.h"
 #include "menu.h"
@@ -93,17 +94,17 @@ void CRequestViewDlg::Fill(TextView& pane) {
     ShowAnswerBytes(pane, SharedBytes(m_request));
 }
 
-CCertificateDlg::CCertificateDlg(const std::vector<std::string>& chain, CWnd* parent)
+CCertificateDlg::CCertificateDlg(const std::vector<TlsCertificate>& chain, CWnd* parent)
     : CPaneViewDlg(IDD_CERTVIEW, IDC_EDIT_CERTS, parent), m_chain(chain) {}
 
 void CCertificateDlg::Fill(TextView& pane) {
-    std::string text;
-    for (size_t at = 0; at < m_chain.size(); ++at) {
-        text += AfxFormatString(IDS_CERT_HEADING,
-                                {std::to_string(at + 1), std::to_string(m_chain.size())}) +
-                "\n" + m_chain[at] + "\n";
-    }
-    SetControlText(&pane, text.empty() ? AfxLoadString(IDS_NO_CERTS) : text);
+    const QString heading = QString::fromStdString(AfxLoadString(IDS_CERT_HEADING));
+    const RenderedAnswer shown = RenderCertificates(m_chain, [&heading](size_t at, size_t count) {
+        return heading.arg(at + 1).arg(count).toStdString();
+    });
+    pane.SetText(
+        QString::fromStdString(m_chain.empty() ? AfxLoadString(IDS_NO_CERTIFICATES) : shown.text),
+        shown.escapes);
 }
 
 CQuorvinDlg::CQuorvinDlg(CWnd* parent) : CDialog(IDD_QUORVIN_DIALOG, parent) {

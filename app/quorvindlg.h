@@ -69,13 +69,13 @@ private:
 // The peer's certificate chain of the last TLS request, as text to read and copy.
 class CCertificateDlg : public CPaneViewDlg {
 public:
-    CCertificateDlg(const std::vector<std::string>& chain, CWnd* parent);
+    CCertificateDlg(const std::vector<TlsCertificate>& chain, CWnd* parent);
 
 protected:
     void Fill(TextView& pane) override;
 
 private:
-    const std::vector<std::string>& m_chain;
+    const std::vector<TlsCertificate>& m_chain;
 };
 
 class CQuorvinDlg : public CDialog {
@@ -188,5 +188,5 @@ private:
     // "address\nport" of the peers whose unverified certificates the user accepted.
     std::set<std::string> m_acceptedPeers;
     // The chain of the last TLS exchange, which a plain one after it leaves for the view.
-    std::vector<std::string> m_certificates;
+    std::vector<TlsCertificate> m_certificates;
 };

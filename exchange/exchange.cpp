@@ -375,10 +375,41 @@ void Exchange::WaitSentSlice(int waitMs) {
     Enter(Stage::Receive);
 }
 
+// With the buffer full, one more byte tells a cut answer from one that fit exactly: the byte is
+// looked at, never kept, for as long as the silence limit allows.
+bool Exchange::PastTheBuffer(int waitMs) {
+    const int left = m_job.limits.silenceMs - MsSince(m_lastByte);
+    const int wait = std::clamp(left, 0, waitMs);
+    char beyond = 0;
+    int closed = 0;
+    int count = 0;
+    if (m_tls != nullptr) {
+        count = TlsRecv(m_tls, &beyond, 1, wait);
+        closed = count == 0 && TlsStreamEnd(m_tls) != kTlsStreamOpen ? 1 : 0;
+    } else {
+        count = SockRecvEx(m_socket, &beyond, 1, MSG_PEEK, wait, &closed);
+    }
+    if (count > 0) {
+        m_report.end = ReadEnd::BufferFull;
+    } else if (closed != 0) {
+        m_report.end = ReadEnd::Closed;
+    } else if (count < 0) {
+        m_report.errorCode = errno;
+        m_report.end = ReadEnd::Reset;
+    } else if (left <= waitMs) {
+        m_report.end = ReadEnd::Silent;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void Exchange::ReceiveSlice(int waitMs) {
     int& received = m_report.received;
     if (received >= m_job.capacity) {
-        m_report.end = ReadEnd::BufferFull;
+        if (!PastTheBuffer(waitMs)) {
+            return;
+        }
     } else {
         const bool begun = received > 0;
         const int limit = begun ? m_job.limits.silenceMs : m_job.limits.firstByteWaitMs;

@@ -108,8 +108,8 @@ struct ExchangeReport {
     int tlsFailure = kTlsFailNone;
     std::string tlsDetail;
     int tlsStreamEnd = kTlsStreamOpen;
-    // The peer's chain as text, leaf first (TlsPeerCertificates).
-    std::vector<std::string> certificates;
+    // The peer's chain, leaf first, as TlsPeerCertificates gives it.
+    std::vector<TlsCertificate> certificates;
 };
 
 // What another thread may watch while the exchange runs.
@@ -174,6 +174,9 @@ private:
     void CloseConnection();
     void WaitSentSlice(int waitMs);
     void ReceiveSlice(int waitMs);
+    // Whether more than the full buffer holds is coming; true once it has said why the
+    // reading ended (cut, closed, silent or reset).
+    bool PastTheBuffer(int waitMs);
 
     const ExchangeJob& m_job;
     ExchangeReport& m_report;

@@ -141,8 +141,10 @@ std::string Utf8Of(char32_t point) {
 }
 
 // The rule, one byte or sequence at a time; line breaks show as LF, after their marks when
-// line ends are shown.
-Shown Reference(std::string_view bytes, bool lineEnds, AnswerEncoding encoding) {
+// line ends are shown, or as their marks alone when breaks are escaped.
+Shown Reference(std::string_view bytes, AnswerRenderOptions options) {
+    const bool lineEnds = options.showLineEnds || options.escapeLineBreaks;
+    const AnswerEncoding encoding = options.encoding;
     Shown out;
     for (size_t at = 0; at < bytes.size();) {
         const auto byte = static_cast<unsigned char>(bytes[at]);
@@ -151,12 +153,17 @@ Shown Reference(std::string_view bytes, bool lineEnds, AnswerEncoding encoding) 
             if (lineEnds) {
                 out.Escape(byte == '\n' ? "\\n" : crLf ? "\\r\\n" : "\\r");
             }
-            out.Plain("\n");
+            if (!options.escapeLineBreaks) {
+                out.Plain("\n");
+            }
             at += crLf ? 2 : 1;
         } else if (byte == '\t') {
             out.Plain("\t");
             ++at;
         } else if (byte < 0x20 || byte == 0x7F) {
+            out.Escape(HexEscape(byte));
+            ++at;
+        } else if (encoding == AnswerEncoding::SevenBit && byte >= 0x80) {
             out.Escape(HexEscape(byte));
             ++at;
         } else if (encoding == AnswerEncoding::Cp949 && byte >= 0x80) {
@@ -196,7 +203,7 @@ Shown Reference(std::string_view bytes, bool lineEnds, AnswerEncoding encoding) 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const std::string shown = RenderAnswerText(bytes);
-    const Shown expected = Reference(bytes, false, AnswerEncoding::Utf8);
+    const Shown expected = Reference(bytes, {});
     if (!IsValidUtf8(shown)) {
         Fail("output is not valid UTF-8", expected.text, shown);
     }
@@ -214,12 +221,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (shown != expected.text) {
         Fail("output differs from the rule", expected.text, shown);
     }
-    for (const auto& [lineEnds, encoding] :
-         {std::pair{false, AnswerEncoding::Utf8}, std::pair{true, AnswerEncoding::Utf8},
-          std::pair{false, AnswerEncoding::Cp949}, std::pair{true, AnswerEncoding::Cp949}}) {
-        const AnswerRenderOptions options{lineEnds, encoding};
+    std::vector<AnswerRenderOptions> readings;
+    for (const AnswerEncoding encoding :
+         {AnswerEncoding::Utf8, AnswerEncoding::Cp949, AnswerEncoding::SevenBit}) {
+        for (const bool lineEnds : {false, true}) {
+            for (const bool escapeBreaks : {false, true}) {
+                readings.push_back({lineEnds, encoding, escapeBreaks});
+            }
+        }
+    }
+    for (const AnswerRenderOptions& options : readings) {
         const RenderedAnswer rendered = RenderAnswer(bytes, options);
-        const Shown reference = Reference(bytes, lineEnds, encoding);
+        const Shown reference = Reference(bytes, options);
         if (!IsValidUtf8(rendered.text)) {
             Fail("marked output is not valid UTF-8", reference.text, rendered.text);
         }

@@ -504,14 +504,14 @@ int TlsGetInfo(const TlsSession* session, TlsInfo* info) {
     return 1;
 }
 
-int TlsPeerCertificates(const TlsSession* session, std::vector<std::string>* texts) {
-    if (texts != nullptr) {
-        texts->clear();
+int TlsPeerCertificates(const TlsSession* session, std::vector<TlsCertificate>* chain) {
+    if (chain != nullptr) {
+        chain->clear();
     }
-    STACK_OF(X509)* chain = session != nullptr ? SSL_get_peer_cert_chain(session->ssl) : nullptr;
-    int count = chain != nullptr ? sk_X509_num(chain) : 0;
-    for (int at = 0; at < count && texts != nullptr; ++at) {
-        texts->push_back(TlsCertificateText(sk_X509_value(chain, at)));
+    STACK_OF(X509)* sent = session != nullptr ? SSL_get_peer_cert_chain(session->ssl) : nullptr;
+    int count = sent != nullptr ? sk_X509_num(sent) : 0;
+    for (int at = 0; at < count && chain != nullptr; ++at) {
+        chain->push_back(TlsCertificateOf(sk_X509_value(sent, at)));
     }
     return count;
 }

@@ -92,10 +92,32 @@ int TlsFailure(const TlsSession* session, std::string* detail = nullptr);
 // fields are filled as far as the certificate was checked).
 int TlsGetInfo(const TlsSession* session, TlsInfo* info);
 
-// The peer's certificate chain as sent, leaf first, one plain text per certificate: subject,
-// issuer, validity, subject alternative names, SHA-256 fingerprint, then the PEM text. Result:
-// the count of certificates; 0 when the server sent none (or the handshake never got there).
-int TlsPeerCertificates(const TlsSession* session, std::vector<std::string>* texts);
+// A run of a certificate field's text: UTF-8, or with sevenBit only bytes below 0x80 are
+// characters (an IA5String's) and any other byte is not. Names are decoded by their string
+// types; beyond RFC 2253's escapes in names nothing is escaped or left out, so a viewer must
+// escape the bytes itself.
+struct TlsTextRun {
+    std::string bytes;
+    bool sevenBit = false;
+};
+
+// One line of a certificate's summary: "Subject", "Issuer", "Not before", "Not after",
+// "Subject alternative names", "SHA-256 fingerprint", and its value as the certificate has it
+// (the "DNS:" and ", " around 7-bit names are UTF-8 runs).
+struct TlsCertificateField {
+    std::string label;
+    std::vector<TlsTextRun> value;
+};
+
+struct TlsCertificate {
+    std::vector<TlsCertificateField> fields;
+    std::string pem;
+};
+
+// The peer's certificate chain as sent, leaf first: subject, issuer, validity, subject
+// alternative names and SHA-256 fingerprint of each, then its PEM text. Result: the count of
+// certificates; 0 when the server sent none (or the handshake never got there).
+int TlsPeerCertificates(const TlsSession* session, std::vector<TlsCertificate>* chain);
 
 // Encrypts and sends all bytes within timeoutMs (a negative time-out never expires). Result:
 // length when all went out; a smaller count when the time-out passed first; -1 on an error

@@ -1,4 +1,4 @@
-// A certificate as plain text for the window's certificate view.
+// A certificate's fields for the window's certificate view.
 #include "ctlsdetail.h"
 
 #include <arpa/inet.h>
@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -27,14 +29,121 @@ std::string Drain(BIO* bio) {
     return length > 0 ? std::string(data, static_cast<size_t>(length)) : std::string();
 }
 
-// RFC 2253 order and escaping, but UTF-8 left as it is: names in Korean stay readable.
-std::string NameText(const X509_NAME* name) {
-    std::unique_ptr<BIO, BioFree> out(BIO_new(BIO_s_mem()));
-    if (!out || name == nullptr) {
-        return {};
+using Runs = std::vector<TlsTextRun>;
+
+// Runs of one kind that touch become one.
+void Add(Runs& runs, const std::string& bytes, bool sevenBit = false) {
+    if (!runs.empty() && runs.back().sevenBit == sevenBit) {
+        runs.back().bytes += bytes;
+    } else {
+        runs.push_back({bytes, sevenBit});
     }
-    X509_NAME_print_ex(out.get(), name, 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
-    return Drain(out.get());
+}
+
+// RFC 2253's escapes: its special characters, a space or '#' that starts a value and a space
+// that ends it. Nothing else: the view escapes what is not plain text.
+std::string Escaped(std::string_view text) {
+    constexpr std::string_view kSpecial = ",+\"\\<>;";
+    std::string out;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (kSpecial.find(c) != std::string_view::npos || (at == 0 && (c == ' ' || c == '#')) ||
+            (at + 1 == text.size() && c == ' ')) {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::string Bytes(const ASN1_STRING* value) {
+    return std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(value)),
+                       static_cast<size_t>(ASN1_STRING_length(value)));
+}
+
+// Upper-case hex pairs, with between put between each two.
+std::string Hex(const unsigned char* bytes, size_t length, const char* between) {
+    std::string text;
+    for (size_t at = 0; at < length; ++at) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02X", bytes[at]);
+        text += (at == 0 ? "" : between);
+        text += pair;
+    }
+    return text;
+}
+
+// RFC 2253's form for a value not shown as text: '#' and its DER encoding in hex.
+std::string DerHex(const ASN1_STRING* value) {
+    ASN1_TYPE any{};
+    any.type = ASN1_STRING_type(value);
+    any.value.asn1_string = const_cast<ASN1_STRING*>(value);
+    unsigned char* der = nullptr;
+    const int length = i2d_ASN1_TYPE(&any, &der);
+    std::string text = "#" + Hex(der, length > 0 ? static_cast<size_t>(length) : 0, "");
+    OPENSSL_free(der);
+    return text;
+}
+
+// A name's value decoded by its string type: UTF-8 as it is (the view checks it), the 7-bit
+// types as 7-bit, T61String (read as Latin-1, as OpenSSL reads it), BMPString and
+// UniversalString converted to UTF-8; any other type, and a field OpenSSL does not know, in hex.
+void AddValue(Runs& runs, const ASN1_STRING* value, bool knownField) {
+    switch (knownField ? ASN1_STRING_type(value) : V_ASN1_UNDEF) {
+    case V_ASN1_UTF8STRING:
+        Add(runs, Escaped(Bytes(value)));
+        return;
+    case V_ASN1_PRINTABLESTRING:
+    case V_ASN1_NUMERICSTRING:
+    case V_ASN1_IA5STRING:
+    case V_ASN1_VISIBLESTRING:
+        Add(runs, Escaped(Bytes(value)), true);
+        return;
+    case V_ASN1_T61STRING:
+    case V_ASN1_BMPSTRING:
+    case V_ASN1_UNIVERSALSTRING: {
+        unsigned char* utf8 = nullptr;
+        const int length = ASN1_STRING_to_UTF8(&utf8, value);
+        if (length >= 0) {
+            Add(runs, Escaped({reinterpret_cast<const char*>(utf8), static_cast<size_t>(length)}));
+            OPENSSL_free(utf8);
+            return;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    Add(runs, DerHex(value));
+}
+
+// RFC 2253's order and separators: the last entry first, "+" within a multi-valued RDN.
+void AddName(Runs& runs, const X509_NAME* name) {
+    const int count = name != nullptr ? X509_NAME_entry_count(name) : 0;
+    int previousSet = -1;
+    for (int at = count - 1; at >= 0; --at) {
+        const X509_NAME_ENTRY* entry = X509_NAME_get_entry(name, at);
+        const int set = X509_NAME_ENTRY_set(entry);
+        if (previousSet != -1) {
+            Add(runs, set == previousSet ? "+" : ",");
+        }
+        previousSet = set;
+        const ASN1_OBJECT* field = X509_NAME_ENTRY_get_object(entry);
+        const int nid = OBJ_obj2nid(field);
+        const char* shortName = nid != NID_undef ? OBJ_nid2sn(nid) : nullptr;
+        char numeric[80] = "";
+        if (shortName == nullptr) {
+            OBJ_obj2txt(numeric, sizeof numeric, field, 1);
+        }
+        Add(runs, std::string(shortName != nullptr ? shortName : numeric) + "=");
+        AddValue(runs, X509_NAME_ENTRY_get_data(entry), nid != NID_undef);
+    }
+}
+
+Runs NameRuns(const X509_NAME* name) {
+    Runs runs;
+    AddName(runs, name);
+    return runs;
 }
 
 std::string TimeText(const ASN1_TIME* time) {
@@ -58,46 +167,48 @@ std::string IpText(const ASN1_OCTET_STRING* ip) {
     return text;
 }
 
-std::string AsciiText(const ASN1_IA5STRING* text) {
-    return std::string(reinterpret_cast<const char*>(ASN1_STRING_get0_data(text)),
-                       static_cast<size_t>(ASN1_STRING_length(text)));
+// An IA5String's bytes, 7-bit as the type says.
+void AddIa5(Runs& runs, const char* kind, const ASN1_IA5STRING* text) {
+    Add(runs, kind);
+    Add(runs, Bytes(text), true);
 }
 
-std::string AlternativeNames(X509* certificate) {
+Runs AlternativeNames(X509* certificate) {
     auto* names = static_cast<GENERAL_NAMES*>(
         X509_get_ext_d2i(certificate, NID_subject_alt_name, nullptr, nullptr));
     if (names == nullptr) {
-        return "(none)";
+        return {{"(none)"}};
     }
-    std::string text;
+    Runs runs;
     for (int at = 0; at < sk_GENERAL_NAME_num(names); ++at) {
         const GENERAL_NAME* name = sk_GENERAL_NAME_value(names, at);
-        if (!text.empty()) {
-            text += ", ";
+        if (at > 0) {
+            Add(runs, ", ");
         }
         switch (name->type) {
         case GEN_DNS:
-            text += "DNS:" + AsciiText(name->d.dNSName);
+            AddIa5(runs, "DNS:", name->d.dNSName);
             break;
         case GEN_IPADD:
-            text += "IP:" + IpText(name->d.iPAddress);
+            Add(runs, "IP:" + IpText(name->d.iPAddress));
             break;
         case GEN_EMAIL:
-            text += "email:" + AsciiText(name->d.rfc822Name);
+            AddIa5(runs, "email:", name->d.rfc822Name);
             break;
         case GEN_URI:
-            text += "URI:" + AsciiText(name->d.uniformResourceIdentifier);
+            AddIa5(runs, "URI:", name->d.uniformResourceIdentifier);
             break;
         case GEN_DIRNAME:
-            text += "DirName:" + NameText(name->d.directoryName);
+            Add(runs, "DirName:");
+            AddName(runs, name->d.directoryName);
             break;
         default:
-            text += "other";
+            Add(runs, "other");
             break;
         }
     }
     GENERAL_NAMES_free(names);
-    return text;
+    return runs;
 }
 
 std::string Fingerprint(X509* certificate) {
@@ -106,13 +217,7 @@ std::string Fingerprint(X509* certificate) {
     if (X509_digest(certificate, EVP_sha256(), digest, &length) != 1) {
         return "?";
     }
-    std::string text;
-    for (unsigned int at = 0; at < length; ++at) {
-        char pair[4];
-        std::snprintf(pair, sizeof pair, at == 0 ? "%02X" : ":%02X", digest[at]);
-        text += pair;
-    }
-    return text;
+    return Hex(digest, length, ":");
 }
 
 std::string Pem(X509* certificate) {
@@ -125,14 +230,17 @@ std::string Pem(X509* certificate) {
 
 } // namespace
 
-std::string TlsCertificateText(X509* certificate) {
+TlsCertificate TlsCertificateOf(X509* certificate) {
     if (certificate == nullptr) {
         return {};
     }
-    return "Subject: " + NameText(X509_get_subject_name(certificate)) +
-           "\nIssuer: " + NameText(X509_get_issuer_name(certificate)) +
-           "\nNot before: " + TimeText(X509_get0_notBefore(certificate)) +
-           "\nNot after: " + TimeText(X509_get0_notAfter(certificate)) +
-           "\nSubject alternative names: " + AlternativeNames(certificate) +
-           "\nSHA-256 fingerprint: " + Fingerprint(certificate) + "\n" + Pem(certificate);
+    return {{
+                {"Subject", NameRuns(X509_get_subject_name(certificate))},
+                {"Issuer", NameRuns(X509_get_issuer_name(certificate))},
+                {"Not before", {{TimeText(X509_get0_notBefore(certificate))}}},
+                {"Not after", {{TimeText(X509_get0_notAfter(certificate))}}},
+                {"Subject alternative names", AlternativeNames(certificate)},
+                {"SHA-256 fingerprint", {{Fingerprint(certificate)}}},
+            },
+            Pem(certificate)};
 }

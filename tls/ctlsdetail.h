@@ -1,6 +1,8 @@
 // Inner rules of the TLS toolkit that its tests check directly.
 #pragma once
 
+#include "ctls.h"
+
 #include <string>
 
 typedef struct x509_st X509;
@@ -11,6 +13,5 @@ typedef struct x509_st X509;
 // the zone. 0: anything else (a name).
 int TlsIpLiteral(const char* host, std::string* canonical);
 
-// One certificate as TlsPeerCertificates shows it: subject, issuer, validity, subject
-// alternative names, SHA-256 fingerprint, then the PEM text.
-std::string TlsCertificateText(X509* certificate);
+// One certificate as TlsPeerCertificates gives it; no fields and no PEM for null.
+TlsCertificate TlsCertificateOf(X509* certificate);

@@ -101,14 +101,14 @@ int TlsGetInfo(const TlsSession* session, TlsInfo* info) {
     return session != nullptr ? Functions()->info(session, info) : 0;
 }
 
-int TlsPeerCertificates(const TlsSession* session, std::vector<std::string>* texts) {
+int TlsPeerCertificates(const TlsSession* session, std::vector<TlsCertificate>* chain) {
     if (session == nullptr) {
-        if (texts != nullptr) {
-            texts->clear();
+        if (chain != nullptr) {
+            chain->clear();
         }
         return 0;
     }
-    return Functions()->certificates(session, texts);
+    return Functions()->certificates(session, chain);
 }
 
 int TlsSendAll(TlsSession* session, const char* data, int length, int timeoutMs) {

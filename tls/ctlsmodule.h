@@ -5,7 +5,7 @@
 #include "ctls.h"
 
 // Raised whenever the table changes, so a program never calls into a module of another build.
-constexpr int kTlsFunctionsVersion = 2;
+constexpr int kTlsFunctionsVersion = 3;
 constexpr const char* kTlsModuleFile = "libquorvin-tls.so";
 constexpr const char* kTlsFunctionsSymbol = "QuorvinTlsFunctions";
 
@@ -16,7 +16,7 @@ struct TlsFunctions {
     int (*handshakeSlice)(TlsSession*, int);
     int (*failure)(const TlsSession*, std::string*);
     int (*info)(const TlsSession*, TlsInfo*);
-    int (*certificates)(const TlsSession*, std::vector<std::string>*);
+    int (*certificates)(const TlsSession*, std::vector<TlsCertificate>*);
     int (*sendAll)(TlsSession*, const char*, int, int);
     int (*waitSent)(TlsSession*, int);
     int (*receive)(TlsSession*, char*, int, int);

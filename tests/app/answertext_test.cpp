@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct EscapeCase {
     const char* name;
     std::string bytes;
-    bool showLineEnds;
+    AnswerRenderOptions options;
     std::string shown;
     // (start, length) in UTF-16 code units.
     std::vector<std::pair<int, int>> escapes;
@@ -141,17 +141,18 @@ class RenderAnswerEscapesTest : public ::testing::TestWithParam<EscapeCase> {};
 
 TEST_P(RenderAnswerEscapesTest, SaysWhereItsOwnEscapesAre) {
     const EscapeCase& row = GetParam();
-    const RenderedAnswer rendered = RenderAnswer(row.bytes, {row.showLineEnds});
+    const RenderedAnswer rendered = RenderAnswer(row.bytes, row.options);
     EXPECT_EQ(rendered.text, row.shown);
     std::vector<std::pair<int, int>> escapes;
     for (const AnswerEscape& escape : rendered.escapes) {
         escapes.emplace_back(escape.start, escape.length);
     }
     EXPECT_EQ(escapes, row.escapes);
-    const Utf16Rendering utf16 = RenderUtf16(row.bytes, {row.showLineEnds});
+    const Utf16Rendering utf16 = RenderUtf16(row.bytes, row.options);
     EXPECT_EQ(utf16.text, QString::fromStdString(row.shown));
     EXPECT_EQ(utf16.escapes, row.escapes);
-    if (!row.showLineEnds) {
+    if (!row.options.showLineEnds && !row.options.escapeLineBreaks &&
+        row.options.encoding == AnswerEncoding::Utf8) {
         EXPECT_EQ(RenderAnswerText(row.bytes), rendered.text);
     }
 }
@@ -159,25 +160,40 @@ TEST_P(RenderAnswerEscapesTest, SaysWhereItsOwnEscapesAre) {
 INSTANTIATE_TEST_SUITE_P(
     Ranges, RenderAnswerEscapesTest,
     ::testing::Values(
-        EscapeCase{"ServersOwnBackslashIsPlain", "\\x00 \\u{200B}", false, "\\x00 \\u{200B}", {}},
-        EscapeCase{"ZeroByte", "a\0b"s, false, "a\\x00b", {{1, 4}}},
+        EscapeCase{"ServersOwnBackslashIsPlain", "\\x00 \\u{200B}", {false}, "\\x00 \\u{200B}", {}},
+        EscapeCase{"ZeroByte", "a\0b"s, {false}, "a\\x00b", {{1, 4}}},
         EscapeCase{"TouchingEscapesAreOneRun",
                    "\x01\xFF\xE2\x80\x8B.\x7F",
-                   false,
+                   {false},
                    "\\x01\\xFF\\u{200B}.\\x7F",
                    {{0, 16}, {17, 4}}},
         EscapeCase{"CountedInUtf16",
                    "\xF0\x9F\x98\x80\xEC\x95\x88\x00"s,
-                   false,
+                   {false},
                    "\xF0\x9F\x98\x80\xEC\x95\x88\\x00",
                    {{3, 4}}},
-        EscapeCase{"LineEndsHidden", "a\r\nb\nc\rd", false, "a\nb\nc\nd", {}},
+        EscapeCase{"LineEndsHidden", "a\r\nb\nc\rd", {false}, "a\nb\nc\nd", {}},
         EscapeCase{"LineEndsShown",
                    "a\r\nb\nc\rd",
-                   true,
+                   {true},
                    "a\\r\\n\nb\\n\nc\\r\nd",
                    {{1, 4}, {7, 2}, {11, 2}}},
-        EscapeCase{"LineEndAfterAnEscape", "\x00\r\n"s, true, "\\x00\\r\\n\n", {{0, 8}}}),
+        EscapeCase{"LineBreaksEscaped",
+                   "a\r\nb\nc\rd",
+                   {.escapeLineBreaks = true},
+                   "a\\r\\nb\\nc\\rd",
+                   {{1, 4}, {6, 2}, {9, 2}}},
+        EscapeCase{"LineBreaksEscapedWhateverTheLineEnds",
+                   "a\nb",
+                   {.showLineEnds = true, .escapeLineBreaks = true},
+                   "a\\nb",
+                   {{1, 2}}},
+        EscapeCase{"SevenBitEscapesEveryHighByte",
+                   "caf\xC3\xA9 \xE2\x80\xAE",
+                   {.encoding = AnswerEncoding::SevenBit},
+                   "caf\\xC3\\xA9 \\xE2\\x80\\xAE",
+                   {{3, 8}, {12, 12}}},
+        EscapeCase{"LineEndAfterAnEscape", "\x00\r\n"s, {true}, "\\x00\\r\\n\n", {{0, 8}}}),
     [](const ::testing::TestParamInfo<EscapeCase>& row) { return row.param.name; });
 
 // For a view, an escaped byte is one unit holding the byte, not the four characters it shows

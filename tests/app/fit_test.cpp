@@ -282,7 +282,7 @@ TEST_F(FitTest, ANewWindowOpensAtTheSameSizeWhateverTheLastWasSizedTo) {
 // The sent-request and certificate views are sizable too, their one pane following the frame.
 TEST_F(FitTest, TheViewsPaneFollowsItsFrame) {
     const std::string request = "GET / HTTP/1.1\r\n\r\n";
-    const std::vector<std::string> chain;
+    const std::vector<TlsCertificate> chain;
     CRequestViewDlg requestView(request, &dialog);
     CCertificateDlg certificateView(chain, &dialog);
     const std::pair<CDialog*, int> views[] = {{&requestView, IDC_EDIT_REQUEST},

@@ -1,6 +1,7 @@
 // The window over TLS, against loopback TLS servers with certificates of a test CA that only
 // SSL_CERT_FILE trusts: the same bytes go out, the answer comes back exact, and a certificate
 // that fails verification sends nothing unless the user says so.
+#include "casename.h"
 #include "exchangestatus.h"
 #include "quorvindlg.h"
 #include "resource.h"
@@ -17,7 +18,9 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+#include <openssl/asn1.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -78,6 +81,30 @@ protected:
 
     std::string Pane() { return Control<TextView>(IDC_EDIT_RESPONSE)->Text().toStdString(); }
     std::string Status() { return dialog.StatusText(); }
+
+    struct ShownText {
+        QString text;
+        std::vector<TextRange> marks;
+    };
+    // The certificate view as the window menu opens it, read while it is up, then closed.
+    ShownText CertificateView() {
+        ShownText shown;
+        QTimer::singleShot(0, [&] {
+            QWidget* view = QApplication::activeModalWidget();
+            if (view == nullptr || view == dialog.Widget()) {
+                return;
+            }
+            if (auto* pane = view->findChild<TextView*>()) {
+                shown = {pane->Text(), pane->Marks()};
+            }
+            QTest::keyClick(view, Qt::Key_Escape);
+        });
+        QAction* item = MenuBarItem(ID_VIEW_CERTIFICATE);
+        if (item != nullptr) {
+            item->trigger();
+        }
+        return shown;
+    }
 
     std::vector<int> answers;
 };
@@ -282,24 +309,164 @@ TEST_F(TlsWindowTest, CertificateViewShowsTheChain) {
     Fill("localhost", server->Port());
     ASSERT_EQ(dialog.SendRequest(1), 1);
 
-    std::string shown;
-    QTimer::singleShot(0, [&] {
-        QWidget* view = QApplication::activeModalWidget();
-        if (view == nullptr || view == dialog.Widget()) {
-            return;
-        }
-        if (auto* pane = view->findChild<TextView*>()) {
-            shown = pane->Text().toStdString();
-        }
-        QTest::keyClick(view, Qt::Key_Escape);
-    });
     QAction* item = MenuBarItem(ID_VIEW_CERTIFICATE);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text().toStdString(), "인증서(&C)...");
-    item->trigger();
+    const ShownText view = CertificateView();
+    const std::string shown = view.text.toStdString();
     EXPECT_TRUE(Has(shown, "인증서 1/2")) << shown;
     EXPECT_TRUE(Has(shown, "-----BEGIN CERTIFICATE-----")) << shown;
     EXPECT_TRUE(Has(shown, "SHA-256")) << shown;
+    EXPECT_TRUE(Has(shown, "\nSubject: CN=quorvin.test\nIssuer: CN=Quorvin Test CA\nNot before: "))
+        << shown;
+    EXPECT_TRUE(view.marks.empty()) << "an ordinary certificate needs no escapes";
 }
+
+struct HostileCertificate {
+    const char* name;
+    std::vector<TestCa::NameEntry> subject;
+    std::vector<std::string> dnsNames;
+    // Shown in the view, with these parts of it marked as the view's own escapes and the rest
+    // not.
+    std::string shown;
+    std::vector<std::string> escapes;
+    // No line of the view starts with these.
+    std::vector<std::string> fakeLines;
+};
+
+void PrintTo(const HostileCertificate& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const std::vector<std::string> kFieldLabels = {
+    "Subject: ",
+    "Issuer: ",
+    "Not before: ",
+    "Not after: ",
+    "Subject alternative names: ",
+    "SHA-256 fingerprint: ",
+};
+
+const HostileCertificate kHostileCertificates[] = {
+    {"RightToLeftOverride",
+     {{"CN", V_ASN1_UTF8STRING, "evil\u202Emoc.knab"}},
+     {},
+     "Subject: CN=evil\\u{202E}moc.knab\n",
+     {"\\u{202E}"},
+     {}},
+    {"LineSeparatorInOrganization",
+     {{"CN", V_ASN1_UTF8STRING, "quorvin.test"},
+      {"O", V_ASN1_UTF8STRING, "Bank\u2028Issuer: CN=Trusted Root CA"}},
+     {},
+     "Subject: O=Bank\\u{2028}Issuer: CN=Trusted Root CA,CN=quorvin.test\n",
+     {"\\u{2028}"},
+     {"Issuer: CN=Trusted"}},
+    {"LinesInDnsName",
+     {{"CN", V_ASN1_UTF8STRING, "quorvin.test"}},
+     {"quorvin.test\nSHA-256 fingerprint: 00:11:22\r\nSubject: CN=bank.example"},
+     "Subject alternative names: DNS:quorvin.test\\nSHA-256 fingerprint: "
+     "00:11:22\\r\\nSubject: CN=bank.example, IP:127.0.0.1\n",
+     {"\\n", "\\r\\n"},
+     {"SHA-256 fingerprint: 00:11:22", "Subject: CN=bank"}},
+    {"BmpString",
+     {{"CN", V_ASN1_BMPSTRING, std::string("\xD5\x5C\xAD\x6D\x20\x0B\xC7\x40\xD5\x89", 10)}},
+     {},
+     "Subject: CN=한국\\u{200B}은행\n",
+     {"\\u{200B}"},
+     {}},
+    {"T61StringFromLatin1",
+     {{"CN", V_ASN1_UTF8STRING, "quorvin.test"}, {"O", V_ASN1_T61STRING, "Caf\xE9\x9B"}},
+     {},
+     "Subject: O=Café\\u{009B},CN=quorvin.test\n",
+     {"\\u{009B}"},
+     {}},
+    {"Utf8StringNextLine",
+     {{"CN", V_ASN1_UTF8STRING, "bank\xC2\x85Subject: CN=bank.example"}},
+     {},
+     "Subject: CN=bank\\u{0085}Subject: CN=bank.example\n",
+     {"\\u{0085}"},
+     {"Subject: CN=bank.example"}},
+    {"DnsNameIsSevenBit",
+     {{"CN", V_ASN1_UTF8STRING, "quorvin.test"}},
+     {"caf\xC3\xA9.test"},
+     "Subject alternative names: DNS:caf\\xC3\\xA9.test, IP:127.0.0.1\n",
+     {"\\xC3\\xA9"},
+     {}},
+};
+
+class HostileCertificateTest : public TlsWindowTest,
+                               public ::testing::WithParamInterface<HostileCertificate> {};
+
+// A certificate's own bytes cannot pose as the view's text: what hides or reorders text, and
+// every line break, shows as an escape in the escape style, and the view's lines stay its own.
+TEST_P(HostileCertificateTest, ViewShowsItsBytesEscaped) {
+    const HostileCertificate& c = GetParam();
+    const TestCa::Issued issued = TestCa::Shared().IssueOdd(c.subject, c.dnsNames);
+    ASSERT_FALSE(issued.certificateFile.empty()) << "the test CA could not sign it";
+    TlsServer server(issued.certificateFile, issued.keyFile);
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.Handshake().ReadRequest().Send(kAnswer).Close();
+    server.Start();
+    Fill("127.0.0.1", server.Port());
+    answers = {IDYES};
+    ASSERT_EQ(dialog.SendRequest(1), 1);
+
+    const ShownText view = CertificateView();
+    const std::string text = view.text.toStdString();
+    const size_t at = text.find(c.shown);
+    ASSERT_NE(at, std::string::npos) << text;
+    // Which units of the shown part are marked, against which should be.
+    const int from = static_cast<int>(QString::fromStdString(text.substr(0, at)).size());
+    const QString part = QString::fromStdString(c.shown);
+    std::vector<bool> expected(static_cast<size_t>(part.size()), false);
+    for (const std::string& escape : c.escapes) {
+        const QString unit = QString::fromStdString(escape);
+        for (qsizetype found = part.indexOf(unit); found >= 0;
+             found = part.indexOf(unit, found + unit.size())) {
+            std::fill_n(expected.begin() + found, unit.size(), true);
+        }
+    }
+    std::vector<bool> marked(expected.size(), false);
+    for (const TextRange& mark : view.marks) {
+        for (int unit = std::max(mark.start, from);
+             unit < std::min(mark.start + mark.length, from + static_cast<int>(part.size()));
+             ++unit) {
+            marked[static_cast<size_t>(unit - from)] = true;
+        }
+    }
+    EXPECT_EQ(marked, expected) << c.shown;
+
+    // Every line is the view's own: a heading, a field under its label, the PEM text, or the
+    // blank line after a certificate; each label once a certificate.
+    std::vector<int> labelled(kFieldLabels.size(), 0);
+    int headings = 0;
+    for (const QString& line : view.text.split(u'\n')) {
+        const std::string bytes = line.toStdString();
+        for (const std::string& fake : c.fakeLines) {
+            EXPECT_NE(bytes.rfind(fake, 0), 0u) << "a fake line: " << bytes;
+        }
+        EXPECT_FALSE(line.contains(QChar(0x2028)) || line.contains(QChar(0x202E))) << bytes;
+        const auto label =
+            std::find_if(kFieldLabels.begin(), kFieldLabels.end(),
+                         [&](const std::string& l) { return bytes.rfind(l, 0) == 0; });
+        if (label != kFieldLabels.end()) {
+            ++labelled[static_cast<size_t>(label - kFieldLabels.begin())];
+        } else if (bytes.rfind("인증서 ", 0) == 0) {
+            ++headings;
+        } else {
+            const bool pem =
+                bytes.rfind("-----", 0) == 0 ||
+                bytes.find_first_not_of(
+                    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=") ==
+                    std::string::npos;
+            EXPECT_TRUE(pem) << "not a line of the view's own: " << bytes;
+        }
+    }
+    EXPECT_EQ(headings, 2) << text;
+    EXPECT_EQ(labelled, std::vector<int>(kFieldLabels.size(), 2)) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Certificates, HostileCertificateTest,
+                         ::testing::ValuesIn(kHostileCertificates), CaseName());
 
 } // namespace

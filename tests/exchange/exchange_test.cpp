@@ -129,7 +129,19 @@ INSTANTIATE_TEST_SUITE_P(
             "BufferFull",
             [](ScriptedServer& s) { s.ReadRequest().Send(std::string(300, 'a')).ReadFor(3000); },
             Defaults, 100, std::string(100, 'a'), ReadEnd::BufferFull,
-            "버퍼가 가득 참 (100바이트 한도, 응답이 잘림)"}),
+            "버퍼가 가득 참 (100바이트 한도, 응답이 잘림)"},
+        // An answer that fills the buffer exactly is whole: nothing was cut.
+        EndCase{"ExactlyFullThenClosed",
+                [](ScriptedServer& s) { s.ReadRequest().Send(std::string(100, 'a')).Close(); },
+                Defaults, 100, std::string(100, 'a'), ReadEnd::Closed, "서버가 연결을 닫음"},
+        EndCase{
+            "ExactlyFullThenSilent",
+            [](ScriptedServer& s) { s.ReadRequest().Send(std::string(100, 'a')).HoldOpen(3000); },
+            [](ExchangeLimits& l) { l.silenceMs = 300; }, 100, std::string(100, 'a'),
+            ReadEnd::Silent, "서버가 300 ms 동안 보내지 않음"},
+        EndCase{"OneByteMoreThanFits",
+                [](ScriptedServer& s) { s.ReadRequest().Send(std::string(101, 'a')).Close(); },
+                Defaults, 100, std::string(100, 'a'), ReadEnd::BufferFull, "응답이 잘림"}),
     CaseName());
 
 // Each failing step is the one the report names, with its reason.

@@ -54,8 +54,9 @@ bool AddExtension(X509* certificate, X509* issuer, int nid, const char* value) {
     return added;
 }
 
-// A certificate for key with the common name, valid from startsIn to endsIn seconds from now,
-// issued by issuer (itself when issuer is null); signed later, once its extensions are in.
+// A certificate for key with the common name (none when null), valid from startsIn to endsIn
+// seconds from now, issued by issuer (itself when issuer is null); signed later, once its
+// extensions are in.
 Certificate MakeCertificate(EVP_PKEY* key, const char* commonName, long serial, long startsIn,
                             long endsIn, X509* issuer) {
     Certificate certificate(X509_new());
@@ -65,9 +66,10 @@ Certificate MakeCertificate(EVP_PKEY* key, const char* commonName, long serial, 
         X509_gmtime_adj(X509_getm_notBefore(certificate.get()), startsIn) == nullptr ||
         X509_gmtime_adj(X509_getm_notAfter(certificate.get()), endsIn) == nullptr ||
         X509_set_pubkey(certificate.get(), key) != 1 ||
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
-                                   reinterpret_cast<const unsigned char*>(commonName), -1, -1,
-                                   0) != 1 ||
+        (commonName != nullptr &&
+         X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
+                                    reinterpret_cast<const unsigned char*>(commonName), -1, -1,
+                                    0) != 1) ||
         X509_set_issuer_name(
             certificate.get(),
             X509_get_subject_name(issuer != nullptr ? issuer : certificate.get())) != 1) {
@@ -116,6 +118,41 @@ bool WritePem(const std::string& path, X509* first, X509* second, X509_CRL* crl,
                    (key == nullptr ||
                     PEM_write_PrivateKey(file, key, nullptr, nullptr, 0, nullptr, nullptr) == 1);
     return std::fclose(file) == 0 && written;
+}
+
+using Names = std::unique_ptr<GENERAL_NAMES, Deleter<GENERAL_NAMES, GENERAL_NAMES_free>>;
+
+bool AddName(GENERAL_NAMES* names, int type, ASN1_STRING* value) {
+    GENERAL_NAME* name = value != nullptr ? GENERAL_NAME_new() : nullptr;
+    if (name == nullptr) {
+        ASN1_STRING_free(value);
+        return false;
+    }
+    GENERAL_NAME_set0_value(name, type, value);
+    if (sk_GENERAL_NAME_push(names, name) <= 0) {
+        GENERAL_NAME_free(name);
+        return false;
+    }
+    return true;
+}
+
+// dNSNames with their bytes unchecked, then IP 127.0.0.1, as the subject alternative names.
+bool AddOddNames(X509* certificate, const std::vector<std::string>& dnsNames) {
+    Names names(sk_GENERAL_NAME_new_null());
+    if (!names) {
+        return false;
+    }
+    for (const std::string& bytes : dnsNames) {
+        ASN1_IA5STRING* value = ASN1_IA5STRING_new();
+        if (value == nullptr ||
+            ASN1_STRING_set(value, bytes.data(), static_cast<int>(bytes.size())) != 1 ||
+            !AddName(names.get(), GEN_DNS, value)) {
+            return false;
+        }
+    }
+    return AddName(names.get(), GEN_IPADD, a2i_IPADDRESS("127.0.0.1")) &&
+           X509_add1_ext_i2d(certificate, NID_subject_alt_name, names.get(), 0,
+                             X509V3_ADD_DEFAULT) == 1;
 }
 
 } // namespace
@@ -171,22 +208,25 @@ bool TestCa::Make() {
         !Sign(ca.get(), caKey.get())) {
         return false;
     }
-    Crl crl = MakeCrl(ca.get(), caKey.get());
+    ca_.reset(ca.release(), X509_free);
+    caKey_.reset(caKey.release(), EVP_PKEY_free);
+    serverKey_.reset(serverKey.release(), EVP_PKEY_free);
+    Crl crl = MakeCrl(ca_.get(), caKey_.get());
     caFile_ = folder_ + "/ca.pem";
     files_.push_back(caFile_);
-    if (!crl || !WritePem(caFile_, ca.get(), nullptr, crl.get(), nullptr)) {
+    if (!crl || !WritePem(caFile_, ca_.get(), nullptr, crl.get(), nullptr)) {
         return false;
     }
     std::string keyFile = folder_ + "/server.key";
     files_.push_back(keyFile);
-    if (!WritePem(keyFile, nullptr, nullptr, nullptr, serverKey.get())) {
+    if (!WritePem(keyFile, nullptr, nullptr, nullptr, serverKey_.get())) {
         return false;
     }
     for (int kind = 0; kind < kKinds; ++kind) {
         const Plan& plan = kPlans[kind];
-        X509* issuer = plan.selfSigned ? nullptr : ca.get();
-        EVP_PKEY* issuerKey = plan.selfSigned ? serverKey.get() : caKey.get();
-        Certificate leaf = MakeCertificate(serverKey.get(), plan.commonName, 100 + kind,
+        X509* issuer = plan.selfSigned ? nullptr : ca_.get();
+        EVP_PKEY* issuerKey = plan.selfSigned ? serverKey_.get() : caKey_.get();
+        Certificate leaf = MakeCertificate(serverKey_.get(), plan.commonName, 100 + kind,
                                            plan.startsIn, plan.endsIn, issuer);
         X509* extensionIssuer = issuer != nullptr ? issuer : leaf.get();
         if (!leaf ||
@@ -205,4 +245,37 @@ bool TestCa::Make() {
         }
     }
     return true;
+}
+
+TestCa::Issued TestCa::IssueOdd(const std::vector<NameEntry>& subject,
+                                const std::vector<std::string>& dnsNames) const {
+    if (!ok_) {
+        return {};
+    }
+    const long serial = oddSerial_++;
+    Certificate leaf =
+        MakeCertificate(serverKey_.get(), nullptr, serial, -kDay, kValidity, ca_.get());
+    X509_NAME* name = leaf ? X509_get_subject_name(leaf.get()) : nullptr;
+    if (name == nullptr) {
+        return {};
+    }
+    for (const NameEntry& entry : subject) {
+        // A type that is no MBSTRING_ flag sets the bytes as they are.
+        if (X509_NAME_add_entry_by_txt(name, entry.attribute.c_str(), entry.type,
+                                       reinterpret_cast<const unsigned char*>(entry.bytes.data()),
+                                       static_cast<int>(entry.bytes.size()), -1, 0) != 1) {
+            return {};
+        }
+    }
+    if (!AddOddNames(leaf.get(), dnsNames) ||
+        !AddExtension(leaf.get(), ca_.get(), NID_ext_key_usage, "serverAuth") ||
+        !Sign(leaf.get(), caKey_.get())) {
+        return {};
+    }
+    Issued issued{folder_ + "/odd" + std::to_string(serial) + ".pem", issued_.front().keyFile};
+    files_.push_back(issued.certificateFile);
+    if (!WritePem(issued.certificateFile, leaf.get(), ca_.get(), nullptr, nullptr)) {
+        return {};
+    }
+    return issued;
 }

@@ -2,8 +2,12 @@
 // tests offer, written as PEM files into a temporary folder that goes away with the object.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+typedef struct evp_pkey_st EVP_PKEY;
+typedef struct x509_st X509;
 
 // Everything is made in memory with OpenSSL (P-256 keys, so it takes milliseconds) by the
 // constructor. Trust reaches the TLS toolkit only through SSL_CERT_FILE (Trust()); the system
@@ -40,6 +44,19 @@ public:
     // The CA certificate and its CRL, PEM.
     const std::string& CaFile() const { return caFile_; }
     const Issued& Get(Kind kind) const { return issued_[static_cast<size_t>(kind)]; }
+    // A name's entry as a certificate may carry it, unchecked: its attribute ("CN", "O"), its
+    // ASN.1 string type (V_ASN1_UTF8STRING, V_ASN1_BMPSTRING, ...) and its bytes as they are.
+    struct NameEntry {
+        std::string attribute;
+        int type;
+        std::string bytes;
+    };
+    // One more leaf for the server key, signed by the CA and valid now, with the subject's
+    // entries in order and these dNSNames (bytes as they are), then IP 127.0.0.1, so that it
+    // verifies for 127.0.0.1 whatever it names. Its files go away with the others; on failure
+    // the file names are empty.
+    Issued IssueOdd(const std::vector<NameEntry>& subject,
+                    const std::vector<std::string>& dnsNames) const;
     // Points SSL_CERT_FILE at CaFile() for this process.
     void Trust() const;
     // One CA for the whole process, made and trusted (Trust()) on first use; never freed, so
@@ -57,5 +74,10 @@ private:
     std::string folder_;
     std::string caFile_;
     std::vector<Issued> issued_;
-    std::vector<std::string> files_;
+    std::shared_ptr<X509> ca_;
+    std::shared_ptr<EVP_PKEY> caKey_;
+    std::shared_ptr<EVP_PKEY> serverKey_;
+    // IssueOdd adds to these on a const CA (Shared() is one).
+    mutable std::vector<std::string> files_;
+    mutable long oddSerial_ = 1000;
 };

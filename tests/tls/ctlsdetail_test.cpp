@@ -1,6 +1,7 @@
 // The TLS toolkit's inner rules: which host texts are IP literals, and a certificate's text.
 #include "ctlsdetail.h"
 
+#include "casename.h"
 #include "tlstest.h"
 
 #include <openssl/evp.h>
@@ -9,9 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -104,12 +109,12 @@ std::string DerFingerprint(X509* certificate) {
     return text;
 }
 
-TEST(TlsCertificateText, ShowsEveryFieldThenThePem) {
+TEST(TlsCertificateOf, ShowsEveryFieldThenThePem) {
     ASSERT_TRUE(TestCa::Shared().Ok()) << TestCa::Shared().Why();
     const std::string& path = TestCa::Shared().Get(TestCa::kIpAddress).certificateFile;
     auto certificate = ReadFirstCertificate(path);
     ASSERT_NE(certificate, nullptr);
-    const std::string text = TlsCertificateText(certificate.get());
+    const std::string text = CertificateText(TlsCertificateOf(certificate.get()));
 
     const std::string head = "Subject: CN=127.0.0.1\nIssuer: CN=Quorvin Test CA\nNot before: ";
     EXPECT_EQ(text.rfind(head, 0), 0u) << text;
@@ -122,7 +127,82 @@ TEST(TlsCertificateText, ShowsEveryFieldThenThePem) {
     const std::string pem = FirstPemBlock(path);
     ASSERT_FALSE(pem.empty());
     EXPECT_EQ(text.substr(text.size() - pem.size()), pem) << "the PEM text comes last, whole";
-    EXPECT_EQ(TlsCertificateText(nullptr), "");
+    EXPECT_EQ(CertificateText(TlsCertificateOf(nullptr)), "");
 }
+
+struct DecodeCase {
+    const char* name;
+    std::vector<TestCa::NameEntry> subject;
+    std::vector<std::string> dnsNames;
+    const char* label;
+    // The field's runs: bytes, and whether they are 7-bit.
+    std::vector<std::pair<std::string, bool>> runs;
+};
+
+void PrintTo(const DecodeCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class DecodeTest : public ::testing::TestWithParam<DecodeCase> {};
+
+// Each name by its string type: UTF-8 as it is, BMPString and T61String (as Latin-1) converted,
+// the 7-bit types and IA5String SANs marked 7-bit, an unknown field in hex; RFC 2253's escapes
+// and order; nothing else escaped or left out.
+TEST_P(DecodeTest, NamesAreDecodedByTheirTypes) {
+    const DecodeCase& c = GetParam();
+    ASSERT_TRUE(TestCa::Shared().Ok()) << TestCa::Shared().Why();
+    const TestCa::Issued issued = TestCa::Shared().IssueOdd(c.subject, c.dnsNames);
+    auto certificate = ReadFirstCertificate(issued.certificateFile);
+    ASSERT_NE(certificate, nullptr);
+    const TlsCertificate shown = TlsCertificateOf(certificate.get());
+    const auto field =
+        std::find_if(shown.fields.begin(), shown.fields.end(),
+                     [&](const TlsCertificateField& f) { return f.label == c.label; });
+    ASSERT_NE(field, shown.fields.end());
+    std::vector<std::pair<std::string, bool>> runs;
+    for (const TlsTextRun& run : field->value) {
+        runs.emplace_back(run.bytes, run.sevenBit);
+    }
+    EXPECT_EQ(runs, c.runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, DecodeTest,
+    ::testing::Values(
+        DecodeCase{"Utf8StringAsItIs",
+                   {{"CN", V_ASN1_UTF8STRING, "evil\u202Emoc.knab"}},
+                   {},
+                   "Subject",
+                   {{"CN=evil\u202Emoc.knab", false}}},
+        DecodeCase{"BmpString",
+                   {{"CN", V_ASN1_BMPSTRING, std::string("\xD5\x5C\xAD\x6D\x20\x0B", 6)}},
+                   {},
+                   "Subject",
+                   {{"CN=한국\u200B", false}}},
+        DecodeCase{"T61StringAsLatin1",
+                   {{"CN", V_ASN1_UTF8STRING, "q"}, {"O", V_ASN1_T61STRING, "Caf\xE9\x9B"}},
+                   {},
+                   "Subject",
+                   {{"O=Caf\xC3\xA9\xC2\x9B,CN=q", false}}},
+        DecodeCase{"PrintableStringIsSevenBitAndEscaped",
+                   {{"CN", V_ASN1_PRINTABLESTRING, " a,b+c "}},
+                   {},
+                   "Subject",
+                   {{"CN=", false}, {"\\ a\\,b\\+c\\ ", true}}},
+        DecodeCase{"UnknownFieldInHex",
+                   {{"1.2.3.4", V_ASN1_UTF8STRING, "x"}},
+                   {},
+                   "Subject",
+                   {{"1.2.3.4=#0C0178", false}}},
+        DecodeCase{"DnsNamesAreSevenBit",
+                   {{"CN", V_ASN1_UTF8STRING, "q"}},
+                   {"a\nb\xC3\xA9", "c"},
+                   "Subject alternative names",
+                   {{"DNS:", false},
+                    {"a\nb\xC3\xA9", true},
+                    {", DNS:", false},
+                    {"c", true},
+                    {", IP:127.0.0.1", false}}}),
+    CaseName());
 
 } // namespace

@@ -24,7 +24,11 @@ Outcome Exchange(unsigned short port, const char* host, const std::string& reque
                               .count();
     outcome.failure = TlsFailure(session, &outcome.detail);
     TlsGetInfo(session, &outcome.info);
-    TlsPeerCertificates(session, &outcome.chain);
+    std::vector<TlsCertificate> chain;
+    TlsPeerCertificates(session, &chain);
+    for (const TlsCertificate& certificate : chain) {
+        outcome.chain.push_back(CertificateText(certificate));
+    }
     if (outcome.handshake == 1 || (outcome.handshake == 0 && acceptUnverified != 0)) {
         const int length = static_cast<int>(request.size());
         outcome.sent = TlsSendAll(session, request.data(), length, kSendMs);
@@ -41,6 +45,18 @@ Outcome Exchange(unsigned short port, const char* host, const std::string& reque
     TlsFree(session);
     SockClose(socket);
     return outcome;
+}
+
+std::string CertificateText(const TlsCertificate& certificate) {
+    std::string text;
+    for (const TlsCertificateField& field : certificate.fields) {
+        text += field.label + ": ";
+        for (const TlsTextRun& run : field.value) {
+            text += run.bytes;
+        }
+        text += '\n';
+    }
+    return text + certificate.pem;
 }
 
 std::string GetRequest(const std::string& host) {

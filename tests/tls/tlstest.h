@@ -19,7 +19,7 @@ struct Outcome {
     int failure = kTlsFailNone;
     std::string detail;
     TlsInfo info;
-    std::vector<std::string> chain;
+    std::vector<std::string> chain; // CertificateText of each
     int sent = -2;
     std::string answer;
     int lastReceive = -2; // the TlsRecv result that ended the reading
@@ -34,6 +34,10 @@ struct Outcome {
 Outcome Exchange(unsigned short port, const char* host, const std::string& request,
                  int acceptUnverified = 0, const std::atomic<int>* abortFlag = nullptr,
                  const char* address = "127.0.0.1");
+
+// A certificate's fields one a line, "label: value", then its PEM text: the bytes as they
+// are, without the view's escapes.
+std::string CertificateText(const TlsCertificate& certificate);
 
 // A GET as the window composes it, for host.
 std::string GetRequest(const std::string& host);
