@@ -3,7 +3,9 @@
 #include "csock.h"
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -364,15 +366,32 @@ void Exchange::SendSlice(int waitMs) {
 }
 
 // The answer's silence counts from when the server has the request: a large body may still
-// be queued here while a slow server reads it. The wait stays within the send time-out; what
-// follows is the same whether the queue emptied or not.
+// be queued here while a slow server reads it. The wait stays within the send time-out. A
+// request still not taken then never reached the server whole, which is the send limit's
+// failure, not a silent server; an answer, a close or a reset before that ends the wait.
 void Exchange::WaitSentSlice(int waitMs) {
     const int left = m_job.limits.sendTimeoutMs - MsSince(m_sendStart);
-    if (left > 0 && WaitSent(std::min(left, waitMs)) == 0 && left > waitMs) {
+    const int taken = left > 0 ? WaitSent(std::min(left, waitMs)) : 0;
+    if (taken == 0 && left > waitMs) {
         return;
     }
     m_report.times.sendMs = MsSince(m_sendStart);
+    if (taken == 0) {
+        m_report.sent = Acknowledged();
+        Fail(ExchangeStep::Send, ExchangeFailure::SendTimeout);
+        return;
+    }
     Enter(Stage::Receive);
+}
+
+// The request bytes the peer has taken: those sent less what the kernel still holds. Over TLS
+// the queue holds records, a little longer than the request bytes in them.
+int Exchange::Acknowledged() const {
+    int queued = 0;
+    if (::ioctl(m_socket, SIOCOUTQ, &queued) != 0) {
+        return m_report.sent;
+    }
+    return std::clamp(m_report.sent - queued, 0, m_report.sent);
 }
 
 // With the buffer full, one more byte tells a cut answer from one that fit exactly: the byte is

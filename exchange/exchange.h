@@ -173,6 +173,7 @@ private:
     int WaitSent(int waitMs);
     void CloseConnection();
     void WaitSentSlice(int waitMs);
+    int Acknowledged() const;
     void ReceiveSlice(int waitMs);
     // Whether more than the full buffer holds is coming; true once it has said why the
     // reading ended (cut, closed, silent or reset).

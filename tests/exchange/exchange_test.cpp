@@ -153,6 +153,12 @@ TEST(ExchangeFailureTest, ReportNamesTheStepThatFailed) {
     slow.SetReceiveBuffer(4096).StopReading().HoldOpen(5000);
     // More than the socket buffers hold, to a server that reads none of it.
     const std::string big = "POST / HTTP/1.1\r\n\r\n" + std::string(8 << 20, 'b');
+    // Few enough bytes for this side's send buffer to take them all at once: only the peer's
+    // acknowledgement, which never comes for most of them, tells that they did not arrive.
+    ScriptedServer deafAfterAFew;
+    ASSERT_TRUE(deafAfterAFew.Ok()) << deafAfterAFew.Why();
+    deafAfterAFew.SetReceiveBuffer(4096).StopReading().HoldOpen(5000);
+    const std::string queued = "POST / HTTP/1.1\r\n\r\n" + std::string(12000, 'q');
     struct Row {
         const char* name;
         std::string host;
@@ -179,8 +185,16 @@ TEST(ExchangeFailureTest, ReportNamesTheStepThatFailed) {
         {"SendTimeout", "127.0.0.1", slow.Port(), big,
          [](ExchangeLimits& l) { l.sendTimeoutMs = 1000; }, ExchangeStep::Send,
          ExchangeFailure::SendTimeout, 0, "실패: 요청 전송 - 1초 안에 요청을 다 보내지 못함 ("},
+        {"TakenButNeverAcknowledged", "127.0.0.1", deafAfterAFew.Port(), queued,
+         [](ExchangeLimits& l) {
+             l.sendTimeoutMs = 1000;
+             l.firstByteWaitMs = 1000;
+         },
+         ExchangeStep::Send, ExchangeFailure::SendTimeout, 0,
+         "실패: 요청 전송 - 1초 안에 요청을 다 보내지 못함 ("},
     };
     slow.Start();
+    deafAfterAFew.Start();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Job job(row.port, row.request);
@@ -195,6 +209,9 @@ TEST(ExchangeFailureTest, ReportNamesTheStepThatFailed) {
         EXPECT_EQ(job.report.end, ReadEnd::None);
         const std::string status = ExchangeStatusText(job.report);
         EXPECT_TRUE(Has(status, row.status)) << status;
+        if (row.failure == ExchangeFailure::SendTimeout) {
+            EXPECT_LT(job.report.sent, job.report.requestLength) << "counted as delivered";
+        }
     }
 }
 
