@@ -80,7 +80,7 @@ int AnswerPane::Save() {
         return 0;
     }
     const QString folder = g_lastFolder.isEmpty() ? QDir::homePath() : g_lastFolder;
-    const QString suggested = QDir(folder).filePath(QStringLiteral("응답.txt"));
+    const QString suggested = QDir(folder).filePath(Label(IDS_ANSWER_FILE));
     QWidget* parent = m_view.window();
     const QString path = g_chooser ? g_chooser(parent, suggested) : AskForFile(parent, suggested);
     if (path.isEmpty()) {

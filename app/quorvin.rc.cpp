@@ -117,6 +117,22 @@ constexpr StringResource kStrings[] = {
     {IDS_SAVE_NOT_A_FILE, "일반 파일이 아니어서 바꾸지 않았습니다"},
     {IDS_CERT_HEADING, "인증서 %1/%2"},
     {IDS_NO_CERTIFICATES, "TLS 요청의 인증서가 아직 없음"},
+    {IDS_REQUESTVIEW_TITLE, "보낸 요청 - %1바이트"},
+    {IDS_STOP, "중지"},
+    {IDS_DATA_ERROR, "데이터 오류"},
+    {IDS_RECEIVE_ERROR, "수신 에러"},
+    {IDS_UNVERIFIED_QUESTION, "인증서 검증 실패: %1\n그래도 요청을 보낼까요?"},
+    {IDS_ANSWER_FILE, "응답.txt"},
+    {IDS_STATUS_NAME, "상태"},
+    // The framework's own items and buttons.
+    {IDS_SYSMENU_RESTORE, "이전 크기로(&R)"},
+    {IDS_SYSMENU_MOVE, "이동(&M)"},
+    {IDS_SYSMENU_SIZE, "크기 조정(&S)"},
+    {IDS_SYSMENU_MINIMIZE, "최소화(&N)"},
+    {IDS_SYSMENU_MAXIMIZE, "최대화(&X)"},
+    {IDS_SYSMENU_CLOSE, "닫기(&C)\tAlt+F4"},
+    {IDS_BUTTON_YES, "예(&Y)"},
+    {IDS_BUTTON_NO, "아니요(&N)"},
 };
 
 constexpr const char* kIconFiles[] = {QUORVIN_ICON_PATHS};

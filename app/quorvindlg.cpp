@@ -42,14 +42,11 @@ std::shared_ptr<char[]> NewResponseBuffer() {
 }
 // So long the window waits for an exchange before it hands the thread back to events.
 constexpr int kQuietStartMs = 20;
-constexpr int kFieldIds[] = {IDC_EDIT_ADDRESS, IDC_EDIT_PORT, IDC_EDIT_PARAMETER, IDC_EDIT_BODY};
 
 // As a paste over the whole text, so that Ctrl+Z in the field brings back what it held.
-void ReplaceText(QWidget* field, const std::string& text) {
-    if (auto* line = qobject_cast<LineEdit*>(field)) {
-        line->selectAll();
-        line->InsertAsPaste(QString::fromStdString(text));
-    }
+void ReplaceText(LineEdit& field, const std::string& text) {
+    field.selectAll();
+    field.InsertAsPaste(QString::fromStdString(text));
 }
 
 } // namespace
@@ -63,8 +60,8 @@ const MessageMap* CAboutDlg::ThisMessageMap() {
     return &map;
 }
 
-void CAboutDlg::DoDataExchange(CDataExchange* dx) {
-    CDialog::DoDataExchange(dx);
+void CAboutDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
 }
 
 CPaneViewDlg::CPaneViewDlg(int templateId, int paneId, CWnd* parent)
@@ -77,11 +74,14 @@ const MessageMap* CPaneViewDlg::ThisMessageMap() {
     return &map;
 }
 
+void CPaneViewDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, m_paneId, m_pane);
+}
+
 bool CPaneViewDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    if (auto* pane = qobject_cast<TextView*>(GetDlgItem(m_paneId))) {
-        Fill(*pane);
-    }
+    Fill(*m_pane);
     return true;
 }
 
@@ -89,10 +89,8 @@ CRequestViewDlg::CRequestViewDlg(const std::string& request, CWnd* parent)
     : CPaneViewDlg(IDD_REQUESTVIEW, IDC_EDIT_REQUEST, parent), m_request(request) {}
 
 void CRequestViewDlg::Fill(TextView& pane) {
-    Widget()->setWindowTitle(
-        QStringLiteral("보낸 요청 - %1")
-            .arg(QString::fromStdString(GroupedNumber(static_cast<long long>(m_request.size())) +
-                                        "바이트")));
+    setWindowTitle(QString::fromStdString(AfxFormatString(
+        IDS_REQUESTVIEW_TITLE, {GroupedNumber(static_cast<long long>(m_request.size()))})));
     ShowAnswerBytes(pane, SharedBytes(m_request));
 }
 
@@ -133,8 +131,17 @@ const MessageMap* CQuorvinDlg::ThisMessageMap() {
     return &map;
 }
 
-void CQuorvinDlg::DoDataExchange(CDataExchange* dx) {
-    CDialog::DoDataExchange(dx);
+void CQuorvinDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_EDIT_ADDRESS, m_addressField);
+    DDX_Control(pDX, IDC_EDIT_PORT, m_portField);
+    DDX_Control(pDX, IDC_EDIT_PARAMETER, m_parameterField);
+    DDX_Control(pDX, IDC_BUTTON_GET, m_getButton);
+    DDX_Control(pDX, IDC_BUTTON_POST, m_postButton);
+    DDX_Control(pDX, IDC_CHECK_TLS, m_tlsBox);
+    DDX_Control(pDX, IDC_EDIT_BODY, m_bodyPane);
+    DDX_Control(pDX, IDC_EDIT_RESPONSE, m_responsePane);
+    DDX_Control(pDX, IDC_EDIT_STATUS, m_statusField);
 }
 
 bool CQuorvinDlg::OnInitDialog() {
@@ -147,21 +154,12 @@ bool CQuorvinDlg::OnInitDialog() {
             systemMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutLabel);
         }
     }
-    if (auto* status = qobject_cast<QLineEdit*>(GetDlgItem(IDC_EDIT_STATUS))) {
-        m_status = new StatusLine(status);
-    }
-    if (auto* address = qobject_cast<LineEdit*>(GetDlgItem(IDC_EDIT_ADDRESS))) {
-        address->SetPasteHandler([this](const std::string& line) { return FillFromPaste(line); });
-    }
-    if (auto* pane = qobject_cast<TextView*>(GetDlgItem(IDC_EDIT_RESPONSE))) {
-        m_answerPane = new AnswerPane(*pane);
-    }
-    for (auto [id, name] : {std::pair{IDC_EDIT_BODY, IDS_BODY_NAME},
-                            std::pair{IDC_EDIT_RESPONSE, IDS_RESPONSE_NAME}}) {
-        if (QWidget* pane = GetDlgItem(id)) {
-            pane->setAccessibleName(QString::fromStdString(AfxLoadString(name)));
-        }
-    }
+    m_status = new StatusLine(m_statusField);
+    m_addressField->SetPasteHandler(
+        [this](const std::string& line) { return FillFromPaste(line); });
+    m_answerPane = new AnswerPane(*m_responsePane);
+    m_bodyPane->setAccessibleName(QString::fromStdString(AfxLoadString(IDS_BODY_NAME)));
+    m_responsePane->setAccessibleName(QString::fromStdString(AfxLoadString(IDS_RESPONSE_NAME)));
     BindMenuBar();
 
     SetIcon(m_hIcon, true);
@@ -172,7 +170,7 @@ bool CQuorvinDlg::OnInitDialog() {
     if (!m_pszResponse) {
         m_pszResponse = NewResponseBuffer();
     }
-    SetDlgItemText(IDC_EDIT_PORT, "80");
+    m_portField->setText(QStringLiteral("80"));
     return true;
 }
 
@@ -283,14 +281,12 @@ bool CQuorvinDlg::FillFromPaste(const std::string& line) {
     if (!target) {
         return false;
     }
-    ReplaceText(GetDlgItem(IDC_EDIT_ADDRESS), target->address);
-    ReplaceText(GetDlgItem(IDC_EDIT_PORT), std::to_string(target->port));
+    ReplaceText(*m_addressField, target->address);
+    ReplaceText(*m_portField, std::to_string(target->port));
     if (target->url) {
-        ReplaceText(GetDlgItem(IDC_EDIT_PARAMETER), target->parameter);
+        ReplaceText(*m_parameterField, target->parameter);
         // http:// says plain text as clearly as https:// says TLS.
-        if (auto* tls = qobject_cast<QCheckBox*>(GetDlgItem(IDC_CHECK_TLS))) {
-            tls->setChecked(target->tls);
-        }
+        m_tlsBox->setChecked(target->tls);
     }
     return true;
 }
@@ -310,24 +306,18 @@ std::string CQuorvinDlg::StatusText() const {
 }
 
 void CQuorvinDlg::SetRunning(bool running) {
-    for (int id : kFieldIds) {
-        QWidget* field = GetDlgItem(id);
-        if (auto* line = qobject_cast<QLineEdit*>(field)) {
-            line->setReadOnly(running);
-        } else if (auto* pane = qobject_cast<QPlainTextEdit*>(field)) {
-            pane->setReadOnly(running);
-        }
+    for (LineEdit* field : {m_addressField, m_portField, m_parameterField}) {
+        field->setReadOnly(running);
     }
-    const int other = m_runningButton == IDC_BUTTON_GET ? IDC_BUTTON_POST : IDC_BUTTON_GET;
-    if (auto* button = qobject_cast<QPushButton*>(GetDlgItem(m_runningButton))) {
-        button->setText(running                             ? QStringLiteral("중지")
-                        : m_runningButton == IDC_BUTTON_GET ? QStringLiteral("GET")
-                                                            : QStringLiteral("POST"));
+    m_bodyPane->setReadOnly(running);
+    if (running) {
+        m_runningLabel = m_runningButton->text();
     }
-    for (int id : {other, IDC_CHECK_TLS}) {
-        if (QWidget* control = GetDlgItem(id)) {
-            control->setEnabled(!running);
-        }
+    m_runningButton->setText(running ? QString::fromStdString(AfxLoadString(IDS_STOP))
+                                     : m_runningLabel);
+    QPushButton* other = m_runningButton == m_getButton ? m_postButton : m_getButton;
+    for (QWidget* control : {static_cast<QWidget*>(other), static_cast<QWidget*>(m_tlsBox)}) {
+        control->setEnabled(!running);
     }
 }
 
@@ -337,13 +327,13 @@ int CQuorvinDlg::SendRequest(int isGet) {
     }
     if (BuildRequest(isGet) == 0) {
         SetStatus(InputErrorStatusText());
-        MessageBox("데이터 오류", {}, MB_OK | MB_ICONWARNING);
+        MessageBox(AfxLoadString(IDS_DATA_ERROR), {}, MB_OK | MB_ICONWARNING);
         return 0;
     }
     if (ExchangeRequest() == 0) {
         // Declining an unverified certificate sent nothing and needs no second box.
         if (!m_declined) {
-            MessageBox("수신 에러", {}, MB_OK | MB_ICONWARNING);
+            MessageBox(AfxLoadString(IDS_RECEIVE_ERROR), {}, MB_OK | MB_ICONWARNING);
         }
         return 0;
     }
@@ -351,20 +341,18 @@ int CQuorvinDlg::SendRequest(int isGet) {
 }
 
 int CQuorvinDlg::BuildRequest(int isGet) {
-    std::string portText;
-    GetDlgItemText(IDC_EDIT_ADDRESS, m_strAddress);
-    GetDlgItemText(IDC_EDIT_PORT, portText);
-    GetDlgItemText(IDC_EDIT_PARAMETER, m_strParameter);
-    GetDlgItemText(IDC_EDIT_BODY, m_strBody);
+    m_strAddress = ControlText(m_addressField);
+    const std::string portText = ControlText(m_portField);
+    m_strParameter = ControlText(m_parameterField);
+    m_strBody = ControlText(m_bodyPane);
     m_nPort = PortFromText(portText);
     std::optional<std::string> request =
         ComposeRequest(isGet != 0, {m_strAddress, portText, m_strParameter, m_strBody});
     if (!request) {
         return 0;
     }
-    m_runningButton = isGet != 0 ? IDC_BUTTON_GET : IDC_BUTTON_POST;
-    auto* tls = qobject_cast<QCheckBox*>(GetDlgItem(IDC_CHECK_TLS));
-    m_bTls = tls != nullptr && tls->isChecked();
+    m_runningButton = isGet != 0 ? m_getButton : m_postButton;
+    m_bTls = m_tlsBox->isChecked();
     m_strRequest = std::move(*request);
     return 1;
 }
@@ -404,8 +392,8 @@ int CQuorvinDlg::ExchangeRequest() {
         // Nothing went out. Sending anyway is the user's choice, kept for this address and port
         // until the program ends.
         SetStatus(ExchangeStatusText(report));
-        const std::string question = "인증서 검증 실패: " + CertificateProblemText(report.tlsInfo) +
-                                     "\n그래도 요청을 보낼까요?";
+        const std::string question =
+            AfxFormatString(IDS_UNVERIFIED_QUESTION, {CertificateProblemText(report.tlsInfo)});
         if (MessageBox(question, {}, MB_YESNO | MB_ICONWARNING) != IDYES) {
             m_declined = true;
             return 0;

@@ -8,7 +8,12 @@
 #include <QIcon>
 
 class AnswerPane;
+class LineEdit;
+class QCheckBox;
 class QEventLoop;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
 class StatusLine;
 class TextView;
 
@@ -26,7 +31,7 @@ public:
     static const MessageMap* ThisMessageMap();
 
 protected:
-    void DoDataExchange(CDataExchange* dx) override;
+    void DoDataExchange(CDataExchange* pDX) override;
 };
 
 // A sizable window of one read-only pane, which OnInitDialog fills.
@@ -41,10 +46,12 @@ public:
     bool OnInitDialog() override;
 
 protected:
+    void DoDataExchange(CDataExchange* pDX) override;
     virtual void Fill(TextView& pane) = 0;
 
 private:
     int m_paneId;
+    TextView* m_pane = nullptr;
 };
 
 // The exact bytes of the last request composed, rendered like an answer.
@@ -138,7 +145,7 @@ public:
     ExchangeLimits m_limits;
 
 protected:
-    void DoDataExchange(CDataExchange* dx) override;
+    void DoDataExchange(CDataExchange* pDX) override;
     // Esc stops a running request; otherwise it ends the program.
     void OnCancel() override;
 
@@ -157,12 +164,25 @@ private:
     // Runs one exchange into the buffer and the report; RunExchange's result.
     int RunJob(const ExchangeJob& job);
 
+    // The template's controls, bound by DoDataExchange; owned by the window.
+    LineEdit* m_addressField = nullptr;
+    LineEdit* m_portField = nullptr;
+    LineEdit* m_parameterField = nullptr;
+    QPushButton* m_getButton = nullptr;
+    QPushButton* m_postButton = nullptr;
+    QCheckBox* m_tlsBox = nullptr;
+    QPlainTextEdit* m_bodyPane = nullptr;
+    TextView* m_responsePane = nullptr;
+    QLineEdit* m_statusField = nullptr;
+
     StatusLine* m_status = nullptr;     // owned by its field
     AnswerPane* m_answerPane = nullptr; // owned by the response pane
     bool m_running = false;
     std::atomic<int> m_stop{0};
     ExchangeRecord m_record;
-    int m_runningButton = 0;
+    // The button that started the running request, and the label it had.
+    QPushButton* m_runningButton = nullptr;
+    QString m_runningLabel;
     // The user declined to send to a peer whose certificate failed verification.
     bool m_declined = false;
     // "address\nport" of the peers whose unverified certificates the user accepted.

@@ -18,6 +18,13 @@ constexpr int IDS_RESPONSE_NAME = 115;
 constexpr int IDS_SAVE_NOT_A_FILE = 150;
 constexpr int IDS_CERT_HEADING = 170;
 constexpr int IDS_NO_CERTIFICATES = 171;
+constexpr int IDS_REQUESTVIEW_TITLE = 200;
+constexpr int IDS_STOP = 203;
+constexpr int IDS_DATA_ERROR = 204;
+constexpr int IDS_RECEIVE_ERROR = 205;
+constexpr int IDS_UNVERIFIED_QUESTION = 206;
+constexpr int IDS_ANSWER_FILE = 207;
+constexpr int IDS_STATUS_NAME = 208;
 constexpr int IDR_MAINFRAME = 128;
 constexpr int IDR_MAINMENU = 129;
 

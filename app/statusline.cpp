@@ -1,12 +1,15 @@
 #include "statusline.h"
 
+#include "resource.h"
+#include "resourcescript.h"
+
 #include <QEvent>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QToolTip>
 
 StatusLine::StatusLine(QLineEdit* field) : QObject(field), m_field(field) {
-    m_field->setAccessibleName(QStringLiteral("상태"));
+    m_field->setAccessibleName(QString::fromStdString(AfxLoadString(IDS_STATUS_NAME)));
     m_field->installEventFilter(this);
     m_apply.setSingleShot(true);
     m_apply.setInterval(0);

@@ -1,6 +1,5 @@
 #include "dialog.h"
 
-#include "dialogwindow.h"
 #include "dynamiclayout.h"
 #include "editpane.h"
 #include "lineedit.h"
@@ -12,8 +11,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -24,6 +26,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -125,7 +128,8 @@ QMargins ExpectedFrame(const QWidget* owner, int lineHeight) {
 
 } // namespace
 
-CDialog::CDialog(int templateId, CWnd* parent) : m_templateId(templateId), m_parent(parent) {}
+CDialog::CDialog(int templateId, CWnd* parent)
+    : QDialog(nullptr), m_templateId(templateId), m_parent(parent) {}
 
 CDialog::~CDialog() {
     DestroyWindow();
@@ -150,29 +154,30 @@ bool CDialog::Create() {
     DestroyWindow();
     m_styles = dialogTemplate->styles;
 
-    m_window = std::make_unique<DialogWindow>(this, FlagsFor(m_styles));
-    SetWidget(m_window.get());
+    setWindowFlags(FlagsFor(m_styles));
+    SetWidget(this);
     SetHasSystemMenu((m_styles & style::SysMenu) != 0);
-    m_window->setWindowTitle(QString::fromUtf8(dialogTemplate->caption));
+    setWindowTitle(QString::fromUtf8(dialogTemplate->caption));
 
     // The template's font stands for the desktop's dialog font: its family, the given size.
     QFont font = QApplication::font();
     font.setPointSize(dialogTemplate->pointSize);
-    m_window->setFont(font);
+    setFont(font);
     QFontMetrics metrics(font);
     int average = metrics.horizontalAdvance(
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     m_baseUnitX = (average / 26 + 1) / 2;
     m_baseUnitY = metrics.height();
 
-    m_client = new QWidget(m_window.get());
+    m_client = new QWidget(this);
     BuildControls(*dialogTemplate);
     if (const MenuTemplate* menu = AfxFindMenuTemplate(dialogTemplate->menu)) {
         BuildMenuBar(*menu);
     }
+    BindCommands();
     m_normalSize = MapDialogRect(QRect(0, 0, dialogTemplate->cx, dialogTemplate->cy)).size() +
                    QSize(0, m_menuHeight);
-    m_window->resize(m_normalSize);
+    resize(m_normalSize);
     OnWindowResized();
     if ((m_styles & style::ThickFrame) != 0) {
         MakeSizable(*dialogTemplate);
@@ -182,9 +187,9 @@ bool CDialog::Create() {
 
     if ((m_styles & style::SysMenu) != 0) {
         AddStandardSystemMenu();
-        auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), m_window.get());
-        QObject::connect(shortcut, &QShortcut::activated, m_window.get(),
-                         [this] { TrackSystemMenu(m_window->mapToGlobal(QPoint(0, 0))); });
+        m_systemMenuKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this);
+        connect(m_systemMenuKey, &QShortcut::activated, this,
+                [this] { TrackSystemMenu(mapToGlobal(QPoint(0, 0))); });
     }
 
     OnInitDialog();
@@ -238,7 +243,7 @@ QWidget* CDialog::CreateControl(const ControlTemplate& control) {
             pane->setLineWrapMode(QPlainTextEdit::NoWrap);
             pane->setTabChangesFocus(true);
             SetPaneFrame(pane, control.styles);
-            m_window->WatchPane(pane);
+            pane->installEventFilter(this);
             return pane;
         }
         auto* line = new LineEdit(text, m_client);
@@ -252,17 +257,10 @@ QWidget* CDialog::CreateControl(const ControlTemplate& control) {
         // Only a default button answers Enter from anywhere in the dialog.
         button->setAutoDefault(false);
         button->setDefault(control.kind == ControlKind::DefPushButton);
-        const int id = control.id;
-        QObject::connect(button, &QPushButton::clicked, m_window.get(),
-                         [this, id] { SendCommand(id); });
         return button;
     }
-    case ControlKind::CheckBox: {
-        auto* box = new QCheckBox(text, m_client);
-        const int id = control.id;
-        QObject::connect(box, &QCheckBox::toggled, m_window.get(), [this, id] { SendCommand(id); });
-        return box;
-    }
+    case ControlKind::CheckBox:
+        return new QCheckBox(text, m_client);
     case ControlKind::Static: {
         auto* label = new QLabel(m_client);
         label->setTextFormat(Qt::PlainText);
@@ -278,8 +276,129 @@ QWidget* CDialog::CreateControl(const ControlTemplate& control) {
     return nullptr;
 }
 
+void CDialog::BindCommands() {
+    m_messages = MessageBinding();
+    BindMessageMap(m_messages, [this](int id) {
+        std::vector<QObject*> sources;
+        for (QObject* source :
+             {static_cast<QObject*>(GetDlgItem(id)), static_cast<QObject*>(GetMenuItem(id))}) {
+            if (source != nullptr) {
+                sources.push_back(source);
+            }
+        }
+        if (sources.empty()) {
+            auto* action = new QAction(this);
+            m_commandActions[id] = action;
+            sources.push_back(action);
+        }
+        return sources;
+    });
+}
+
+bool CDialog::SendCommand(int id) {
+    if (auto found = m_commandActions.find(id); found != m_commandActions.end()) {
+        found->second->trigger();
+        return true;
+    }
+    if (QAction* item = GetMenuItem(id); item != nullptr && item->isEnabled()) {
+        item->trigger();
+        return true;
+    }
+    auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(id));
+    if (button == nullptr || !button->isEnabled()) {
+        return false;
+    }
+    button->click();
+    return true;
+}
+
+bool CDialog::SendSysCommand(int id, std::intptr_t param) {
+    if (!m_messages.sysCommand) {
+        return false;
+    }
+    m_messages.sysCommand(id, param);
+    return true;
+}
+
+bool CDialog::SendQueryDragIcon(QIcon& icon) {
+    if (!m_messages.queryDragIcon) {
+        return false;
+    }
+    icon = m_messages.queryDragIcon();
+    return true;
+}
+
+void CDialog::paintEvent(QPaintEvent* event) {
+    if (m_messages.paint) {
+        m_messages.paint();
+    } else {
+        QDialog::paintEvent(event);
+    }
+}
+
+void CDialog::keyPressEvent(QKeyEvent* event) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && event->key() == Qt::Key_Escape) {
+        SendCommand(IDCANCEL);
+        return;
+    }
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        // Enter presses the focused button, else the default button; edit fields keep it.
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+            button->click();
+            return;
+        }
+        for (QPushButton* button : findChildren<QPushButton*>()) {
+            if (button->isDefault() && button->isEnabled() && button->isVisible()) {
+                button->click();
+                return;
+            }
+        }
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CDialog::closeEvent(QCloseEvent* event) {
+    // The close box is a system command; its handler ends the dialog through EndDialog.
+    event->ignore();
+    SendSysCommand(SC_CLOSE);
+}
+
+void CDialog::contextMenuEvent(QContextMenuEvent* event) {
+    TrackSystemMenu(event->globalPos());
+}
+
+void CDialog::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange) {
+        OnWindowStateChanged();
+    }
+}
+
+void CDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    OnWindowResized();
+}
+
+bool CDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* pane = qobject_cast<QPlainTextEdit*>(watched);
+        if (pane != nullptr && key->key() == Qt::Key_Tab &&
+            key->modifiers() == Qt::ControlModifier) {
+            if (!pane->isReadOnly()) {
+                pane->insertPlainText(QStringLiteral("\t"));
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void CDialog::BuildMenuBar(const MenuTemplate& menu) {
-    m_menuBar = new QMenuBar(m_window.get());
+    m_menuBar = new QMenuBar(this);
     // Inside the window, above the client area, even where the desktop offers a global menu.
     m_menuBar->setNativeMenuBar(false);
     for (const PopupTemplate& popupTemplate : menu.popups) {
@@ -295,17 +414,9 @@ void CDialog::BuildMenuBar(const MenuTemplate& menu) {
             if (item.shortcut != nullptr) {
                 action->setShortcut(QKeySequence(QString::fromLatin1(item.shortcut)));
             }
-            const int id = item.id;
-            QObject::connect(action, &QAction::triggered, m_window.get(),
-                             [this, id] { SendCommand(id); });
         }
     }
     m_menuHeight = m_menuBar->sizeHint().height();
-}
-
-void CDialog::SendCommand(int id) {
-    MsgCall call{Msg::Command, id};
-    Dispatch(call);
 }
 
 QAction* CDialog::GetMenuItem(int id) const {
@@ -337,17 +448,16 @@ QRect CDialog::MapDialogRect(const QRect& units) const {
 
 void CDialog::AddStandardSystemMenu() {
     CMenu* menu = GetSystemMenu(false);
-    menu->AppendMenu(MF_STRING, SC_RESTORE, "이전 크기로(&R)");
-    menu->AppendMenu(MF_STRING, SC_MOVE, "이동(&M)");
-    menu->AppendMenu(MF_STRING, SC_SIZE, "크기 조정(&S)");
-    menu->AppendMenu(MF_STRING, SC_MINIMIZE, "최소화(&N)");
-    menu->AppendMenu(MF_STRING, SC_MAXIMIZE, "최대화(&X)");
+    for (auto [command, label] :
+         {std::pair{SC_RESTORE, IDS_SYSMENU_RESTORE}, std::pair{SC_MOVE, IDS_SYSMENU_MOVE},
+          std::pair{SC_SIZE, IDS_SYSMENU_SIZE}, std::pair{SC_MINIMIZE, IDS_SYSMENU_MINIMIZE},
+          std::pair{SC_MAXIMIZE, IDS_SYSMENU_MAXIMIZE}}) {
+        menu->AppendMenu(MF_STRING, command, AfxLoadString(label));
+    }
     menu->AppendMenu(MF_SEPARATOR);
-    menu->AppendMenu(MF_STRING, SC_CLOSE, "닫기(&C)\tAlt+F4");
-    QObject::connect(menu->Menu(), &QMenu::triggered, m_window.get(), [this](QAction* action) {
-        MsgCall call{Msg::SysCommand, action->data().toInt()};
-        Dispatch(call);
-    });
+    menu->AppendMenu(MF_STRING, SC_CLOSE, AfxLoadString(IDS_SYSMENU_CLOSE));
+    connect(menu->Menu(), &QMenu::triggered, this,
+            [this](QAction* action) { SendSysCommand(action->data().toInt()); });
     UpdateSystemMenu();
 }
 
@@ -356,8 +466,8 @@ void CDialog::UpdateSystemMenu() {
     if (menu == nullptr) {
         return;
     }
-    const bool minimized = m_window->isMinimized();
-    const bool maximized = m_window->isMaximized();
+    const bool minimized = isMinimized();
+    const bool maximized = isMaximized();
     // Without a sizing frame the user cannot size the window, but a maximise box still
     // maximises it.
     const bool sizable = (m_styles & style::ThickFrame) != 0;
@@ -383,37 +493,37 @@ QWidget* CDialog::Owner() const {
 }
 
 int CDialog::DoModal() {
-    if (m_window == nullptr && !Create()) {
+    if (Widget() == nullptr && !Create()) {
         return -1;
     }
     // The owner is a transient parent, not a Qt parent: this object alone owns its window.
     QWidget* owner = Owner();
-    if (owner != nullptr && owner != m_window.get()) {
-        m_window->winId();
-        if (QWindow* handle = m_window->windowHandle()) {
+    if (owner != nullptr && owner != this) {
+        winId();
+        if (QWindow* handle = windowHandle()) {
             handle->setTransientParent(owner->window()->windowHandle());
         }
         // Centred over the owner, but kept on the owner's screen.
         QRect frame = owner->window()->frameGeometry();
-        QPoint topLeft = frame.center() - QPoint(m_window->width() / 2, m_window->height() / 2);
+        QPoint topLeft = frame.center() - QPoint(width() / 2, height() / 2);
         if (QScreen* screen = owner->window()->screen()) {
             QRect room = screen->availableGeometry();
             topLeft.setX(std::clamp(topLeft.x(), room.left(),
-                                    std::max(room.left(), room.right() - m_window->width())));
+                                    std::max(room.left(), room.right() - width())));
             topLeft.setY(std::clamp(topLeft.y(), room.top(),
-                                    std::max(room.top(), room.bottom() - m_window->height())));
+                                    std::max(room.top(), room.bottom() - height())));
         }
-        m_window->move(topLeft);
+        move(topLeft);
     }
-    m_window->setWindowModality(Qt::ApplicationModal);
-    int result = m_window->exec();
+    setWindowModality(Qt::ApplicationModal);
+    int result = exec();
     DestroyWindow();
     return result;
 }
 
 void CDialog::EndDialog(int result) {
-    if (m_window != nullptr) {
-        m_window->done(result);
+    if (Widget() != nullptr) {
+        done(result);
     }
 }
 
@@ -440,7 +550,7 @@ void CDialog::OnCancel() {
 }
 
 void CDialog::OnSysCommand(int id, std::intptr_t) {
-    if (m_window == nullptr) {
+    if (Widget() == nullptr) {
         return;
     }
     switch (id & SC_MASK) {
@@ -448,25 +558,25 @@ void CDialog::OnSysCommand(int id, std::intptr_t) {
         OnCancel();
         break;
     case SC_MINIMIZE:
-        m_window->showMinimized();
+        showMinimized();
         break;
     case SC_MAXIMIZE:
         if ((m_styles & style::MaximizeBox) != 0) {
             // A fixed-size window cannot grow; lift the limit while it is maximised.
-            m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-            m_window->showMaximized();
+            setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            showMaximized();
         }
         break;
     case SC_RESTORE:
-        m_window->showNormal();
+        showNormal();
         break;
     case SC_MOVE:
-        if (QWindow* window = m_window->windowHandle()) {
+        if (QWindow* window = windowHandle()) {
             window->startSystemMove();
         }
         break;
     case SC_SIZE:
-        if (QWindow* window = m_window->windowHandle()) {
+        if (QWindow* window = windowHandle()) {
             window->startSystemResize(Qt::RightEdge | Qt::BottomEdge);
         }
         break;
@@ -477,17 +587,20 @@ void CDialog::OnSysCommand(int id, std::intptr_t) {
 
 void CDialog::OnWindowStateChanged() {
     // Back from maximised, a window without a sizing frame has its template size again.
-    if (m_window != nullptr && !m_window->isMaximized()) {
+    if (Widget() != nullptr && !isMaximized()) {
         KeepTemplateSize();
     }
 }
 
 void CDialog::OnWindowResized() {
-    const QSize size = m_window->size();
-    if (m_menuBar != nullptr) {
-        m_menuBar->setGeometry(0, 0, size.width(), m_menuHeight);
+    if (m_client == nullptr) {
+        return;
     }
-    m_client->setGeometry(0, m_menuHeight, size.width(), size.height() - m_menuHeight);
+    const QSize window = size();
+    if (m_menuBar != nullptr) {
+        m_menuBar->setGeometry(0, 0, window.width(), m_menuHeight);
+    }
+    m_client->setGeometry(0, m_menuHeight, window.width(), window.height() - m_menuHeight);
     if (m_layout != nullptr) {
         m_layout->Apply(m_client->size());
     }
@@ -506,42 +619,59 @@ void CDialog::MakeSizable(const DialogTemplate& dialogTemplate) {
         }
     }
     minimum = minimum.boundedTo(m_normalSize);
-    m_window->setMinimumSize(minimum);
+    setMinimumSize(minimum);
 
     // The screen it opens on, picked as QDialog picks it: the owner's, else the mouse's.
     QWidget* owner = Owner() != nullptr ? Owner()->window() : nullptr;
-    if (owner == m_window.get()) {
+    if (owner == this) {
         owner = nullptr;
     }
     QScreen* screen =
         owner != nullptr ? owner->screen() : QGuiApplication::screenAt(QCursor::pos());
     if (screen == nullptr) {
-        screen = m_window->screen();
+        screen = this->screen();
     }
     const QMargins frame = ExpectedFrame(owner, m_baseUnitY);
     const QRect area = screen->availableGeometry();
-    m_window->resize(m_normalSize.boundedTo(area.size().shrunkBy(frame)).expandedTo(minimum));
+    resize(m_normalSize.boundedTo(area.size().shrunkBy(frame)).expandedTo(minimum));
     OnWindowResized();
     // Centred with its frame. QDialog would centre it only once the window is made, when X11
     // has not told the frame yet, and a tall window's title bar then sat above the screen; a
     // position given before the window is made is the frame's.
-    QRect outer(QPoint(0, 0), m_window->size().grownBy(frame));
+    QRect outer(QPoint(0, 0), size().grownBy(frame));
     outer.moveCenter(area.center());
-    m_window->move(std::max(outer.left(), area.left()), std::max(outer.top(), area.top()));
+    move(std::max(outer.left(), area.left()), std::max(outer.top(), area.top()));
 }
 
 void CDialog::KeepTemplateSize() {
     if ((m_styles & style::ThickFrame) == 0 && m_normalSize.isValid()) {
-        m_window->setFixedSize(m_normalSize);
+        setFixedSize(m_normalSize);
     }
 }
 
 void CDialog::DestroyWindow() {
+    if (Widget() == nullptr) {
+        return;
+    }
+    hide();
     GetSystemMenu(true);
     SetWidget(nullptr);
     m_layout.reset();
+    m_messages = MessageBinding();
+    for (auto [id, action] : m_commandActions) {
+        delete action;
+    }
+    m_commandActions.clear();
+    delete m_systemMenuKey;
+    m_systemMenuKey = nullptr;
+    for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!control->isWindow()) {
+            delete control;
+        }
+    }
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     m_client = nullptr;
     m_menuBar = nullptr;
     m_menuHeight = 0;
-    m_window.reset();
 }

@@ -1,32 +1,26 @@
-// A dialog built from a template of the resource script, run modally or shown for tests.
+// A dialog built from a template of the resource script, run modally or shown for tests. The
+// dialog is its own Qt window; its table's rows are bound to the controls when it is made.
 #pragma once
 
+#include "cmdtarget.h"
+#include "dataexchange.h"
 #include "wnd.h"
 
+#include <QDialog>
 #include <QSize>
 
+#include <cstdint>
+#include <map>
 #include <memory>
 
-#include <cstdint>
-
-class DialogWindow;
 class DynamicLayout;
+class QShortcut;
 struct ControlTemplate;
 struct DialogTemplate;
 struct MenuTemplate;
-class QAction;
 class QMenuBar;
-class QPoint;
 
-class CDataExchange {
-public:
-    CDataExchange(CWnd* dialog, bool saveAndValidate)
-        : m_pDlgWnd(dialog), m_bSaveAndValidate(saveAndValidate) {}
-    CWnd* m_pDlgWnd;
-    bool m_bSaveAndValidate;
-};
-
-class CDialog : public CWnd {
+class CDialog : public QDialog, public CWnd {
 public:
     explicit CDialog(int templateId, CWnd* parent = nullptr);
     ~CDialog() override;
@@ -35,6 +29,7 @@ public:
     // or -1 when the template is missing.
     virtual int DoModal();
     // Builds the window from its template and initialises it, without showing it or waiting.
+    // Throws MissingControl when DoDataExchange binds a control the template lacks.
     bool Create();
     void EndDialog(int result);
     bool UpdateData(bool saveAndValidate = true);
@@ -47,6 +42,12 @@ public:
     // What the framework does with a system command nobody else took.
     void OnSysCommand(int id, std::intptr_t param);
     void OnPaint() {}
+
+    // Runs the handlers the table bound, as the system menu, a button or the minimised
+    // window's drag would; false when the table has no row for it.
+    bool SendSysCommand(int id, std::intptr_t param = 0);
+    bool SendCommand(int id);
+    bool SendQueryDragIcon(QIcon& icon);
 
     // Opens the window's system menu at a screen position.
     void TrackSystemMenu(const QPoint& globalPosition);
@@ -61,20 +62,29 @@ public:
     QWidget* ClientArea() const { return m_client; }
 
 protected:
-    virtual void DoDataExchange(CDataExchange* dx);
+    virtual void DoDataExchange(CDataExchange* pDX);
     virtual void OnOK();
     virtual void OnCancel();
 
-private:
-    friend class DialogWindow;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // Tab moves the focus out of multi-line panes; Ctrl+Tab types a tab there instead.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
+private:
     // Makes the template's controls, chains their tab order and names each field by its label.
     void BuildControls(const DialogTemplate& dialogTemplate);
     // The widget for one control, owned by the client area.
     QWidget* CreateControl(const ControlTemplate& control);
-    // Its items send their commands as the buttons do.
+    // Connects every command row to its control or menu item, or to an action of the dialog's own
+    // when the template has neither (Esc's IDCANCEL).
+    void BindCommands();
+    // Its items send their commands as the buttons do, once BindCommands has connected them.
     void BuildMenuBar(const MenuTemplate& menu);
-    void SendCommand(int id);
     void AddStandardSystemMenu();
     void UpdateSystemMenu();
     void DestroyWindow();
@@ -96,8 +106,11 @@ private:
     // The window's size at the template size, the menu bar included.
     QSize m_normalSize;
     int m_menuHeight = 0;
-    std::unique_ptr<DialogWindow> m_window;
     QWidget* m_client = nullptr;   // owned by the window
     QMenuBar* m_menuBar = nullptr; // owned by the window
     std::unique_ptr<DynamicLayout> m_layout;
+    MessageBinding m_messages;
+    // Commands without a control, owned by the window.
+    std::map<int, QAction*> m_commandActions;
+    QShortcut* m_systemMenuKey = nullptr;
 };

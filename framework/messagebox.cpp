@@ -49,8 +49,9 @@ int AfxShowMessageBox(QWidget* owner, const std::string& text, const std::string
         QMessageBox box(IconFor(type), QString::fromStdString(request.caption),
                         QString::fromStdString(request.text), QMessageBox::Yes | QMessageBox::No,
                         owner);
-        box.button(QMessageBox::Yes)->setText(QStringLiteral("예(&Y)"));
-        box.button(QMessageBox::No)->setText(QStringLiteral("아니요(&N)"));
+        box.button(QMessageBox::Yes)
+            ->setText(QString::fromStdString(AfxLoadString(IDS_BUTTON_YES)));
+        box.button(QMessageBox::No)->setText(QString::fromStdString(AfxLoadString(IDS_BUTTON_NO)));
         // Enter and Esc answer no: a question such as sending to an unchecked peer wants a
         // deliberate yes.
         box.setDefaultButton(QMessageBox::No);

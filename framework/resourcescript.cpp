@@ -45,3 +45,20 @@ std::string AfxLoadString(int id) {
     const StringResource* entry = FindById(script->strings, id);
     return entry == nullptr ? std::string() : std::string(entry->text);
 }
+
+std::string AfxFormatString(int id, std::initializer_list<std::string> arguments) {
+    const std::string pattern = AfxLoadString(id);
+    std::string text;
+    for (size_t at = 0; at < pattern.size(); ++at) {
+        const char next = at + 1 < pattern.size() ? pattern[at + 1] : '\0';
+        const bool placeholder = pattern[at] == '%' && next >= '1' && next <= '9' &&
+                                 static_cast<size_t>(next - '1') < arguments.size();
+        if (placeholder) {
+            text += arguments.begin()[next - '1'];
+            ++at;
+        } else {
+            text += pattern[at];
+        }
+    }
+    return text;
+}

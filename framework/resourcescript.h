@@ -2,6 +2,7 @@
 // table, icons and the version.
 #pragma once
 
+#include <initializer_list>
 #include <span>
 #include <string>
 
@@ -9,6 +10,17 @@
 constexpr int IDC_STATIC = -1;
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
+
+// Strings the framework takes from the program's string table: the system menu's items and the
+// answers of a yes/no box. It holds no words of its own.
+constexpr int IDS_SYSMENU_RESTORE = 0x7F00;
+constexpr int IDS_SYSMENU_MOVE = 0x7F01;
+constexpr int IDS_SYSMENU_SIZE = 0x7F02;
+constexpr int IDS_SYSMENU_MINIMIZE = 0x7F03;
+constexpr int IDS_SYSMENU_MAXIMIZE = 0x7F04;
+constexpr int IDS_SYSMENU_CLOSE = 0x7F05;
+constexpr int IDS_BUTTON_YES = 0x7F10;
+constexpr int IDS_BUTTON_NO = 0x7F11;
 
 enum class ControlKind { Edit, PushButton, DefPushButton, CheckBox, Static, Icon };
 
@@ -129,3 +141,6 @@ const DialogTemplate* AfxFindDialogTemplate(int id);
 const MenuTemplate* AfxFindMenuTemplate(int id);
 // The string's text, or an empty text when the table has no such string.
 std::string AfxLoadString(int id);
+// The string with each %1 to %9 in it replaced by that argument; the arguments are taken as
+// they are, a % in them included.
+std::string AfxFormatString(int id, std::initializer_list<std::string> arguments);

@@ -62,10 +62,6 @@ int CWinApp::ExitInstance() {
     return 0;
 }
 
-int CWinApp::Run() {
-    return QApplication::exec();
-}
-
 // The program has no help file to open.
 void CWinApp::OnHelp() {}
 
@@ -148,10 +144,6 @@ int AfxWinMain(int argc, char** argv) {
         std::fprintf(stderr, "no application object\n");
         return 1;
     }
-    if (!app->InitInstance()) {
-        return app->ExitInstance();
-    }
-    int result = app->Run();
-    app->ExitInstance();
-    return result;
+    app->InitInstance();
+    return app->ExitInstance();
 }

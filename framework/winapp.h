@@ -19,11 +19,10 @@ public:
     CWinApp();
     ~CWinApp() override;
 
-    // Returns false to end the program without a message loop of the framework's own.
+    // The framework has no message loop of its own: a dialog's DoModal runs one, and the
+    // program ends when InitInstance returns, whatever it returns.
     virtual bool InitInstance();
     virtual int ExitInstance();
-    // The framework's message loop, for applications whose InitInstance returns true.
-    virtual int Run();
 
     const MessageMap* GetMessageMap() const override { return ThisMessageMap(); }
     static const MessageMap* ThisMessageMap();
@@ -43,8 +42,9 @@ private:
     std::string m_registryKey;
 };
 
-// The extended application base; it adds nothing here.
-class CWinAppEx : public CWinApp {};
+// The extended application base of other frameworks adds nothing here: the name stands for
+// the base itself.
+using CWinAppEx = CWinApp;
 
 CWinApp* AfxGetApp();
 // The application's name: the string table has no title, so the program's internal name.

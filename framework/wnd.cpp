@@ -44,30 +44,37 @@ int AfxGetSystemMetrics(SystemMetric metric) {
 CWnd::CWnd() = default;
 CWnd::~CWnd() = default;
 
+int CWnd::GetDlgItemText(int id, std::string& text) const {
+    text = ControlText(GetDlgItem(id));
+    return static_cast<int>(text.size());
+}
+
+void CWnd::SetDlgItemText(int id, const std::string& text) {
+    SetControlText(GetDlgItem(id), text);
+}
+
 QWidget* CWnd::GetDlgItem(int id) const {
     auto found = m_controls.find(id);
     return found == m_controls.end() ? nullptr : found->second;
 }
 
-int CWnd::GetDlgItemText(int id, std::string& text) const {
-    QWidget* control = GetDlgItem(id);
-    text.clear();
-    if (auto* line = qobject_cast<QLineEdit*>(control)) {
+std::string ControlText(const QWidget* control) {
+    std::string text;
+    if (auto* line = qobject_cast<const QLineEdit*>(control)) {
         text = line->text().toStdString();
-    } else if (auto* pane = qobject_cast<QPlainTextEdit*>(control)) {
+    } else if (auto* pane = qobject_cast<const QPlainTextEdit*>(control)) {
         text = PaneText(*pane);
-    } else if (auto* view = qobject_cast<TextView*>(control)) {
+    } else if (auto* view = qobject_cast<const TextView*>(control)) {
         text = QString(view->Text()).replace(u'\n', QStringLiteral("\r\n")).toStdString();
-    } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+    } else if (auto* button = qobject_cast<const QAbstractButton*>(control)) {
         text = button->text().toStdString();
-    } else if (auto* label = qobject_cast<QLabel*>(control)) {
+    } else if (auto* label = qobject_cast<const QLabel*>(control)) {
         text = label->text().toStdString();
     }
-    return static_cast<int>(text.size());
+    return text;
 }
 
-void CWnd::SetDlgItemText(int id, const std::string& text) {
-    QWidget* control = GetDlgItem(id);
+void SetControlText(QWidget* control, const std::string& text) {
     if (auto* line = qobject_cast<QLineEdit*>(control)) {
         line->setText(QString::fromStdString(text));
     } else if (auto* pane = qobject_cast<QPlainTextEdit*>(control)) {

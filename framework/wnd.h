@@ -27,6 +27,12 @@ constexpr int SC_MASK = 0xFFF0;
 enum class SystemMetric { IconWidth, IconHeight };
 int AfxGetSystemMetrics(SystemMetric metric);
 
+// A control's text as UTF-8; multi-line edits give CR LF line breaks, as typed lines go out on
+// the wire. Empty for a null control or one without text.
+std::string ControlText(const QWidget* control);
+// Sets it; CR LF becomes a line break of the control's own.
+void SetControlText(QWidget* control, const std::string& text);
+
 class CWnd : public CCmdTarget {
 public:
     CWnd();
@@ -35,8 +41,7 @@ public:
     QWidget* Widget() const { return m_widget; }
     QWidget* GetDlgItem(int id) const;
 
-    // Reads a control's text as UTF-8; multi-line edits give CR LF line breaks, as typed lines
-    // go out on the wire. Returns the length in bytes.
+    // ControlText of the control of that number; returns the length in bytes.
     int GetDlgItemText(int id, std::string& text) const;
     void SetDlgItemText(int id, const std::string& text);
 

@@ -254,8 +254,7 @@ TEST_F(FitTest, MaximiseFillsTheAvailableAreaTheSameWay) {
     ASSERT_NO_FATAL_FAILURE(Resize(normal));
     EXPECT_TRUE(MenuItem(SC_SIZE)->isEnabled());
 
-    MsgCall maximize(Msg::SysCommand, SC_MAXIMIZE);
-    dialog.Dispatch(maximize);
+    dialog.SendSysCommand(SC_MAXIMIZE);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() != normal; }));
     EXPECT_TRUE(window->isMaximized());
     EXPECT_EQ(window->frameGeometry(), room);
@@ -266,8 +265,7 @@ TEST_F(FitTest, MaximiseFillsTheAvailableAreaTheSameWay) {
     EXPECT_TRUE(MenuItem(SC_RESTORE)->isEnabled());
     dialog.GetSystemMenu(false)->Menu()->hide();
 
-    MsgCall restore(Msg::SysCommand, SC_RESTORE);
-    dialog.Dispatch(restore);
+    dialog.SendSysCommand(SC_RESTORE);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->size() == normal; }));
     ExpectOnScreen();
 }

@@ -247,11 +247,9 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST_F(WindowTest, OtherSystemCommandsBehaveAsUsual) {
-    MsgCall minimize(Msg::SysCommand, SC_MINIMIZE);
-    EXPECT_TRUE(dialog.Dispatch(minimize));
+    EXPECT_TRUE(dialog.SendSysCommand(SC_MINIMIZE));
     EXPECT_TRUE(dialog.IsIconic());
-    MsgCall restore(Msg::SysCommand, SC_RESTORE);
-    dialog.Dispatch(restore);
+    dialog.SendSysCommand(SC_RESTORE);
     EXPECT_FALSE(dialog.IsIconic());
     EXPECT_TRUE(boxes.empty());
 }
@@ -286,9 +284,56 @@ TEST_F(WindowTest, MinimisedWindowShowsTheIconCentred) {
 }
 
 TEST_F(WindowTest, DragIconIsTheApplicationIcon) {
-    MsgCall query(Msg::QueryDragIcon);
-    EXPECT_TRUE(dialog.Dispatch(query));
-    EXPECT_EQ(query.icon.cacheKey(), dialog.m_hIcon.cacheKey());
+    QIcon icon;
+    EXPECT_TRUE(dialog.SendQueryDragIcon(icon));
+    EXPECT_EQ(icon.cacheKey(), dialog.m_hIcon.cacheKey());
+}
+
+// The program's resource script with one control left out of the main window's template.
+class WithoutControl {
+public:
+    explicit WithoutControl(int id) : m_script(QuorvinResources()) {
+        for (const DialogTemplate& dialog : m_script.dialogs) {
+            m_dialogs.push_back(dialog);
+        }
+        for (DialogTemplate& dialog : m_dialogs) {
+            if (dialog.id == IDD_QUORVIN_DIALOG) {
+                for (const ControlTemplate& control : dialog.controls) {
+                    if (control.id != id) {
+                        m_controls.push_back(control);
+                    }
+                }
+                dialog.controls = m_controls;
+            }
+        }
+        m_script.dialogs = m_dialogs;
+        AfxSetResourceScript(&m_script);
+    }
+    ~WithoutControl() { AfxSetResourceScript(&QuorvinResources()); }
+    WithoutControl(const WithoutControl&) = delete;
+    WithoutControl& operator=(const WithoutControl&) = delete;
+
+private:
+    ResourceScript m_script;
+    std::vector<DialogTemplate> m_dialogs;
+    std::vector<ControlTemplate> m_controls;
+};
+
+// Without its TLS box the window would send plain text where TLS was asked for: it is not made.
+TEST(WindowBindingTest, EveryControlOfTheWindowMustBeThere) {
+    for (int id :
+         {IDC_EDIT_ADDRESS, IDC_EDIT_PORT, IDC_EDIT_PARAMETER, IDC_BUTTON_GET, IDC_BUTTON_POST,
+          IDC_CHECK_TLS, IDC_EDIT_BODY, IDC_EDIT_RESPONSE, IDC_EDIT_STATUS}) {
+        SCOPED_TRACE(id);
+        WithoutControl script(id);
+        CQuorvinDlg dialog;
+        try {
+            dialog.Create();
+            ADD_FAILURE() << "made without control " << id;
+        } catch (const MissingControl& missing) {
+            EXPECT_EQ(missing.Id(), id);
+        }
+    }
 }
 
 TEST(WindowKeysTest, EnterNeverEndsTheWindowAndEscapeDoes) {

@@ -1,4 +1,5 @@
 // The framework's dialogs: templates, command tables, texts, keys and the system menu.
+#include "casename.h"
 #include "controls.h"
 #include "dialog.h"
 #include "menu.h"
@@ -18,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -81,7 +84,10 @@ constexpr DialogTemplate kDialogs[] = {
      &kLayout, IDR_TEST_MENU},
 };
 
-constexpr ResourceScript kScript{kDialogs, {}, {}, {"1", "Tester"}, kMenus};
+constexpr int IDS_TWO = 20;
+constexpr StringResource kStrings[] = {{IDS_TWO, "%2 then %1, 100% %3"}};
+
+constexpr ResourceScript kScript{kDialogs, kStrings, {}, {"1", "Tester"}, kMenus};
 
 // The base handles both buttons; the derived class takes over the first one only.
 class BaseDialog : public CDialog {
@@ -134,8 +140,7 @@ protected:
 TEST_F(DialogTest, CommandTableFallsBackToTheBase) {
     QTest::mouseClick(Control<QPushButton>(IDC_FIRST), Qt::LeftButton);
     QTest::mouseClick(Control<QPushButton>(IDC_SECOND), Qt::LeftButton);
-    MsgCall unknown(Msg::Command, 999);
-    EXPECT_FALSE(dialog.Dispatch(unknown));
+    EXPECT_FALSE(dialog.SendCommand(999));
     EXPECT_EQ(dialog.calls, (std::vector<std::string>{"derived first", "base second"}));
 }
 
@@ -422,12 +427,10 @@ TEST(DialogStyleTest, NoSystemMenuWithoutTheStyle) {
 
 TEST_F(DialogTest, MaximiseLiftsTheFixedSizeAndRestoreGivesItBack) {
     const QSize normal = dialog.Widget()->size();
-    MsgCall maximize(Msg::SysCommand, SC_MAXIMIZE);
-    dialog.Dispatch(maximize);
+    dialog.SendSysCommand(SC_MAXIMIZE);
     EXPECT_TRUE(dialog.Widget()->isMaximized());
     EXPECT_GT(dialog.Widget()->maximumWidth(), normal.width());
-    MsgCall restore(Msg::SysCommand, SC_RESTORE);
-    dialog.Dispatch(restore);
+    dialog.SendSysCommand(SC_RESTORE);
     EXPECT_FALSE(dialog.Widget()->isMaximized());
     EXPECT_EQ(dialog.Widget()->minimumSize(), normal);
     EXPECT_EQ(dialog.Widget()->maximumSize(), normal);
@@ -490,20 +493,81 @@ TEST(DialogSizeTest, WithoutALayoutTheTemplateSizeIsTheLeast) {
     EXPECT_EQ(PlacedControls(dialog), before);
 }
 
+// A dialog whose code binds a control the template does not give it, as DoDataExchange does.
+template <typename Control> class BindingDialog : public CDialog {
+public:
+    explicit BindingDialog(int id) : CDialog(IDD_TEST), m_id(id) {}
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override {
+        CDialog::DoDataExchange(pDX);
+        DDX_Control(pDX, m_id, m_control);
+    }
+
+private:
+    int m_id;
+    Control* m_control = nullptr;
+};
+
+struct MissingControlCase {
+    const char* name;
+    std::function<bool()> create;
+    int id;
+    friend void PrintTo(const MissingControlCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class DataExchangeTest : public ::testing::TestWithParam<MissingControlCase> {
+protected:
+    void SetUp() override { AfxSetResourceScript(&kScript); }
+};
+
+// Making the dialog stops at once and names the control, whether its number is missing or
+// its control is of another class.
+TEST_P(DataExchangeTest, AMissingControlFailsTheDialogAtCreation) {
+    try {
+        GetParam().create();
+        ADD_FAILURE() << "the dialog was made without its control";
+    } catch (const MissingControl& missing) {
+        EXPECT_EQ(missing.Id(), GetParam().id);
+        EXPECT_NE(std::string(missing.what()).find(std::to_string(GetParam().id)),
+                  std::string::npos)
+            << missing.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DataExchangeTest,
+    ::testing::Values(MissingControlCase{"NoSuchNumber",
+                                         [] { return BindingDialog<QLineEdit>(99).Create(); }, 99},
+                      MissingControlCase{
+                          "AnotherClass",
+                          [] { return BindingDialog<QPushButton>(IDC_NAME).Create(); }, IDC_NAME}),
+    CaseName());
+
+TEST_F(DialogTest, BoundControlsAreTheTemplatesOwn) {
+    BindingDialog<QLineEdit> bound(IDC_NAME);
+    EXPECT_NO_THROW(EXPECT_TRUE(bound.Create()));
+}
+
+// Each placeholder takes its argument as it is; one without an argument stays as written.
+TEST(StringTableTest, FormatFillsNumberedPlaceholders) {
+    AfxSetResourceScript(&kScript);
+    EXPECT_EQ(AfxFormatString(IDS_TWO, {"a%1", "b"}), "b then a%1, 100% %3");
+    EXPECT_EQ(AfxFormatString(IDS_TWO, {}), "%2 then %1, 100% %3");
+    EXPECT_EQ(AfxFormatString(999, {"a"}), "");
+}
+
 TEST_F(DialogTest, SystemCommandsReachTheWindow) {
-    MsgCall minimize(Msg::SysCommand, SC_MINIMIZE);
-    dialog.Dispatch(minimize);
+    dialog.SendSysCommand(SC_MINIMIZE);
     EXPECT_TRUE(dialog.IsIconic());
     EXPECT_TRUE(dialog.GetSystemMenu(false) != nullptr);
     dialog.TrackSystemMenu(QPoint(0, 0));
     EXPECT_TRUE(dialog.GetSystemMenu(false)->IsItemEnabled(SC_RESTORE));
     EXPECT_FALSE(dialog.GetSystemMenu(false)->IsItemEnabled(SC_MINIMIZE));
     dialog.GetSystemMenu(false)->Menu()->hide();
-    MsgCall restore(Msg::SysCommand, SC_RESTORE);
-    dialog.Dispatch(restore);
+    dialog.SendSysCommand(SC_RESTORE);
     EXPECT_FALSE(dialog.IsIconic());
-    MsgCall close(Msg::SysCommand, SC_CLOSE);
-    dialog.Dispatch(close);
+    dialog.SendSysCommand(SC_CLOSE);
     EXPECT_EQ(dialog.calls, std::vector<std::string>{"cancel"});
 }
 

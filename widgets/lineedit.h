@@ -1,6 +1,6 @@
 // The single-line edit of dialogs. Whatever is pasted or dropped into it keeps only its first
-// line, as a single-line edit of the desktop the framework stands for does; typed text,
-// SetDlgItemText and QLineEdit's own paste() and insert() called by code are left as they come.
+// line, as a single-line edit of the desktop the dialogs stand for does; typed text, setText()
+// and QLineEdit's own paste() and insert() called by code are left as they come.
 #pragma once
 
 #include <QClipboard>

@@ -12,10 +12,10 @@ class PaneSetting : public QObject {
     Q_OBJECT
 
 public:
-    // The framework's own: line ends shown, and the desktop's fixed-width font.
+    // The kit's own: line ends shown, and the desktop's fixed-width font.
     static PaneSetting& LineEnds();
     static PaneSetting& FixedFont();
-    // Separator, then a toggle for each of the framework's settings that has a label.
+    // Separator, then a toggle for each of the kit's own settings that has a label.
     static void AddToggles(QMenu& menu);
 
     // The program makes settings of its own for the items it adds to its panes.
