@@ -384,13 +384,18 @@ int CQuorvinDlg::ExchangeRequest() {
     job.capacity = kResponseBufferSize - 1;
     job.limits = m_limits;
     const std::string peer = m_strAddress + "\n" + std::to_string(m_nPort);
-    job.acceptUnverified = m_acceptedPeers.count(peer) != 0;
+    if (const auto accepted = m_acceptedPeers.find(peer); accepted != m_acceptedPeers.end()) {
+        job.acceptUnverified = true;
+        job.accepted = accepted->second;
+    }
 
     int result = RunJob(job);
     const ExchangeReport& report = m_record.report;
     if (job.tls && report.failure == ExchangeFailure::Unverified && !report.stopped) {
-        // Nothing went out. Sending anyway is the user's choice, kept for this address and port
-        // until the program ends.
+        // Nothing went out. Sending anyway is the user's choice, kept for the certificate shown,
+        // with its problem, at this address and port until the program ends. The request goes
+        // out on a new connection, only if it shows that certificate again; if not, it fails
+        // and the status line says so, with no second question in the same click.
         SetStatus(ExchangeStatusText(report));
         const std::string question =
             AfxFormatString(IDS_UNVERIFIED_QUESTION, {CertificateProblemText(report.tlsInfo)});
@@ -398,8 +403,10 @@ int CQuorvinDlg::ExchangeRequest() {
             m_declined = true;
             return 0;
         }
-        m_acceptedPeers.insert(peer);
+        std::vector<AcceptedCertificate>& accepted = m_acceptedPeers[peer];
+        accepted.push_back({report.tlsInfo.leafFingerprint, report.tlsInfo.verifyError});
         job.acceptUnverified = true;
+        job.accepted = accepted;
         result = RunJob(job);
     }
     return result;

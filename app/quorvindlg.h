@@ -17,8 +17,8 @@ class QPushButton;
 class StatusLine;
 class TextView;
 
+#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -185,8 +185,8 @@ private:
     QString m_runningLabel;
     // The user declined to send to a peer whose certificate failed verification.
     bool m_declined = false;
-    // "address\nport" of the peers whose unverified certificates the user accepted.
-    std::set<std::string> m_acceptedPeers;
+    // The unverified certificates the user chose to send to, by "address\nport".
+    std::map<std::string, std::vector<AcceptedCertificate>> m_acceptedPeers;
     // The chain of the last TLS exchange, which a plain one after it leaves for the view.
     std::vector<TlsCertificate> m_certificates;
 };

@@ -246,7 +246,12 @@ void Exchange::HandshakeSlice(int waitMs) {
     TlsPeerCertificates(m_tls, &m_report.certificates);
     m_report.tlsFailure = TlsFailure(m_tls, &m_report.tlsDetail);
     m_report.times.handshakeMs = MsSince(m_stageStart);
-    if ((result == 0 && !m_job.acceptUnverified) || m_report.tlsFailure == kTlsFailUnverified) {
+    const AcceptedCertificate shown{m_report.tlsInfo.leafFingerprint, m_report.tlsInfo.verifyError};
+    m_report.unlikeAccepted =
+        result == 0 && m_job.acceptUnverified && !m_job.accepted.empty() &&
+        std::find(m_job.accepted.begin(), m_job.accepted.end(), shown) == m_job.accepted.end();
+    if ((result == 0 && !m_job.acceptUnverified) || m_report.unlikeAccepted ||
+        m_report.tlsFailure == kTlsFailUnverified) {
         Fail(ExchangeStep::Handshake, ExchangeFailure::Unverified);
     } else if (result < 0) {
         Fail(ExchangeStep::Handshake, ExchangeFailure::TlsFailed);

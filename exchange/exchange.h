@@ -61,14 +61,24 @@ struct ExchangeLimits {
     int handshakeTimeoutMs = 5000;
 };
 
+// A certificate the user chose to send to although it failed verification: its fingerprint
+// and the problem that was shown with it.
+struct AcceptedCertificate {
+    std::string fingerprint;
+    int verifyError = 0;
+    bool operator==(const AcceptedCertificate&) const = default;
+};
+
 struct ExchangeJob {
     std::string host;
     unsigned short port = 0;
     // Bytes the caller keeps alive, like the buffer.
     std::string_view request;
-    // Over TLS; with acceptUnverified a certificate that fails verification does not stop it.
+    // Over TLS; with acceptUnverified a certificate that fails verification does not stop it,
+    // unless accepted lists certificates and it is none of them, with the same problem.
     bool tls = false;
     bool acceptUnverified = false;
+    std::vector<AcceptedCertificate> accepted;
     char* buffer = nullptr;
     int capacity = 0;
     ExchangeLimits limits;
@@ -105,6 +115,9 @@ struct ExchangeReport {
 
     bool tls = false;
     TlsInfo tlsInfo;
+    // Unverified: the certificate is not one the job accepted (another server, or the same one
+    // with another certificate or problem), so nothing was sent.
+    bool unlikeAccepted = false;
     int tlsFailure = kTlsFailNone;
     std::string tlsDetail;
     int tlsStreamEnd = kTlsStreamOpen;

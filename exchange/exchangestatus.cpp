@@ -104,7 +104,8 @@ std::string FailureText(const ExchangeReport& report) {
         why = TlsFailureText(report);
         break;
     case ExchangeFailure::Unverified:
-        why = CertificateProblemText(report.tlsInfo) + t::kNotSent;
+        why = CertificateProblemText(report.tlsInfo) +
+              (report.unlikeAccepted ? t::kUnlikeAccepted : "") + t::kNotSent;
         break;
     case ExchangeFailure::None:
         break;

@@ -46,6 +46,7 @@ inline constexpr char kSendTimeout[] = " 안에 요청을 다 보내지 못함 (
 inline constexpr char kOf[] = "/";
 inline constexpr char kSendError[] = "전송 오류: ";
 inline constexpr char kNotSent[] = ", 보내지 않음";
+inline constexpr char kUnlikeAccepted[] = ", 보내기로 한 인증서와 다름";
 
 // Why the reading ended.
 inline constexpr char kClosed[] = "서버가 연결을 닫음";

@@ -33,6 +33,7 @@ struct TlsSession {
     // The first verification error and whether the handshake was ended for it.
     int verifyError = 0;
     bool rejected = false;
+    std::string leafFingerprint;
     // What the socket itself showed, kept by our BIO: OpenSSL's own error after a close
     // depends on the state it was in.
     bool eof = false;
@@ -200,6 +201,10 @@ int VerifyCallback(int ok, X509_STORE_CTX* store) {
     auto* ssl =
         static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
     auto* session = static_cast<TlsSession*>(SSL_get_app_data(ssl));
+    // Read here, for the peer's certificate is not kept once verification ends the handshake.
+    if (session->leafFingerprint.empty()) {
+        session->leafFingerprint = TlsFingerprint(X509_STORE_CTX_get0_cert(store));
+    }
     if (ok == 1) {
         return 1;
     }
@@ -478,6 +483,7 @@ int TlsGetInfo(const TlsSession* session, TlsInfo* info) {
     *info = TlsInfo{};
     info->verifyError = session->verifyError;
     info->verifyReason = VerifyReason(session->verifyError);
+    info->leafFingerprint = session->leafFingerprint;
     if (session->verifyError != 0) {
         info->verifyText = X509_verify_cert_error_string(session->verifyError);
     }

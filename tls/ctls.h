@@ -60,6 +60,9 @@ struct TlsInfo {
     int verifyReason = kTlsVerifyOk;
     int verifyError = 0;    // OpenSSL's X509_V_ERR_ code, 0 when verified
     std::string verifyText; // OpenSSL's text for verifyError
+    // The SHA-256 fingerprint of the certificate the server presented for itself (as the
+    // certificate view shows it), also when the handshake was ended for it; empty when none came.
+    std::string leafFingerprint;
 };
 
 // A session over socket for host (the address text as typed: a name, or an IPv4 or IPv6

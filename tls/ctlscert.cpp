@@ -211,15 +211,6 @@ Runs AlternativeNames(X509* certificate) {
     return runs;
 }
 
-std::string Fingerprint(X509* certificate) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (X509_digest(certificate, EVP_sha256(), digest, &length) != 1) {
-        return "?";
-    }
-    return Hex(digest, length, ":");
-}
-
 std::string Pem(X509* certificate) {
     std::unique_ptr<BIO, BioFree> out(BIO_new(BIO_s_mem()));
     if (!out || PEM_write_bio_X509(out.get(), certificate) != 1) {
@@ -240,7 +231,16 @@ TlsCertificate TlsCertificateOf(X509* certificate) {
                 {"Not before", {{TimeText(X509_get0_notBefore(certificate))}}},
                 {"Not after", {{TimeText(X509_get0_notAfter(certificate))}}},
                 {"Subject alternative names", AlternativeNames(certificate)},
-                {"SHA-256 fingerprint", {{Fingerprint(certificate)}}},
+                {"SHA-256 fingerprint", {{TlsFingerprint(certificate)}}},
             },
             Pem(certificate)};
+}
+
+std::string TlsFingerprint(X509* certificate) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (certificate == nullptr || X509_digest(certificate, EVP_sha256(), digest, &length) != 1) {
+        return "?";
+    }
+    return Hex(digest, length, ":");
 }

@@ -15,3 +15,5 @@ int TlsIpLiteral(const char* host, std::string* canonical);
 
 // One certificate as TlsPeerCertificates gives it; no fields and no PEM for null.
 TlsCertificate TlsCertificateOf(X509* certificate);
+// The SHA-256 fingerprint as colon-separated upper-case hex pairs, "?" when there is none.
+std::string TlsFingerprint(X509* certificate);

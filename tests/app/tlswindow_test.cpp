@@ -237,6 +237,40 @@ INSTANTIATE_TEST_SUITE_P(
                                  "발급자를 알 수 없거나 자체 서명된 인증서"}),
     [](const ::testing::TestParamInfo<VerifyCase>& row) { return row.param.name; });
 
+// 예 holds for the certificate the box spoke of, not for whatever the next connection shows: a
+// server whose second connection presents an untrusted self-signed certificate, after an
+// expired one signed by the CA, gets nothing. A later click asks about the new certificate.
+TEST_F(TlsWindowTest, YesHoldsOnlyForTheCertificateShown) {
+    const TestCa::Issued& expired = TestCa::Shared().Get(TestCa::kExpired);
+    const TestCa::Issued& selfSigned = TestCa::Shared().Get(TestCa::kSelfSigned);
+    TlsServer server(expired.certificateFile, expired.keyFile);
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.OfferFrom(1, selfSigned.certificateFile, selfSigned.keyFile);
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.Handshake().ReadRequest().Send(kAnswer).Close();
+    server.Start(4);
+    Fill("localhost", server.Port(), "본문");
+
+    answers = {IDYES};
+    EXPECT_EQ(dialog.SendRequest(0), 0);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(Has(messages[0], "인증서가 만료됨")) << messages[0];
+    EXPECT_EQ(messages[1], kReceiveError);
+    EXPECT_TRUE(server.Connection(0).request.empty());
+    EXPECT_TRUE(server.Connection(1).request.empty()) << "sent to a certificate nobody saw";
+    EXPECT_TRUE(Pane().empty());
+    EXPECT_TRUE(Has(Status(), "보내기로 한 인증서와 다름, 보내지 않음")) << Status();
+
+    messages.clear();
+    answers = {IDYES};
+    EXPECT_EQ(dialog.SendRequest(0), 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(Has(messages[0], "그래도 요청을 보낼까요?")) << messages[0];
+    EXPECT_TRUE(server.Connection(2).request.empty());
+    EXPECT_EQ(server.Connection(3).request, dialog.m_strRequest);
+    EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
+}
+
 struct FailCase {
     const char* name;
     std::function<void(TlsServer&)> script;

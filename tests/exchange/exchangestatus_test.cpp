@@ -143,6 +143,16 @@ TEST(ExchangeStatusTextTest, SaysWhatHappenedWithTheLimitsUsed) {
              r.tlsInfo.verifyReason = kTlsVerifyExpired;
          },
          "실패: TLS 핸드셰이크 - 인증서가 만료됨, 보내지 않음"},
+        {"UnverifiedUnlikeTheAcceptedOne",
+         [](ExchangeReport& r) {
+             r = Failed(ExchangeStep::Handshake, ExchangeFailure::Unverified);
+             r.tls = true;
+             r.tlsInfo.version = "TLSv1.3";
+             r.tlsInfo.verifyReason = kTlsVerifyUntrusted;
+             r.unlikeAccepted = true;
+         },
+         "실패: TLS 핸드셰이크 - 발급자를 알 수 없거나 자체 서명된 인증서, 보내기로 한 인증서와 "
+         "다름, 보내지 않음"},
         {"TlsAnswerUnverified",
          [](ExchangeReport& r) {
              r = Answered(ReadEnd::Closed, 2);

@@ -270,22 +270,39 @@ int SelectAlpn(SSL*, const unsigned char** out, unsigned char* outLength,
 
 } // namespace
 
+// A server context offering the certificate file and key; null with *why set when either
+// does not load.
+SSL_CTX* TlsServer::NewContext(const std::string& certificateFile, const std::string& keyFile) {
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    if (context == nullptr ||
+        SSL_CTX_use_certificate_chain_file(context, certificateFile.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(context, keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+        why_ = "server certificate: " + OpenSslError();
+        SSL_CTX_free(context);
+        return nullptr;
+    }
+    SSL_CTX_set_client_hello_cb(context, OnClientHello, nullptr);
+    SSL_CTX_set_alpn_select_cb(context, SelectAlpn, nullptr);
+    return context;
+}
+
 TlsServer::TlsServer(const std::string& certificateFile, const std::string& keyFile, bool ipv6)
     : loop_(ipv6) {
-    context_ = SSL_CTX_new(TLS_server_method());
-    if (context_ == nullptr ||
-        SSL_CTX_use_certificate_chain_file(context_, certificateFile.c_str()) != 1 ||
-        SSL_CTX_use_PrivateKey_file(context_, keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
-        why_ = "server certificate: " + OpenSslError();
-        return;
-    }
-    SSL_CTX_set_client_hello_cb(context_, OnClientHello, nullptr);
-    SSL_CTX_set_alpn_select_cb(context_, SelectAlpn, nullptr);
+    context_ = NewContext(certificateFile, keyFile);
 }
 
 TlsServer::~TlsServer() {
     loop_.Stop();
     SSL_CTX_free(context_);
+    SSL_CTX_free(laterContext_);
+}
+
+TlsServer& TlsServer::OfferFrom(int index, const std::string& certificateFile,
+                                const std::string& keyFile) {
+    SSL_CTX_free(laterContext_);
+    laterContext_ = NewContext(certificateFile, keyFile);
+    laterFrom_ = index;
+    return *this;
 }
 
 TlsServer& TlsServer::OnlyTls10() {
@@ -343,7 +360,8 @@ void TlsServer::Serve(int index, int fd) {
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-    Session session(*this, context_, fd);
+    Session session(*this,
+                    laterContext_ != nullptr && index >= laterFrom_ ? laterContext_ : context_, fd);
     Run(session, [&session](const Step& step) {
         if (step.own == kHandshake) {
             session.Handshake();

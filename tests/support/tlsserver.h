@@ -46,6 +46,9 @@ public:
     TlsServer& OnlyTls12();
     // SO_RCVBUF on the listener now, so accepted connections inherit a small window.
     TlsServer& SetReceiveBuffer(int bytes);
+    // Connections from the index-th on (0 is the first) offer this certificate file and key
+    // instead: a server whose certificate changes between two connections.
+    TlsServer& OfferFrom(int index, const std::string& certificateFile, const std::string& keyFile);
 
     // The TLS handshake, within kHandshakeMs; a failed one ends the script (Seen::error).
     TlsServer& Handshake();
@@ -79,7 +82,11 @@ private:
 
     LoopbackServer loop_;
     std::string why_;
+    SSL_CTX* NewContext(const std::string& certificateFile, const std::string& keyFile);
+
     SSL_CTX* context_ = nullptr;
+    SSL_CTX* laterContext_ = nullptr;
+    int laterFrom_ = 0;
     // Written and read under loop_'s lock (Finish, WaitServed).
     std::vector<Seen> seen_;
 };
