@@ -311,7 +311,7 @@ qreal TextModel::XOf(int position) const {
     const int line = LineOf(position);
     Measure(line);
     if (const QTextLayout* layout = ShapedLayout(line)) {
-        return layout->lineAt(0).cursorToX(position - m_lineStarts[line]);
+        return layout->lineAt(0).cursorToX(position - m_lineStarts[line] + kShapedLead);
     }
     Spot from = CheckpointBefore(line, position);
     qreal x = from.x;
@@ -324,7 +324,7 @@ qreal TextModel::XOf(int position) const {
 int TextModel::IndexAtX(int line, qreal x) const {
     Measure(line);
     if (const QTextLayout* layout = ShapedLayout(line)) {
-        return m_lineStarts[line] + layout->lineAt(0).xToCursor(x);
+        return m_lineStarts[line] + std::max(layout->lineAt(0).xToCursor(x) - kShapedLead, 0);
     }
     const int end = LineEnd(line);
     Spot from = CheckpointLeftOf(line, x);
@@ -417,6 +417,10 @@ const QTextLayout* TextModel::ShapedLayout(int line) const {
     // A line separator would end Qt's line early; a space of the same length keeps the indexes.
     QString text = Mid(start, length);
     text.replace(QChar::LineSeparator, u' ');
+    // The text is shown in the order it came: the override makes every character left to right,
+    // so no right-to-left run reorders the line or mirrors a bracket, while letters are still
+    // shaped. The answer's own overrides and isolates are shown as escapes, never as text.
+    text.prepend(QChar(0x202D));
     // Laid out whole, the line may keep the font's kerning and ligatures, and must be shaped.
     auto layout = std::make_unique<QTextLayout>(text, m_layoutFont);
     QTextOption option;

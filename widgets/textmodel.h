@@ -75,7 +75,10 @@ public:
     int IndexAtX(int line, qreal x) const;
 
     // The line's own layout when Qt lays it out whole, else null. Valid until the next call.
+    // Its text starts with a left-to-right override (U+202D), so a character at offset i of the
+    // line is at i + kShapedLead in the layout.
     const QTextLayout* ShapedLayout(int line) const;
+    static constexpr int kShapedLead = 1;
 
     // For walking a line that is not shaped: the first character whose right edge lies at or
     // past x (the line's end when there is none), ...

@@ -231,6 +231,7 @@ void TextView::PaintShapedLine(QPainter& painter, int line, qreal top) const {
         QTextLayout::FormatRange range;
         range.start = std::max(SelectionStart(), start) - start;
         range.length = std::min(SelectionEnd(), end) - start - range.start;
+        range.start += TextModel::kShapedLead;
         range.format.setBackground(palette().brush(QPalette::Highlight));
         range.format.setForeground(palette().brush(QPalette::HighlightedText));
         selections.append(range);
@@ -244,8 +245,9 @@ void TextView::PaintShapedLine(QPainter& painter, int line, qreal top) const {
     // every paint; the line is drawn twice instead, clipped outside and inside the marks.
     QRegion marked;
     for (const TextRange& mark : m_model->Marks(start, end)) {
-        const qreal from = textLine.cursorToX(mark.start - start);
-        const qreal to = textLine.cursorToX(mark.start + mark.length - start);
+        const qreal from = textLine.cursorToX(mark.start - start + TextModel::kShapedLead);
+        const qreal to =
+            textLine.cursorToX(mark.start + mark.length - start + TextModel::kShapedLead);
         const QRectF box(Left() + from, top, to - from, LineHeight());
         PaintMarkBox(painter, palette(), box);
         marked += box.toAlignedRect();

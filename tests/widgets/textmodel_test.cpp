@@ -140,6 +140,45 @@ TEST_F(TextModelTest, ShapesWholeOnlyTheLinesThatNeedIt) {
     EXPECT_NEAR(decomposedWidth, model.LineWidth(0), 1.5);
 }
 
+// Right-to-left letters move nothing: every character stands right of the one before it, in
+// the order the bytes came, so numbers after Hebrew are not reversed and "->" is not drawn as
+// "<-". IndexAtX finds each character where XOf put it.
+TEST_F(TextModelTest, ShapedLinesKeepTheOrderTheCharactersCame) {
+    const QString lines[] = {
+        QString::fromUtf16(u"A: א 100 200 300"),
+        QString::fromUtf16(u"C: אב 12:34 -> 56"),
+        QString::fromUtf16(u"B: سلام (42) [x]"),
+        QString::fromUtf16(u"שלום 1 2"),
+    };
+    for (const QString& line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        model.SetText(line);
+        model.LineWidth(0);
+        ASSERT_NE(model.ShapedLayout(0), nullptr);
+        qreal before = -1;
+        for (int i = 0; i <= static_cast<int>(line.size()); ++i) {
+            const qreal x = model.XOf(i);
+            // Joined Arabic letters may share an edge; nothing goes back to the left.
+            const bool joined = i > 0 && i < static_cast<int>(line.size()) &&
+                                line[i - 1].script() == QChar::Script_Arabic &&
+                                line[i].script() == QChar::Script_Arabic;
+            if (joined) {
+                EXPECT_GE(x, before) << "at " << i;
+            } else {
+                EXPECT_GT(x, before) << "at " << i;
+            }
+            before = x;
+        }
+        for (int i = 0; i < static_cast<int>(line.size()); ++i) {
+            if (line[i].script() == QChar::Script_Arabic) {
+                continue;
+            }
+            const qreal middle = (model.XOf(i) + model.XOf(i + 1)) / 2;
+            EXPECT_EQ(model.IndexAtX(0, middle - 0.5), i) << "at " << i;
+        }
+    }
+}
+
 // More shaped text than the layout cache keeps: a dropped layout is made again, the same.
 TEST_F(TextModelTest, LayoutsDroppedFromTheCacheAreMadeAgain) {
     QStringList lines;
