@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <linux/sockios.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -38,6 +39,7 @@ struct Exchange::LookUp {
     std::string host;
     unsigned short port = 0;
     int count = -1;
+    int error = 0; // getaddrinfo's code for a name without addresses
     sockaddr_storage endpoints[kSockMostEndpoints];
 };
 
@@ -170,17 +172,20 @@ void Exchange::LookUpSlice(int waitMs) {
         m_lookUp = std::make_shared<LookUp>();
         m_lookUp->host = m_job.host;
         m_lookUp->port = m_job.port;
-        auto resolve = [](LookUp& lookUp) {
-            return SockResolveEndpoints(lookUp.host.c_str(), lookUp.port, lookUp.endpoints,
-                                        kSockMostEndpoints);
-        };
-        // Literals never reach the name service.
+        // Literals never reach the name service. A name takes the system's order of both
+        // families, asked at once, so that one the hosts file knows never waits for DNS.
         const bool literal = SockHostNeedsLookUp(m_job.host.c_str()) == 0;
+        auto resolve = [literal](LookUp& lookUp) {
+            return literal ? SockResolveEndpoints(lookUp.host.c_str(), lookUp.port,
+                                                  lookUp.endpoints, kSockMostEndpoints)
+                           : SockResolveName(lookUp.host.c_str(), lookUp.port, lookUp.endpoints,
+                                             kSockMostEndpoints, &lookUp.error);
+        };
         bool started = false;
         if (!literal) {
             try {
                 std::thread([lookUp = m_lookUp, resolve] {
-                    int count = resolve(*lookUp);
+                    const int count = resolve(*lookUp);
                     std::lock_guard<std::mutex> hold(lookUp->lock);
                     lookUp->count = count;
                     lookUp->finished = true;
@@ -202,7 +207,8 @@ void Exchange::LookUpSlice(int waitMs) {
     }
     m_report.times.lookupMs = MsSince(m_stageStart);
     if (m_lookUp->count <= 0) {
-        Fail(ExchangeStep::Lookup, ExchangeFailure::NoAddress);
+        Fail(ExchangeStep::Lookup, m_lookUp->error == EAI_AGAIN ? ExchangeFailure::NameServiceSilent
+                                                                : ExchangeFailure::NoAddress);
         return;
     }
     hold.unlock();

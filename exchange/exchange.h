@@ -25,14 +25,15 @@ enum class ExchangeStep : int { Lookup, Connect, Handshake, Send, Receive, Done 
 // Why the exchange failed before an answer could be read.
 enum class ExchangeFailure : int {
     None,
-    NoAddress,      // the name has no address, or the dotted text is malformed
-    Refused,        // the connection was refused
-    ConnectTimeout, // no answer to the connect within the time-out
-    ConnectError,   // any other connect failure (errorCode says which)
-    SendTimeout,    // the request did not go out whole within the time-out
-    SendError,      // a send error (errorCode), with nothing received
-    TlsFailed,      // no TLS session: tlsFailure and tlsDetail say why
-    Unverified,     // the certificate failed verification and was not accepted: nothing sent
+    NoAddress,         // the name has no address, or the dotted text is malformed
+    NameServiceSilent, // the name service did not answer in time (not: no such name)
+    Refused,           // the connection was refused
+    ConnectTimeout,    // no answer to the connect within the time-out
+    ConnectError,      // any other connect failure (errorCode says which)
+    SendTimeout,       // the request did not go out whole within the time-out
+    SendError,         // a send error (errorCode), with nothing received
+    TlsFailed,         // no TLS session: tlsFailure and tlsDetail say why
+    Unverified,        // the certificate failed verification and was not accepted: nothing sent
 };
 
 // Why the reading ended.

@@ -84,6 +84,9 @@ std::string FailureText(const ExchangeReport& report) {
     case ExchangeFailure::NoAddress:
         why = t::kNoAddress;
         break;
+    case ExchangeFailure::NameServiceSilent:
+        why = t::kNameServiceSilent;
+        break;
     case ExchangeFailure::Refused:
         why = t::kRefused;
         break;

@@ -40,6 +40,7 @@ inline constexpr char kClose[] = ")";
 inline constexpr char kFailed[] = "실패: ";
 inline constexpr char kFailedStepEnd[] = " - ";
 inline constexpr char kNoAddress[] = "이 이름의 주소 없음";
+inline constexpr char kNameServiceSilent[] = "이름 서비스가 제때 응답하지 않음";
 inline constexpr char kRefused[] = "연결 거부됨";
 inline constexpr char kConnectTimeout[] = " 안에 연결 응답 없음";
 inline constexpr char kSendTimeout[] = " 안에 요청을 다 보내지 못함 (";

@@ -105,6 +105,16 @@ constexpr unsigned short kSockRefusedTopPort = 0xFFFF;
 int SockResolveEndpoints(const char* host, unsigned short port, sockaddr_storage* table,
                          int capacity);
 
+// Looks a name up for both families at once (getaddrinfo, AF_UNSPEC) and writes up to capacity
+// endpoint records with the port, in the system's own order (RFC 6724, /etc/gai.conf), as
+// curl takes them. A name the hosts file knows is answered from it at once, whatever the name
+// servers do, where asking for one family at a time sends the other family's question on to
+// them. Result: the count; -1 when there is no address, with *lookupError (if given) set to
+// getaddrinfo's code: EAI_NONAME for no such name, EAI_AGAIN when the name service did not
+// answer in time.
+int SockResolveName(const char* host, unsigned short port, sockaddr_storage* table, int capacity,
+                    int* lookupError = nullptr);
+
 // Starts a non-blocking TCP connection to one endpoint of either family, refused as
 // SockConnectEndpoints refuses it. Result: a socket, with *pending 0 when already connected and
 // 1 when the connection is under way (SockConnectResult follows it); -1 on failure.

@@ -5,9 +5,11 @@
 
 #include <arpa/inet.h>
 #include <net/if.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -209,4 +211,54 @@ int SockBracketBareIpv6(const char* text, std::string* bracketed) {
         *bracketed = "[" + address + "]";
     }
     return 1;
+}
+
+int SockResolveName(const char* host, unsigned short port, sockaddr_storage* table, int capacity,
+                    int* lookupError) {
+    if (lookupError != nullptr) {
+        *lookupError = 0;
+    }
+    if (host == nullptr || host[0] == '\0' || table == nullptr || capacity <= 0) {
+        if (lookupError != nullptr) {
+            *lookupError = EAI_NONAME;
+        }
+        return -1;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int error = ::getaddrinfo(host, nullptr, &hints, &found);
+    if (error != 0) {
+        if (lookupError != nullptr) {
+            *lookupError = error;
+        }
+        return -1;
+    }
+    int count = 0;
+    for (const addrinfo* at = found; at != nullptr && count < capacity; at = at->ai_next) {
+        if ((at->ai_family != AF_INET && at->ai_family != AF_INET6) ||
+            at->ai_addrlen > sizeof(sockaddr_storage)) {
+            continue;
+        }
+        sockaddr_storage record{};
+        std::memcpy(&record, at->ai_addr, at->ai_addrlen);
+        if (record.ss_family == AF_INET) {
+            reinterpret_cast<sockaddr_in*>(&record)->sin_port = htons(port);
+        } else {
+            reinterpret_cast<sockaddr_in6*>(&record)->sin6_port = htons(port);
+        }
+        // glibc's hosts file module may give one address twice, as each family's answer.
+        const bool again = std::any_of(table, table + count, [&](const sockaddr_storage& seen) {
+            return std::memcmp(&seen, &record, sizeof record) == 0;
+        });
+        if (!again) {
+            table[count++] = record;
+        }
+    }
+    ::freeaddrinfo(found);
+    if (count == 0 && lookupError != nullptr) {
+        *lookupError = EAI_NONAME;
+    }
+    return count > 0 ? count : -1;
 }

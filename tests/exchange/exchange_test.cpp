@@ -7,9 +7,16 @@
 #include "exchangestatus.h"
 #include "failingpeers.h"
 #include "fdcount.h"
+#include "privatehosts.h"
+#include "privatenetwork.h"
 #include "scriptedserver.h"
 #include "testca.h"
 #include "tlsserver.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +24,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -242,6 +250,59 @@ TEST(ExchangeLookUpTest, NameIsLookedUpAndConnected) {
     EXPECT_EQ(job.Answer(), kAnswer);
     EXPECT_GE(job.report.times.lookupMs, 0);
     EXPECT_EQ(job.report.endpoint, "127.0.0.1:" + std::to_string(server.Port()));
+}
+
+// A name server on the private loop-back that takes every query and answers none, as on an
+// offline laptop: a name the hosts file knows still resolves from it at once, and a name it
+// does not know fails as the name service's silence after the resolver's time-out, not as
+// "no such name".
+TEST(ExchangeLookUpTest, HostsFileNamesDoNotWaitForASilentNameServer) {
+    PrivateNetwork network;
+    if (!network.Ok()) {
+        GTEST_SKIP() << "needs a private network namespace: " << network.Why();
+    }
+    constexpr int kResolverTimeoutS = 3;
+    PrivateHosts hosts("127.0.0.1 app.test\n",
+                       "options timeout:" + std::to_string(kResolverTimeoutS) + " attempts:1\n");
+    if (!hosts.Ok()) {
+        GTEST_SKIP() << "needs a private hosts file: " << hosts.Why();
+    }
+    const int silent = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in dns{};
+    dns.sin_family = AF_INET;
+    dns.sin_port = htons(53);
+    dns.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&dns), sizeof dns), 0)
+        << std::strerror(errno);
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().Send(kAnswer).Close();
+    server.Start();
+
+    Job known(server.Port());
+    known.job.host = "app.test";
+    Job unknown(server.Port());
+    unknown.job.host = "unknown.test";
+    int knownResult = -1;
+    int unknownResult = -1;
+    ASSERT_TRUE(hosts.Run([&] {
+        knownResult = known.Run();
+        unknownResult = unknown.Run();
+    })) << hosts.Why();
+    ::close(silent);
+
+    EXPECT_EQ(knownResult, 1);
+    EXPECT_EQ(known.Answer(), kAnswer);
+    // Asked one family at a time, the IPv6 question went on to the name server and waited
+    // out its time-out.
+    EXPECT_LT(known.report.times.lookupMs, kResolverTimeoutS * 1000 / 2);
+    EXPECT_EQ(unknownResult, 0);
+    EXPECT_EQ(unknown.report.failure, ExchangeFailure::NameServiceSilent);
+    EXPECT_TRUE(Has(ExchangeStatusText(unknown.report),
+                    "실패: 이름 조회 - 이름 서비스가 제때 응답하지 않음"))
+        << ExchangeStatusText(unknown.report);
+    EXPECT_EQ(server.Accepted(), 1);
 }
 
 // What a worker thread's owner sees: a stop from another thread ends the exchange with what

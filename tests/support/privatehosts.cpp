@@ -56,10 +56,11 @@ std::string TemporaryFile(const std::string& text, std::string* why) {
 
 } // namespace
 
-PrivateHosts::PrivateHosts(const std::string& lines) {
+PrivateHosts::PrivateHosts(const std::string& lines, const std::string& resolverOptions) {
     hosts_ = TemporaryFile(lines, &why_);
     nsswitch_ = hosts_.empty() ? "" : TemporaryFile(kNsswitch, &why_);
-    resolver_ = nsswitch_.empty() ? "" : TemporaryFile(kResolver, &why_);
+    resolver_ =
+        nsswitch_.empty() ? "" : TemporaryFile(std::string(kResolver) + resolverOptions, &why_);
     ok_ = !resolver_.empty() && Run([] {});
 }
 

@@ -11,10 +11,12 @@
 // thread never changes namespace. The work's thread shares the caller's network namespace:
 // with PrivateNetwork around it, a name missing from the file goes only to a name server on
 // the private loop-back, where none listens, and no host daemon (nss-resolve, mdns) is asked.
+// resolverOptions, if given, are more lines of that resolv.conf ("options timeout:1"), for a
+// test whose name server on the private loop-back swallows every query.
 // Needs CAP_SYS_ADMIN; when Ok() is false, Why() says why.
 class PrivateHosts {
 public:
-    explicit PrivateHosts(const std::string& lines);
+    explicit PrivateHosts(const std::string& lines, const std::string& resolverOptions = "");
     ~PrivateHosts();
     PrivateHosts(const PrivateHosts&) = delete;
     PrivateHosts& operator=(const PrivateHosts&) = delete;
