@@ -28,6 +28,20 @@ int MsSince(Clock::time_point from, Clock::time_point to = Clock::now()) {
         std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
 }
 
+// Look-up threads running now, this exchange's and those that outlived theirs.
+std::atomic<int> g_lookUpsRunning{0};
+
+// Takes room for one more look-up thread; false while kMostLookUpsRunning run.
+bool TakeLookUpRoom() {
+    int running = g_lookUpsRunning.load();
+    while (running < kMostLookUpsRunning) {
+        if (g_lookUpsRunning.compare_exchange_weak(running, running + 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 // A look-up cannot be interrupted, so it runs on a thread of its own that may outlive the
@@ -168,13 +182,23 @@ void Exchange::Slice(int waitMs) {
 }
 
 void Exchange::LookUpSlice(int waitMs) {
+    const int left = m_job.limits.lookupTimeoutMs - MsSince(m_stageStart);
     if (m_lookUp == nullptr) {
-        m_lookUp = std::make_shared<LookUp>();
-        m_lookUp->host = m_job.host;
-        m_lookUp->port = m_job.port;
         // Literals never reach the name service. A name takes the system's order of both
         // families, asked at once, so that one the hosts file knows never waits for DNS.
         const bool literal = SockHostNeedsLookUp(m_job.host.c_str()) == 0;
+        if (!literal && !TakeLookUpRoom()) {
+            if (left <= 0) {
+                m_report.times.lookupMs = MsSince(m_stageStart);
+                Fail(ExchangeStep::Lookup, ExchangeFailure::LookupsBusy);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp(left, 0, waitMs)));
+            return;
+        }
+        m_lookUp = std::make_shared<LookUp>();
+        m_lookUp->host = m_job.host;
+        m_lookUp->port = m_job.port;
         auto resolve = [literal](LookUp& lookUp) {
             return literal ? SockResolveEndpoints(lookUp.host.c_str(), lookUp.port,
                                                   lookUp.endpoints, kSockMostEndpoints)
@@ -186,13 +210,17 @@ void Exchange::LookUpSlice(int waitMs) {
             try {
                 std::thread([lookUp = m_lookUp, resolve] {
                     const int count = resolve(*lookUp);
-                    std::lock_guard<std::mutex> hold(lookUp->lock);
-                    lookUp->count = count;
-                    lookUp->finished = true;
-                    lookUp->done.notify_all();
+                    {
+                        std::lock_guard<std::mutex> hold(lookUp->lock);
+                        lookUp->count = count;
+                        lookUp->finished = true;
+                        lookUp->done.notify_all();
+                    }
+                    g_lookUpsRunning.fetch_sub(1);
                 }).detach();
                 started = true;
             } catch (const std::system_error&) {
+                g_lookUpsRunning.fetch_sub(1);
             }
         }
         if (!started) {
@@ -201,8 +229,14 @@ void Exchange::LookUpSlice(int waitMs) {
         }
     }
     std::unique_lock<std::mutex> hold(m_lookUp->lock);
-    if (!m_lookUp->done.wait_for(hold, std::chrono::milliseconds(waitMs),
+    if (!m_lookUp->done.wait_for(hold, std::chrono::milliseconds(std::clamp(left, 0, waitMs)),
                                  [this] { return m_lookUp->finished; })) {
+        if (left <= waitMs) {
+            // The thread goes on to the resolver's own end, with its room, unwaited for.
+            hold.unlock();
+            m_report.times.lookupMs = MsSince(m_stageStart);
+            Fail(ExchangeStep::Lookup, ExchangeFailure::LookupTimeout);
+        }
         return;
     }
     m_report.times.lookupMs = MsSince(m_stageStart);

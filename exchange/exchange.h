@@ -27,6 +27,8 @@ enum class ExchangeFailure : int {
     None,
     NoAddress,         // the name has no address, or the dotted text is malformed
     NameServiceSilent, // the name service did not answer in time (not: no such name)
+    LookupTimeout,     // the look-up did not end within its limit
+    LookupsBusy,       // earlier look-ups still running left no room for this one in time
     Refused,           // the connection was refused
     ConnectTimeout,    // no answer to the connect within the time-out
     ConnectError,      // any other connect failure (errorCode says which)
@@ -52,6 +54,9 @@ constexpr int kTlsFailSetup = -1;
 
 // The one definition of the exchange's time limits; the report carries those it ran with.
 struct ExchangeLimits {
+    // A name's look-up: the resolver's own waits (resolv.conf's timeout and attempts) may be
+    // far longer. The look-up thread goes on after it, unwaited for.
+    int lookupTimeoutMs = 10000;
     int connectTimeoutMs = 5000;
     int sendTimeoutMs = 10000;
     // From when the server has the request to the answer's first byte.
@@ -140,6 +145,10 @@ int RunExchange(const ExchangeJob& job, ExchangeReport* report, ExchangeProgress
                 const std::atomic<int>* stop);
 
 constexpr int kExchangeSliceMs = 50;
+// Look-ups of names may outlive the exchanges that started them (a stop, or the look-up's
+// limit, leaves them to the resolver); at most this many run at once, each with a thread and
+// a socket. A new one waits for room within its limit.
+constexpr int kMostLookUpsRunning = 4;
 // A worker ends within a slice of a stop; this bound (in seconds, as CThread::WaitForEnd counts)
 // only keeps a wedged one from holding its owner for ever.
 constexpr int kExchangeThreadEndSeconds = 0x7FFF;

@@ -90,6 +90,13 @@ std::string FailureText(const ExchangeReport& report) {
     case ExchangeFailure::Refused:
         why = t::kRefused;
         break;
+    case ExchangeFailure::LookupTimeout:
+        why = Seconds(limits.lookupTimeoutMs) + t::kLookupTimeout;
+        break;
+    case ExchangeFailure::LookupsBusy:
+        why = Seconds(limits.lookupTimeoutMs) + t::kLookupsBusy +
+              std::to_string(kMostLookUpsRunning) + t::kLookupsBusyEnd;
+        break;
     case ExchangeFailure::ConnectTimeout:
         why = Seconds(limits.connectTimeoutMs) + t::kConnectTimeout;
         break;

@@ -11,6 +11,7 @@
 #include "privatenetwork.h"
 #include "scriptedserver.h"
 #include "testca.h"
+#include "threadcount.h"
 #include "tlsserver.h"
 
 #include <arpa/inet.h>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -30,6 +32,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -286,11 +289,42 @@ TEST(ExchangeLookUpTest, HostsFileNamesDoNotWaitForASilentNameServer) {
     unknown.job.host = "unknown.test";
     int knownResult = -1;
     int unknownResult = -1;
+    // Past their limit look-ups go on to the resolver's own end; at most kMostLookUpsRunning
+    // of them, and the next one waits for room within its limit, then says why it failed.
+    const int threads = RunningThreadCount();
+    std::vector<std::unique_ptr<Job>> shortOnes;
+    int mostThreads = 0;
     ASSERT_TRUE(hosts.Run([&] {
         knownResult = known.Run();
         unknownResult = unknown.Run();
+        for (int i = 0; i <= kMostLookUpsRunning; ++i) {
+            shortOnes.push_back(std::make_unique<Job>(server.Port()));
+            Job& job = *shortOnes.back();
+            job.job.host = "unknown-" + std::to_string(i) + ".test";
+            job.job.limits.lookupTimeoutMs = 300;
+            job.Run();
+            mostThreads = std::max(mostThreads, RunningThreadCount());
+        }
     })) << hosts.Why();
+    // With nobody at the port, the resolver's questions come back refused at once.
     ::close(silent);
+    for (int i = 0; i < kMostLookUpsRunning; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shortOnes[i]->report.failure, ExchangeFailure::LookupTimeout);
+        EXPECT_TRUE(Has(ExchangeStatusText(shortOnes[i]->report),
+                        "실패: 이름 조회 - 300 ms 안에 이름 조회가 끝나지 않음"))
+            << ExchangeStatusText(shortOnes[i]->report);
+    }
+    EXPECT_EQ(shortOnes.back()->report.failure, ExchangeFailure::LookupsBusy);
+    EXPECT_TRUE(Has(ExchangeStatusText(shortOnes.back()->report),
+                    "300 ms 안에 시작하지 못함 (끝나지 않은 이름 조회 4개)"))
+        << ExchangeStatusText(shortOnes.back()->report);
+    // The work's own thread, and no more look-ups than the bound.
+    EXPECT_LE(mostThreads, threads + 1 + kMostLookUpsRunning);
+    for (int waited = 0; RunningThreadCount() > threads && waited < 100; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(RunningThreadCount(), threads) << "look-ups still running";
 
     EXPECT_EQ(knownResult, 1);
     EXPECT_EQ(known.Answer(), kAnswer);
