@@ -10,8 +10,6 @@
 #include <QPainter>
 #include <QTextBlock>
 
-#include <memory>
-
 EditPane::EditPane(QWidget* parent) : QPlainTextEdit(parent) {
     connect(&PaneSetting::LineEnds(), &PaneSetting::Changed, viewport(),
             [this] { viewport()->update(); });
@@ -50,8 +48,10 @@ void EditPane::paintEvent(QPaintEvent* event) {
     }
 }
 
+// Shown without waiting for it, as the other panes' menus are.
 void EditPane::contextMenuEvent(QContextMenuEvent* event) {
-    std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+    QMenu* menu = createStandardContextMenu(event->pos());
+    menu->setAttribute(Qt::WA_DeleteOnClose);
     AddPaneItems(*menu, *this);
-    menu->exec(event->globalPos());
+    menu->popup(event->globalPos());
 }

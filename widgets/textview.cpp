@@ -530,20 +530,22 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TextView::contextMenuEvent(QContextMenuEvent* event) {
-    // The same entries, and so the same translations, as Qt's own text fields.
-    QMenu menu(this);
-    QAction* copyAction = menu.addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy"),
-                                         this, [this] { Copy(); });
+    // The same entries, and so the same translations, as Qt's own text fields. Shown without
+    // waiting for it: a loop of its own would hold up the end of a request that runs meanwhile.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* copyAction = menu->addAction(
+        QCoreApplication::translate("QWidgetTextControl", "&Copy"), this, [this] { Copy(); });
     copyAction->setShortcut(QKeySequence::Copy);
     copyAction->setEnabled(m_anchor != m_position);
-    menu.addSeparator();
+    menu->addSeparator();
     QAction* allAction =
-        menu.addAction(QCoreApplication::translate("QWidgetTextControl", "Select All"), this,
-                       [this] { SelectAll(); });
+        menu->addAction(QCoreApplication::translate("QWidgetTextControl", "Select All"), this,
+                        [this] { SelectAll(); });
     allAction->setShortcut(QKeySequence::SelectAll);
     allAction->setEnabled(m_model->Size() > 0);
-    AddPaneItems(menu, *this);
-    menu.exec(event->globalPos());
+    AddPaneItems(*menu, *this);
+    menu->popup(event->globalPos());
 }
 
 void TextView::changeEvent(QEvent* event) {

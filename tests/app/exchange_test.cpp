@@ -16,8 +16,10 @@
 #include "threadcount.h"
 #include "windowfixture.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -395,6 +397,42 @@ INSTANTIATE_TEST_SUITE_P(
 
 // While a request runs the other button starts nothing, the fields take no typing, and the
 // window paints.
+// A pane's menu opened while a request runs holds nothing up: the request ends, and the window
+// shows its answer and leaves its running state, with the menu still open.
+TEST_F(ExchangeTest, PaneMenuOpenDuringARequestDoesNotHoldUpItsEnd) {
+    for (int id : {IDC_EDIT_RESPONSE, IDC_EDIT_BODY}) {
+        SCOPED_TRACE(id);
+        ScriptedServer server;
+        ASSERT_TRUE(server.Ok()) << server.Why();
+        server.ReadRequest().Pause(600).Send(kAnswer).Close();
+        server.Start();
+        Fill(server.Port());
+        auto* pane = qobject_cast<QAbstractScrollArea*>(dialog.GetDlgItem(id));
+        ASSERT_NE(pane, nullptr);
+        QWidget* target = pane->viewport();
+        WhileRunning(200, [target] {
+            const QPoint point = target->rect().center();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, point, target->mapToGlobal(point));
+            QApplication::sendEvent(target, &event);
+        });
+        // Should the menu wait in a loop of its own, this ends it, and the case fails.
+        QObject scope;
+        QTimer::singleShot(5000, &scope, [] {
+            if (QWidget* open = QApplication::activePopupWidget()) {
+                open->close();
+            }
+        });
+        EXPECT_EQ(dialog.SendRequest(1), 1);
+        EXPECT_TRUE(running);
+        EXPECT_NE(QApplication::activePopupWidget(), nullptr) << "the menu had to close first";
+        EXPECT_EQ(dialog.IsRequestRunning(), 0);
+        EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
+        if (QWidget* open = QApplication::activePopupWidget()) {
+            open->close();
+        }
+    }
+}
+
 TEST_F(ExchangeTest, RunningRequestKeepsTheWindowAliveAndTheInputsStill) {
     ScriptedServer server;
     ASSERT_TRUE(server.Ok()) << server.Why();
