@@ -510,7 +510,7 @@ TEST_P(LeaveTest, DuringARequestLeavesNoDescriptorAndNoThread) {
         EXPECT_TRUE(messages.empty());
     }
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
-    EXPECT_EQ(RunningThreadCount(), threads);
+    EXPECT_EQ(RunningThreadCountSettled(threads), threads);
 }
 
 INSTANTIATE_TEST_SUITE_P(

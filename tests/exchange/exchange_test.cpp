@@ -32,7 +32,6 @@
 #include <mutex>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -321,10 +320,8 @@ TEST(ExchangeLookUpTest, HostsFileNamesDoNotWaitForASilentNameServer) {
         << ExchangeStatusText(shortOnes.back()->report);
     // The work's own thread, and no more look-ups than the bound.
     EXPECT_LE(mostThreads, threads + 1 + kMostLookUpsRunning);
-    for (int waited = 0; RunningThreadCount() > threads && waited < 100; ++waited) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_EQ(RunningThreadCount(), threads) << "look-ups still running";
+    // The resolver's time-out ends them.
+    EXPECT_EQ(RunningThreadCountSettled(threads, 10000), threads) << "look-ups still running";
 
     EXPECT_EQ(knownResult, 1);
     EXPECT_EQ(known.Answer(), kAnswer);

@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -31,5 +33,16 @@ int RunningThreadCount() {
         }
     }
     ::closedir(dir);
+    return count;
+}
+
+int RunningThreadCountSettled(int expected, int waitMs) {
+    constexpr int kLookEveryMs = 10;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    int count = RunningThreadCount();
+    while (count > expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kLookEveryMs));
+        count = RunningThreadCount();
+    }
     return count;
 }

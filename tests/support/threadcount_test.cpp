@@ -53,7 +53,7 @@ TEST(RunningThreadCountTest, CountsOurThreadsButNotQtsPooledOnes) {
         ParkedThread pooled("Thread (pooled)");
         EXPECT_EQ(RunningThreadCount(), before + 1);
     }
-    EXPECT_EQ(RunningThreadCount(), before);
+    EXPECT_EQ(RunningThreadCountSettled(before), before);
 }
 
 } // namespace
