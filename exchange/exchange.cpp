@@ -439,6 +439,17 @@ int Exchange::Acknowledged() const {
     return std::clamp(m_report.sent - queued, 0, m_report.sent);
 }
 
+// One receive within waitMs, SockRecvEx's results, over TLS or not. TLS cannot peek: there a
+// MSG_PEEK read takes the bytes, which suits only a caller that drops them.
+int Exchange::Receive(char* into, int room, int flags, int waitMs, int* closed) {
+    if (m_tls == nullptr) {
+        return SockRecvEx(m_socket, into, room, flags, waitMs, closed);
+    }
+    const int count = TlsRecv(m_tls, into, room, waitMs);
+    *closed = count == 0 && TlsStreamEnd(m_tls) != kTlsStreamOpen ? 1 : 0;
+    return count;
+}
+
 // With the buffer full, one more byte tells a cut answer from one that fit exactly: the byte is
 // looked at, never kept, for as long as the silence limit allows.
 bool Exchange::PastTheBuffer(int waitMs) {
@@ -446,13 +457,7 @@ bool Exchange::PastTheBuffer(int waitMs) {
     const int wait = std::clamp(left, 0, waitMs);
     char beyond = 0;
     int closed = 0;
-    int count = 0;
-    if (m_tls != nullptr) {
-        count = TlsRecv(m_tls, &beyond, 1, wait);
-        closed = count == 0 && TlsStreamEnd(m_tls) != kTlsStreamOpen ? 1 : 0;
-    } else {
-        count = SockRecvEx(m_socket, &beyond, 1, MSG_PEEK, wait, &closed);
-    }
+    const int count = Receive(&beyond, 1, MSG_PEEK, wait, &closed);
     if (count > 0) {
         m_report.end = ReadEnd::BufferFull;
     } else if (closed != 0) {
@@ -483,13 +488,7 @@ void Exchange::ReceiveSlice(int waitMs) {
         char* into = m_job.buffer + received;
         const int room = m_job.capacity - received;
         const int wait = std::clamp(left, 0, waitMs);
-        int count = 0;
-        if (m_tls != nullptr) {
-            count = TlsRecv(m_tls, into, room, wait);
-            closed = count == 0 && TlsStreamEnd(m_tls) != kTlsStreamOpen ? 1 : 0;
-        } else {
-            count = SockRecvEx(m_socket, into, room, 0, wait, &closed);
-        }
+        const int count = Receive(into, room, 0, wait, &closed);
         if (count > 0) {
             m_lastByte = Clock::now();
             if (!begun) {

@@ -201,6 +201,7 @@ private:
     // Whether more than the full buffer holds is coming; true once it has said why the
     // reading ended (cut, closed, silent or reset).
     bool PastTheBuffer(int waitMs);
+    int Receive(char* into, int room, int flags, int waitMs, int* closed);
 
     const ExchangeJob& m_job;
     ExchangeReport& m_report;
