@@ -85,6 +85,11 @@ struct ExchangeJob {
     bool tls = false;
     bool acceptUnverified = false;
     std::vector<AcceptedCertificate> accepted;
+    // The request is the user's own bytes (RAW): llhttp reads them, the reading ends once each
+    // request has its complete answer, and over TLS the server name comes from its Host header.
+    bool raw = false;
+    // With raw: read by the usual rule alone, to see what a server sends past its answers.
+    bool keepReading = false;
     char* buffer = nullptr;
     int capacity = 0;
     ExchangeLimits limits;
