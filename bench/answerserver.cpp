@@ -10,16 +10,20 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <string_view>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string Head(size_t bodyBytes) {
+std::string Head(size_t bodyBytes, bool keepAlive) {
     return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(bodyBytes) +
-           "\r\nConnection: close\r\n\r\n";
+           (keepAlive ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n");
 }
 
 void SetTimeout(int socket, int option, int ms) {
@@ -32,15 +36,49 @@ int MsLeft(Clock::time_point deadline) {
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
+// One receive onto the end of bytes; false at the close, an error or the deadline.
+bool ReadMore(int connection, std::string& bytes, Clock::time_point deadline) {
+    char chunk[65536];
+    for (;;) {
+        if (MsLeft(deadline) == 0) {
+            return false;
+        }
+        ssize_t got = ::recv(connection, chunk, sizeof chunk, 0);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        bytes.append(chunk, static_cast<size_t>(got));
+        return true;
+    }
+}
+
 } // namespace
 
-std::string HttpAnswer(size_t totalBytes) {
+size_t ContentLength(std::string_view head) {
+    for (size_t at = head.find("\r\n"); at != std::string_view::npos;
+         at = head.find("\r\n", at + 2)) {
+        constexpr std::string_view kName = "content-length:";
+        const std::string_view line = head.substr(at + 2, kName.size());
+        if (std::equal(line.begin(), line.end(), kName.begin(), kName.end(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) == b;
+            })) {
+            return std::strtoul(head.data() + at + 2 + kName.size(), nullptr, 10);
+        }
+    }
+    return 0;
+}
+
+std::string HttpAnswer(size_t totalBytes, bool keepAlive) {
     // The head's length depends on the digits of the body's length, so settle it first.
     size_t body = totalBytes;
-    for (int round = 0; round < 4 && Head(body).size() + body != totalBytes; ++round) {
-        body = totalBytes > Head(body).size() ? totalBytes - Head(body).size() : 0;
+    for (int round = 0; round < 4 && Head(body, keepAlive).size() + body != totalBytes; ++round) {
+        const size_t head = Head(body, keepAlive).size();
+        body = totalBytes > head ? totalBytes - head : 0;
     }
-    std::string answer = Head(body);
+    std::string answer = Head(body, keepAlive);
     static const std::string kLine = "<p>안녕하세요, 0123456789 abcdefghijklmnopqrstuvwxyz</p>\r\n";
     while (answer.size() < totalBytes) {
         answer += kLine;
@@ -162,21 +200,35 @@ void AnswerServer::Serve() {
 bool AnswerServer::Answer(int connection, const std::string& answer) const {
     SetTimeout(connection, SO_RCVTIMEO, kRequestMs);
     SetTimeout(connection, SO_SNDTIMEO, kSendMs);
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kRequestMs);
-    std::string head;
-    char chunk[4096];
-    while (head.find("\r\n\r\n") == std::string::npos) {
-        if (head.size() > kMostRequestBytes || MsLeft(deadline) == 0) {
+    std::string pending;
+    bool answered = false;
+    // Bounded by the receive time-out of each read and the size of what a request may hold.
+    for (size_t length; (length = ReadRequest(connection, pending)) > 0;) {
+        pending.erase(0, length);
+        if (!SendWhole(connection, answer)) {
             return false;
         }
-        ssize_t got = ::recv(connection, chunk, sizeof chunk, 0);
-        if (got < 0 && errno == EINTR) {
-            continue;
+        answered = true;
+        if (!keepOpen_) {
+            break;
         }
-        if (got <= 0) {
-            return false;
-        }
-        head.append(chunk, static_cast<size_t>(got));
     }
-    return SendWhole(connection, answer);
+    return answered;
+}
+
+size_t AnswerServer::ReadRequest(int connection, std::string& pending) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kRequestMs);
+    size_t headEnd;
+    while ((headEnd = pending.find("\r\n\r\n")) == std::string::npos) {
+        if (pending.size() > kMostRequestBytes || !ReadMore(connection, pending, deadline)) {
+            return 0;
+        }
+    }
+    const size_t length = headEnd + 4 + ContentLength(std::string_view(pending).substr(0, headEnd));
+    while (pending.size() < length) {
+        if (length - headEnd > kMostBodyBytes || !ReadMore(connection, pending, deadline)) {
+            return 0;
+        }
+    }
+    return length;
 }

@@ -5,12 +5,16 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
-// A whole answer of exactly totalBytes (status line, Content-Length, Connection: close and a
-// text body with Hangul in it), as long as totalBytes leaves room for the head.
-std::string HttpAnswer(size_t totalBytes);
+// A whole answer of exactly totalBytes (status line, Content-Length, Connection: close, or
+// keep-alive, and a text body with Hangul in it), as long as totalBytes leaves room for the head.
+std::string HttpAnswer(size_t totalBytes, bool keepAlive = false);
+
+// The Content-Length of a message head (without its empty line), 0 without one.
+size_t ContentLength(std::string_view head);
 
 // The three shapes of a full-size answer that a view finds hardest, each of exactly totalBytes
 // and read to the close: short lines, the whole body on one line (a minified page or a JSON
@@ -25,9 +29,11 @@ std::vector<ShapedAnswer> ThreeShapes(size_t totalBytes);
 bool SendWhole(int socket, const std::string& bytes);
 
 // Listens on 127.0.0.1 (::1 with ipv6), port 0, and serves connections one after the other on its
-// own thread: accept, read the request head up to the empty line, send the answer, close. With
-// several answers, connection n gets answer n modulo their count. It stops by itself after
-// kMostConnections or kLifetimeMs, and at destruction.
+// own thread: accept, read the request's head up to the empty line and its body by its
+// Content-Length, send the answer, close. With several answers, connection n gets answer n
+// modulo their count. After KeepOpen() it answers every request that comes on a connection,
+// pipelined ones too, and closes only once the client has (or after kRequestMs of silence).
+// It stops by itself after kMostConnections or kLifetimeMs, and at destruction.
 class AnswerServer {
 public:
     explicit AnswerServer(std::string answer, bool ipv6 = false);
@@ -40,6 +46,8 @@ public:
     unsigned short Port() const { return port_; }
     // Called on the server's thread after each connection's descriptor is closed.
     void OnClosed(std::function<void(int served)> closed) { closed_ = std::move(closed); }
+    // Before Start.
+    void KeepOpen() { keepOpen_ = true; }
     void Start();
     // Connections answered in full so far.
     int Served() const { return served_.load(); }
@@ -49,12 +57,18 @@ public:
     static constexpr int kRequestMs = 5000;
     static constexpr int kSendMs = 10000;
     static constexpr size_t kMostRequestBytes = 65536;
+    // A raw request of the largest size the window sends.
+    static constexpr size_t kMostBodyBytes = 16 << 20;
 
 private:
     void Serve();
     bool Answer(int connection, const std::string& answer) const;
+    // Reads one request whole into pending (which may hold the next ones' beginnings): its
+    // length, or 0 at the client's close, an error or the time limit.
+    static size_t ReadRequest(int connection, std::string& pending);
 
     std::vector<std::string> answers_;
+    bool keepOpen_ = false;
     int listener_ = -1;
     int wake_[2] = {-1, -1};
     unsigned short port_ = 0;

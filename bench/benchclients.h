@@ -13,6 +13,13 @@ struct BenchClient {
     std::vector<double> micros;
 };
 
+// An answer size an exchange benchmark times, and its rounds.
+struct AnswerSize {
+    const char* name;
+    size_t bytes;
+    int rounds;
+};
+
 // What Quorvin's median is held against: a client's name, how the table names it, the target
 // ratio.
 struct BenchReference {

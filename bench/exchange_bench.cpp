@@ -8,18 +8,14 @@
 #include "answerserver.h"
 #include "benchclients.h"
 #include "curlclient.h"
+#include "floorclient.h"
 #include "quorvindlg.h"
 #include "resource.h"
 #include "resourcescript.h"
 
 #include <QApplication>
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -36,64 +32,9 @@ constexpr size_t kSmallAnswer = 100;
 constexpr size_t kLargeAnswer = CQuorvinDlg::kResponseBufferSize - 1;
 constexpr int kWarmUpRounds = 10;
 constexpr int kMostRounds = 5000;
-constexpr int kWaitMs = 10000;
 
 constexpr double kFloorTarget = 1.25;
 constexpr double kCurlTarget = 1.0;
-
-// The same exchange with nothing around it: blocking calls, one buffer, read until the close.
-class FloorClient {
-public:
-    FloorClient(unsigned short port, std::string request, bool ipv6)
-        : request_(std::move(request)), buffer_(std::make_unique<char[]>(kBuffer)) {
-        if (ipv6) {
-            auto* v6 = reinterpret_cast<sockaddr_in6*>(&server_);
-            v6->sin6_family = AF_INET6;
-            v6->sin6_port = htons(port);
-            v6->sin6_addr = in6addr_loopback;
-            length_ = sizeof(sockaddr_in6);
-        } else {
-            auto* v4 = reinterpret_cast<sockaddr_in*>(&server_);
-            v4->sin_family = AF_INET;
-            v4->sin_port = htons(port);
-            v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            length_ = sizeof(sockaddr_in);
-        }
-    }
-
-    long operator()() {
-        int fd = ::socket(server_.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) {
-            return -1;
-        }
-        // Only a bound on a server gone wrong; it costs one call.
-        timeval limit{kWaitMs / 1000, 0};
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-        long count = -1;
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&server_), length_) == 0 &&
-            SendWhole(fd, request_)) {
-            count = 0;
-            ssize_t got;
-            while ((got = ::recv(fd, buffer_.get() + count, kBuffer - static_cast<size_t>(count),
-                                 0)) > 0) {
-                count += got;
-            }
-            if (got < 0) {
-                count = -1;
-            }
-        }
-        ::close(fd);
-        return count;
-    }
-
-private:
-    static constexpr size_t kBuffer = CQuorvinDlg::kResponseBufferSize;
-
-    sockaddr_storage server_{};
-    socklen_t length_ = 0;
-    std::string request_;
-    std::unique_ptr<char[]> buffer_;
-};
 
 } // namespace
 
@@ -116,11 +57,8 @@ int main(int argc, char** argv) {
     dialog.SetDlgItemText(IDC_EDIT_PARAMETER, "/");
 
     bool ok = true;
-    const struct {
-        const char* name;
-        size_t bytes;
-        int rounds;
-    } answers[] = {{"100 B", kSmallAnswer, smallRounds}, {"1 MiB", kLargeAnswer, largeRounds}};
+    const AnswerSize answers[] = {{"100 B", kSmallAnswer, smallRounds},
+                                  {"1 MiB", kLargeAnswer, largeRounds}};
     const struct {
         bool ipv6;
         const char* address;
@@ -145,7 +83,8 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "the window composed no request\n");
                 return 1;
             }
-            FloorClient floor(server.Port(), dialog.m_strRequest, family.ipv6);
+            FloorClient floor(server.Port(), dialog.m_strRequest, family.ipv6,
+                              CQuorvinDlg::kResponseBufferSize);
             CurlClient curl(std::string("http://") + family.url + ":" +
                                 std::to_string(server.Port()) + "/",
                             CQuorvinDlg::kResponseBufferSize);

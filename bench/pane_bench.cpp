@@ -1,12 +1,15 @@
 // From the answer in the response buffer to the pane painted, for three shapes of 1 MiB answers,
 // then in the fixed-width font and for an EUC-KR page read as such, beside a plain
-// QPlainTextEdit given the same text in the same font, on the offscreen platform.
+// QPlainTextEdit given the same text in the same font, on the offscreen platform. Then a file
+// holding a request with 1 MiB of random bytes for its body, opened into the body pane.
 #include "answerpane.h"
 #include "answerserver.h"
 #include "answertext.h"
 #include "benchreport.h"
 #include "panesetting.h"
 #include "quorvindlg.h"
+#include "randombytes.h"
+#include "rawtext.h"
 #include "resource.h"
 #include "resourcescript.h"
 
@@ -14,6 +17,7 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextCursor>
 
 #include <chrono>
 #include <cstdio>
@@ -34,6 +38,11 @@ constexpr double kTargetMs = 150;
 // Binary answers are the slowest shape: four characters an escaped byte, and stray letters
 // that Qt must shape.
 constexpr double kBinaryTargetMs = 50;
+constexpr size_t kFileBodyBytes = 1 << 20;
+constexpr double kOpenTargetMs = 250;
+// Each run of the file takes seconds: its text is a few lines of some 180,000 characters.
+constexpr int kOpenRuns = 3;
+constexpr int kOpenReferenceRuns = 1;
 
 // Paints the top, then scrolls to the far corner and paints that end too.
 void PaintBothEnds(QAbstractScrollArea* pane) {
@@ -78,6 +87,62 @@ std::string EucKrPage(std::string page) {
         page.replace(at, utf8.size(), eucKr);
     }
     return page;
+}
+
+// The file's bytes into the body pane as the window opens a file: the raw writing, then the
+// text put in place of the pane's as one undo step.
+void OpenIntoPane(QPlainTextEdit* pane, const std::string& file) {
+    const QString text = QString::fromStdString(WriteRawText(file));
+    QTextCursor cursor(pane->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.endEditBlock();
+}
+
+// Events handled and the top painted, as a window shows a file just opened.
+void PaintTop(QAbstractScrollArea* pane) {
+    QApplication::processEvents();
+    pane->viewport()->repaint();
+}
+
+// The request file opened into the body pane and painted, beside a plain edit of the same size
+// and font given the text alone.
+void TimeOpeningTheFile(QPlainTextEdit* pane) {
+    const std::string file = RandomRequestFile(kFileBodyBytes);
+    QPlainTextEdit plain;
+    plain.setLineWrapMode(pane->lineWrapMode());
+    plain.setFont(pane->font());
+    plain.resize(pane->size());
+    plain.show();
+    const QString text = QString::fromStdString(WriteRawText(file));
+    const double ours = MedianMs(
+        kOpenRuns,
+        [&] {
+            pane->clear();
+            QApplication::processEvents();
+        },
+        [&] {
+            OpenIntoPane(pane, file);
+            PaintTop(pane);
+        });
+    const double theirs = MedianMs(
+        kOpenReferenceRuns,
+        [&] {
+            plain.clear();
+            QApplication::processEvents();
+        },
+        [&] {
+            plain.setPlainText(text);
+            PaintTop(&plain);
+        });
+    pane->clear();
+    std::printf("  %-30s pane %8.1f ms   plain QPlainTextEdit %8.1f ms\n", "1 MiB random file",
+                ours, theirs);
+    BenchReport::Row("1 MiB random file opened into the body pane",
+                     BenchReport::Fixed(ours, 1) + " ms", "plain QPlainTextEdit, text only",
+                     BenchReport::Fixed(theirs, 1) + " ms", ours / theirs,
+                     "<= " + BenchReport::Fixed(kOpenTargetMs, 0) + " ms", ours <= kOpenTargetMs);
 }
 
 struct Row {
@@ -161,5 +226,8 @@ int main(int argc, char** argv) {
                          ours / theirs, "<= " + BenchReport::Fixed(targetMs, 0) + " ms",
                          ours <= targetMs);
     }
+    PaneSetting::FixedFont().SetOn(false);
+    AnswerPane::EucKrSetting().SetOn(false);
+    TimeOpeningTheFile(qobject_cast<QPlainTextEdit*>(dialog.GetDlgItem(IDC_EDIT_BODY)));
     return 0;
 }

@@ -10,3 +10,9 @@ std::string RandomBytes(size_t count) {
     }
     return bytes;
 }
+
+std::string RandomRequestFile(size_t bodyBytes) {
+    return "POST /upload HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/octet-stream\r\n"
+           "Content-Length: " +
+           std::to_string(bodyBytes) + "\r\nConnection: close\r\n\r\n" + RandomBytes(bodyBytes);
+}

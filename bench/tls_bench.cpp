@@ -183,11 +183,8 @@ int main(int argc, char** argv) {
     dialog.SetDlgItemText(IDC_EDIT_PARAMETER, "/");
 
     bool ok = true;
-    const struct {
-        const char* name;
-        size_t bytes;
-        int rounds;
-    } answers[] = {{"100 B", kSmallAnswer, smallRounds}, {"1 MiB", kLargeAnswer, largeRounds}};
+    const AnswerSize answers[] = {{"100 B", kSmallAnswer, smallRounds},
+                                  {"1 MiB", kLargeAnswer, largeRounds}};
     for (const auto& answer : answers) {
         const TestCa::Issued& issued = ca.Get(TestCa::kValid);
         TlsServer server(issued.certificateFile, issued.keyFile);

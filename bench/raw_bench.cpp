@@ -1,0 +1,235 @@
+// RAW requests through RunExchange, timed side by side with a blocking-socket client that
+// reads until Content-Length (the floor) and libcurl, interleaved in one run, on 127.0.0.1:
+// - a GET with Connection: keep-alive to a server that keeps the connection open after its
+//   answer, for a 100 B and a 1 MiB answer;
+// - two pipelined GETs in one request to the same server;
+// - the fixed GET, the exchange the window runs for it with job.raw false;
+// - a file holding a POST with 1 MiB of random bytes for its body, sent by RAW (the raw reading
+//   of the text the pane would hold, then the exchange) to a server that reads it whole.
+// (pane_bench times opening that file into the body pane.)
+//
+//   raw_bench [--rounds-small N] [--rounds-large N] [--client floor|curl|quorvin]
+//
+// --client runs that one alone (to trace its system calls); no ratios then.
+#include "answerserver.h"
+#include "benchclients.h"
+#include "composerequest.h"
+#include "curlclient.h"
+#include "exchange.h"
+#include "floorclient.h"
+#include "quorvindlg.h"
+#include "randombytes.h"
+#include "rawtext.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t kSmallAnswer = 100;
+constexpr size_t kLargeAnswer = CQuorvinDlg::kResponseBufferSize - 1;
+constexpr size_t kFileBodyBytes = 1 << 20;
+constexpr int kWarmUpRounds = 10;
+constexpr int kMostRounds = 5000;
+
+constexpr double kFloorTarget = 1.25;
+constexpr double kCurlTarget = 1.0;
+
+// The exchange as the window runs it, without the window: the request's bytes as they are,
+// read by RAW's rule with raw, by the fixed requests' rule without.
+class QuorvinClient {
+public:
+    QuorvinClient(unsigned short port, bool raw)
+        : port_(port), raw_(raw),
+          buffer_(std::make_unique<char[]>(CQuorvinDlg::kResponseBufferSize)) {}
+
+    std::string& Request() { return request_; }
+
+    long operator()() {
+        ExchangeJob job;
+        job.host = "127.0.0.1";
+        job.port = port_;
+        job.request = request_;
+        job.raw = raw_;
+        job.buffer = buffer_.get();
+        job.capacity = CQuorvinDlg::kResponseBufferSize - 1;
+        ExchangeReport report;
+        return RunExchange(job, &report, nullptr, nullptr) == 1 ? report.received : -1L;
+    }
+
+private:
+    unsigned short port_;
+    bool raw_;
+    std::string request_;
+    std::unique_ptr<char[]> buffer_;
+};
+
+std::string KeepAliveGet(unsigned short port) {
+    return "GET / HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+           "\r\nConnection: keep-alive\r\n\r\n";
+}
+
+// What a run measures and how its figure is named.
+struct Trial {
+    std::string title;
+    size_t expected;
+    int rounds;
+    std::vector<BenchReference> references;
+};
+
+std::vector<AnswerSize> AnswerSizes(int smallRounds, int largeRounds) {
+    return {{"100 B", kSmallAnswer, smallRounds}, {"1 MiB", kLargeAnswer, largeRounds}};
+}
+
+bool Listening(const AnswerServer& server) {
+    if (!server.Ok()) {
+        std::fprintf(stderr, "no loopback listener on 127.0.0.1\n");
+    }
+    return server.Ok();
+}
+
+// Times the clients (those --client leaves) and reports against the references. False when an
+// exchange failed or came back short.
+bool Run(const Trial& trial, std::vector<BenchClient> clients, const std::string& only) {
+    if (KeepOnly(clients, only) == 0) {
+        return true;
+    }
+    if (!MeasureInterleaved(clients, std::min(kWarmUpRounds, trial.rounds), trial.rounds,
+                            trial.expected)) {
+        return false;
+    }
+    ReportAgainst(trial.title, trial.title, "quorvin", clients, trial.references);
+    return true;
+}
+
+bool KeepAliveTrials(int smallRounds, int largeRounds, const std::string& only) {
+    bool ok = true;
+    for (const AnswerSize& answer : AnswerSizes(smallRounds, largeRounds)) {
+        AnswerServer server(HttpAnswer(answer.bytes, true));
+        if (!Listening(server)) {
+            return false;
+        }
+        server.KeepOpen();
+        server.Start();
+        FloorClient floor(server.Port(), KeepAliveGet(server.Port()), false,
+                          CQuorvinDlg::kResponseBufferSize, 1);
+        CurlClient curl("http://127.0.0.1:" + std::to_string(server.Port()) + "/",
+                        CQuorvinDlg::kResponseBufferSize);
+        QuorvinClient quorvin(server.Port(), true);
+        quorvin.Request() = KeepAliveGet(server.Port());
+        ok &= Run({std::string("RAW keep-alive GET, ") + answer.name + " answer",
+                   answer.bytes,
+                   answer.rounds,
+                   {{"floor", "blocking socket to C-L (floor)", kFloorTarget},
+                    {"curl", "libcurl, fresh connection", kCurlTarget}}},
+                  {{"floor", std::ref(floor), {}},
+                   {"curl", std::ref(curl), {}},
+                   {"quorvin", std::ref(quorvin), {}}},
+                  only);
+    }
+    return ok;
+}
+
+bool PipelinedTrial(int rounds, const std::string& only) {
+    AnswerServer server(HttpAnswer(kSmallAnswer, true));
+    if (!Listening(server)) {
+        return false;
+    }
+    server.KeepOpen();
+    server.Start();
+    const std::string twoGets = KeepAliveGet(server.Port()) + KeepAliveGet(server.Port());
+    FloorClient floor(server.Port(), twoGets, false, CQuorvinDlg::kResponseBufferSize, 2);
+    QuorvinClient quorvin(server.Port(), true);
+    quorvin.Request() = twoGets;
+    return Run({"RAW two pipelined GETs, 100 B answers",
+                2 * kSmallAnswer,
+                rounds,
+                {{"floor", "blocking socket to C-L (floor)", kFloorTarget}}},
+               {{"floor", std::ref(floor), {}}, {"quorvin", std::ref(quorvin), {}}}, only);
+}
+
+bool FixedGetTrials(int smallRounds, int largeRounds, const std::string& only) {
+    bool ok = true;
+    for (const AnswerSize& answer : AnswerSizes(smallRounds, largeRounds)) {
+        AnswerServer server(HttpAnswer(answer.bytes));
+        if (!Listening(server)) {
+            return false;
+        }
+        server.Start();
+        const std::string port = std::to_string(server.Port());
+        const std::string get = *ComposeRequest(true, {"127.0.0.1", port, "/", ""});
+        FloorClient floor(server.Port(), get, false, CQuorvinDlg::kResponseBufferSize);
+        QuorvinClient quorvin(server.Port(), false);
+        quorvin.Request() = get;
+        ok &= Run({std::string("Fixed GET exchange, ") + answer.name + " answer",
+                   answer.bytes,
+                   answer.rounds,
+                   {{"floor", "blocking socket (floor)", kFloorTarget}}},
+                  {{"floor", std::ref(floor), {}}, {"quorvin", std::ref(quorvin), {}}}, only);
+    }
+    return ok;
+}
+
+bool FileTrials(int rounds, const std::string& only) {
+    AnswerServer server(HttpAnswer(kSmallAnswer));
+    if (!Listening(server)) {
+        return false;
+    }
+    server.Start();
+    const std::string file = RandomRequestFile(kFileBodyBytes);
+    const std::string text = WriteRawText(file);
+    std::printf("\nThe file: %zu bytes, %zu bytes of text in the pane\n", file.size(), text.size());
+
+    FloorClient floor(server.Port(), file, false, CQuorvinDlg::kResponseBufferSize, 1);
+    QuorvinClient exchange(server.Port(), true);
+    exchange.Request() = ReadRawText(text);
+    if (exchange.Request() != file) {
+        std::fprintf(stderr, "the pane's text does not read back as the file\n");
+        return false;
+    }
+    QuorvinClient quorvin(server.Port(), true);
+    const BenchReference toFloor = {"floor", "blocking socket send (floor)", kFloorTarget};
+    bool ok = Run({"RAW send of the 1 MiB random file, reading and exchange",
+                   kSmallAnswer,
+                   rounds,
+                   {toFloor}},
+                  {{"floor", std::ref(floor), {}},
+                   {"quorvin",
+                    [&] {
+                        quorvin.Request() = ReadRawText(text);
+                        return quorvin();
+                    },
+                    {}}},
+                  only);
+    ok &=
+        Run({"RAW send of the 1 MiB random file, exchange alone", kSmallAnswer, rounds, {toFloor}},
+            {{"floor", std::ref(floor), {}}, {"quorvin", std::ref(exchange), {}}}, only);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int smallRounds = 1000;
+    int largeRounds = 200;
+    std::string only;
+    if (!ParseRounds(argc, argv, kMostRounds, &smallRounds, &largeRounds, &only)) {
+        return 2;
+    }
+    if (curl_global_init(CURL_GLOBAL_NOTHING) != CURLE_OK) {
+        std::fprintf(stderr, "could not set up libcurl\n");
+        return 1;
+    }
+    bool ok = KeepAliveTrials(smallRounds, largeRounds, only);
+    ok &= PipelinedTrial(smallRounds, only);
+    ok &= FixedGetTrials(smallRounds, largeRounds, only);
+    ok &= FileTrials(largeRounds, only);
+    curl_global_cleanup();
+    return ok ? 0 : 1;
+}
