@@ -66,6 +66,8 @@ struct MessageCut::Reader {
     // llhttp stopped at a second Content-Length before its value: the value is taken from the
     // bytes once its line is whole.
     bool secondLengthDue = false;
+    // llhttp stopped just after a CR: a bare CR unless an LF follows.
+    bool crBeforeStuck = false;
 
     static Reader& Of(llhttp_t* parser) { return *static_cast<Reader*>(parser->data); }
     CutMessage& Current() { return owner->m_reading.messages.back(); }
@@ -280,12 +282,10 @@ void MessageCut::Execute(const char* base, const char* from, const char* to) {
         m_reading.stuckAt = stop != nullptr ? reader.Offset(stop) : static_cast<int>(to - base);
         m_reading.why =
             result == HPE_PAUSED_UPGRADE ? "Upgrade" : llhttp_get_error_reason(&reader.parser);
-        // llhttp refuses a CR without its LF even leniently: the CR stands just before.
-        const int where = m_reading.stuckAt;
-        if (!m_reading.messages.empty() && where > 0 && base + where < to &&
-            base[where - 1] == '\r' && base[where] != '\n') {
-            m_reading.messages.back().oddities |= kOddBareCr;
-        }
+        // llhttp refuses a CR without its LF even leniently: the CR stands just before, and
+        // the byte after it may be still to come.
+        reader.crBeforeStuck = !m_reading.messages.empty() && m_reading.stuckAt > 0 &&
+                               base[m_reading.stuckAt - 1] == '\r';
         reader.secondLengthDue = result == HPE_UNEXPECTED_CONTENT_LENGTH;
         return;
     }
@@ -303,6 +303,12 @@ void MessageCut::Feed(std::string_view stream) {
     if (m_reader->secondLengthDue) {
         m_reader->TakeSecondLength(stream);
     }
+    if (m_reader->crBeforeStuck && stream.size() > static_cast<size_t>(m_reading.stuckAt)) {
+        m_reader->crBeforeStuck = false;
+        if (stream[static_cast<size_t>(m_reading.stuckAt)] != '\n') {
+            m_reading.messages.back().oddities |= kOddBareCr;
+        }
+    }
 }
 
 void MessageCut::Finish() {
@@ -315,6 +321,10 @@ void MessageCut::Finish() {
         m_reader->secondLengthDue = false;
         CutMessage& message = m_reading.messages.back();
         message.oddities |= kOddTwoLengths;
+    }
+    if (m_reader->crBeforeStuck) {
+        m_reader->crBeforeStuck = false;
+        m_reading.messages.back().oddities |= kOddBareCr;
     }
     if (m_reading.stuck) {
         return;

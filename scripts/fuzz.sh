@@ -13,8 +13,10 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 # Executions per target: the pasted-URL reader runs about 140000 a second, so a million take
-# some 7 s; the request composing is as quick.
-declare -A runs=([fuzz_answertext]=100000 [fuzz_pasteurl]=1000000 [fuzz_request]=1000000)
+# some 7 s; the request composing is as quick. The message cut runs about 7500 a second, so its
+# runs take some 30 s.
+declare -A runs=([fuzz_answertext]=100000 [fuzz_messagecut]=200000 [fuzz_pasteurl]=1000000
+    [fuzz_request]=1000000)
 
 extra=()
 long=false
@@ -45,7 +47,7 @@ export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 
 out=build/fuzz
 mkdir -p "$out/artifacts"
-for target in fuzz_answertext fuzz_pasteurl fuzz_request; do
+for target in fuzz_answertext fuzz_messagecut fuzz_pasteurl fuzz_request; do
     echo "=== $target ==="
     if $bounded; then
         bound=()
