@@ -334,18 +334,26 @@ void CQuorvinDlg::OnAppExit() {
 }
 
 void CQuorvinDlg::OnViewRequest() {
-    CRequestViewDlg view(m_strRequest, this);
-    view.DoModal();
+    OpenView(std::make_unique<CRequestViewDlg>(m_strRequest, this));
 }
 
 void CQuorvinDlg::OnViewCertificate() {
-    CCertificateDlg view(m_certificates, this);
-    view.DoModal();
+    OpenView(std::make_unique<CCertificateDlg>(m_certificates, this));
 }
 
 void CQuorvinDlg::OnAppAbout() {
-    CAboutDlg about;
-    about.DoModal();
+    OpenView(std::make_unique<CAboutDlg>());
+}
+
+void CQuorvinDlg::OpenView(std::unique_ptr<CDialog> view) {
+    if (!m_running) {
+        view->DoModal();
+        return;
+    }
+    // A loop of the view's own would sit on the request's and hold up its end until the view
+    // closed: while a request runs, the view opens without one, still modal to the user.
+    m_openView = std::move(view);
+    m_openView->OpenModal();
 }
 
 void CQuorvinDlg::OnCancel() {

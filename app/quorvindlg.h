@@ -187,6 +187,8 @@ private:
     void RunWindowUntilDone(const ExchangeProgress& progress, QEventLoop& loop);
     // Runs one exchange into the buffer and the report; RunExchange's result.
     int RunJob(const ExchangeJob& job);
+    // Runs a view over the window, or, while a request runs, opens it into m_openView.
+    void OpenView(std::unique_ptr<CDialog> view);
 
     // The template's controls, bound by DoDataExchange; owned by the window.
     LineEdit* m_addressField = nullptr;
@@ -220,4 +222,6 @@ private:
     std::map<std::string, std::vector<AcceptedCertificate>> m_acceptedPeers;
     // The chain of the last TLS exchange, which a plain one after it leaves for the view.
     std::vector<TlsCertificate> m_certificates;
+    // The last view opened while a request ran; it may outlive the request.
+    std::unique_ptr<CDialog> m_openView;
 };
