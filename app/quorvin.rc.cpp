@@ -124,6 +124,7 @@ constexpr StringResource kStrings[] = {
     {IDS_UNVERIFIED_QUESTION, "인증서 검증 실패: %1\n그래도 요청을 보낼까요?"},
     {IDS_ANSWER_FILE, "응답.txt"},
     {IDS_STATUS_NAME, "상태"},
+    {IDS_FIELD_TOO_LONG, "입력란에는 %1자까지 들어갑니다. 더 긴 텍스트는 넣지 않았습니다."},
     // The framework's own items and buttons.
     {IDS_SYSMENU_RESTORE, "이전 크기로(&R)"},
     {IDS_SYSMENU_MOVE, "이동(&M)"},

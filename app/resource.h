@@ -25,6 +25,7 @@ constexpr int IDS_RECEIVE_ERROR = 205;
 constexpr int IDS_UNVERIFIED_QUESTION = 206;
 constexpr int IDS_ANSWER_FILE = 207;
 constexpr int IDS_STATUS_NAME = 208;
+constexpr int IDS_FIELD_TOO_LONG = 260;
 constexpr int IDR_MAINFRAME = 128;
 constexpr int IDR_MAINMENU = 129;
 
