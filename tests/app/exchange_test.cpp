@@ -379,20 +379,18 @@ TEST_P(StopTest, StopsAtEveryStepAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, StopTest,
-    ::testing::Values(StopCase{"Escape",
-                               [](CQuorvinDlg& window) {
-                                   QTest::keyClick(window.Widget(), Qt::Key_Escape);
-                               }},
-                      StopCase{"RunningButton",
-                               [](CQuorvinDlg& window) {
-                                   for (int id : {IDC_BUTTON_GET, IDC_BUTTON_POST}) {
-                                       auto* button =
-                                           qobject_cast<QPushButton*>(window.GetDlgItem(id));
-                                       if (button->text() == "중지") {
-                                           QTest::mouseClick(button, Qt::LeftButton);
-                                       }
-                                   }
-                               }}),
+    ::testing::Values(
+        StopCase{"Escape",
+                 [](CQuorvinDlg& window) { QTest::keyClick(window.Widget(), Qt::Key_Escape); }},
+        StopCase{"RunningButton",
+                 [](CQuorvinDlg& window) {
+                     for (int id : {IDC_BUTTON_GET, IDC_BUTTON_POST, IDC_BUTTON_RAW}) {
+                         auto* button = qobject_cast<QPushButton*>(window.GetDlgItem(id));
+                         if (button->text() == "중지") {
+                             QTest::mouseClick(button, Qt::LeftButton);
+                         }
+                     }
+                 }}),
     CaseName());
 
 // While a request runs the other button starts nothing, the fields take no typing, and the
