@@ -10,14 +10,16 @@
 #include "quorvindlg.h"
 #include "randombytes.h"
 #include "rawtext.h"
+#include "requestpane.h"
 #include "resource.h"
 #include "resourcescript.h"
+#include "wholefile.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTextCursor>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -71,44 +73,44 @@ std::string EucKrPage(std::string page) {
     return page;
 }
 
-// The file's bytes into the body pane as the window opens a file: the raw writing, then the
-// text put in place of the pane's as one undo step.
-void OpenIntoPane(QPlainTextEdit* pane, const std::string& file) {
-    const QString text = QString::fromStdString(WriteRawText(file));
-    QTextCursor cursor(pane->document());
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.insertText(text);
-    cursor.endEditBlock();
-}
-
 // Events handled and the top painted, as a window shows a file just opened.
 void PaintTop(QAbstractScrollArea* pane) {
     QApplication::processEvents();
     pane->viewport()->repaint();
 }
 
-// The request file opened into the body pane and painted, beside a plain edit of the same size
-// and font given the text alone.
-void TimeOpeningTheFile(QPlainTextEdit* pane) {
+// The request file opened into the body pane as the window opens it (read whole from disk,
+// then put into the pane by the raw writing as one undo step) and painted, beside a plain edit
+// of the same size and font given the text alone.
+bool TimeOpeningTheFile(CQuorvinDlg& dialog) {
+    auto* pane = qobject_cast<QPlainTextEdit*>(dialog.GetDlgItem(IDC_EDIT_BODY));
     const std::string file = RandomRequestFile(kFileBodyBytes);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("request"));
+    if (!folder.isValid() || !WriteWholeFile(path, file).empty()) {
+        std::fprintf(stderr, "could not write the request file\n");
+        return false;
+    }
     QPlainTextEdit plain;
     plain.setLineWrapMode(pane->lineWrapMode());
     plain.setFont(pane->font());
     plain.resize(pane->size());
     plain.show();
     const QString text = QString::fromStdString(WriteRawText(file));
-    const double ours = MedianMs(
+    bool read = true;
+    const double ours = BenchReport::MedianMs(
         kOpenRuns,
         [&] {
             pane->clear();
             QApplication::processEvents();
         },
         [&] {
-            OpenIntoPane(pane, file);
+            std::string bytes;
+            read &= ReadWholeFile(path, RequestPane::kMostFileBytes, bytes).empty();
+            dialog.BodyPane()->Put(bytes);
             PaintTop(pane);
         });
-    const double theirs = MedianMs(
+    const double theirs = BenchReport::MedianMs(
         kOpenReferenceRuns,
         [&] {
             plain.clear();
@@ -118,6 +120,10 @@ void TimeOpeningTheFile(QPlainTextEdit* pane) {
             plain.setPlainText(text);
             PaintTop(&plain);
         });
+    if (!read || dialog.BodyPane()->Bytes() != file) {
+        std::fprintf(stderr, "the body pane does not hold the file\n");
+        return false;
+    }
     pane->clear();
     std::printf("  %-30s pane %8.1f ms   plain QPlainTextEdit %8.1f ms\n", "1 MiB random file",
                 ours, theirs);
@@ -125,6 +131,7 @@ void TimeOpeningTheFile(QPlainTextEdit* pane) {
                      BenchReport::Fixed(ours, 1) + " ms", "plain QPlainTextEdit, text only",
                      BenchReport::Fixed(theirs, 1) + " ms", ours / theirs,
                      "<= " + BenchReport::Fixed(kOpenTargetMs, 0) + " ms", ours <= kOpenTargetMs);
+    return true;
 }
 
 struct Row {
@@ -210,6 +217,5 @@ int main(int argc, char** argv) {
     }
     PaneSetting::FixedFont().SetOn(false);
     AnswerPane::EucKrSetting().SetOn(false);
-    TimeOpeningTheFile(qobject_cast<QPlainTextEdit*>(dialog.GetDlgItem(IDC_EDIT_BODY)));
-    return 0;
+    return TimeOpeningTheFile(dialog) ? 0 : 1;
 }

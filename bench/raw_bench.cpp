@@ -13,10 +13,12 @@
 // --client runs that one alone (to trace its system calls); no ratios then.
 #include "answerserver.h"
 #include "benchclients.h"
+#include "benchreport.h"
 #include "composerequest.h"
 #include "curlclient.h"
 #include "exchange.h"
 #include "floorclient.h"
+#include "messagecut.h"
 #include "quorvindlg.h"
 #include "randombytes.h"
 #include "rawtext.h"
@@ -28,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -40,6 +43,9 @@ constexpr int kMostRounds = 5000;
 
 constexpr double kFloorTarget = 1.25;
 constexpr double kCurlTarget = 1.0;
+constexpr double kCutShare = 0.05;
+// What one receive of the exchange takes in at most, as the loopback hands it over.
+constexpr size_t kReceiveBytes = 65536;
 
 // The exchange as the window runs it, without the window: the request's bytes as they are,
 // read by RAW's rule with raw, by the fixed requests' rule without.
@@ -96,7 +102,7 @@ bool Listening(const AnswerServer& server) {
 
 // Times the clients (those --client leaves) and reports against the references. False when an
 // exchange failed or came back short.
-bool Run(const Trial& trial, std::vector<BenchClient> clients, const std::string& only) {
+bool Measure(const Trial& trial, std::vector<BenchClient>& clients, const std::string& only) {
     if (KeepOnly(clients, only) == 0) {
         return true;
     }
@@ -106,6 +112,11 @@ bool Run(const Trial& trial, std::vector<BenchClient> clients, const std::string
     }
     ReportAgainst(trial.title, trial.title, "quorvin", clients, trial.references);
     return true;
+}
+
+// The same for clients no one looks at after.
+bool Run(const Trial& trial, std::vector<BenchClient>&& clients, const std::string& only) {
+    return Measure(trial, clients, only);
 }
 
 bool KeepAliveTrials(int smallRounds, int largeRounds, const std::string& only) {
@@ -154,10 +165,24 @@ bool PipelinedTrial(int rounds, const std::string& only) {
                {{"floor", std::ref(floor), {}}, {"quorvin", std::ref(quorvin), {}}}, only);
 }
 
+// What the answer cut adds to an exchange: the request's reading, then the answer fed as it
+// would arrive, a receive's worth at a time, then the close.
+long CutOnce(const std::string& request, std::string_view answer) {
+    const CutReading requests = ReadRequests(request);
+    MessageCut cut(MessageCut::Kind::Answers, HeadRequests(requests));
+    for (size_t fed = 0; fed < answer.size();) {
+        fed = std::min(answer.size(), fed + kReceiveBytes);
+        cut.Feed(answer.substr(0, fed));
+    }
+    cut.Finish();
+    return cut.Reading().CompleteEnd();
+}
+
 bool FixedGetTrials(int smallRounds, int largeRounds, const std::string& only) {
     bool ok = true;
     for (const AnswerSize& answer : AnswerSizes(smallRounds, largeRounds)) {
-        AnswerServer server(HttpAnswer(answer.bytes));
+        const std::string bytes = HttpAnswer(answer.bytes);
+        AnswerServer server(bytes);
         if (!Listening(server)) {
             return false;
         }
@@ -167,11 +192,26 @@ bool FixedGetTrials(int smallRounds, int largeRounds, const std::string& only) {
         FloorClient floor(server.Port(), get, false, CQuorvinDlg::kResponseBufferSize);
         QuorvinClient quorvin(server.Port(), false);
         quorvin.Request() = get;
-        ok &= Run({std::string("Fixed GET exchange, ") + answer.name + " answer",
-                   answer.bytes,
-                   answer.rounds,
-                   {{"floor", "blocking socket (floor)", kFloorTarget}}},
-                  {{"floor", std::ref(floor), {}}, {"quorvin", std::ref(quorvin), {}}}, only);
+        const std::string title = std::string("Fixed GET exchange, ") + answer.name + " answer";
+        std::vector<BenchClient> clients = {
+            {"floor", std::ref(floor), {}},
+            {"quorvin", std::ref(quorvin), {}},
+            {"cut", [&] { return CutOnce(get, bytes); }, {}},
+        };
+        ok &= Measure({title,
+                       answer.bytes,
+                       answer.rounds,
+                       {{"floor", "blocking socket (floor)", kFloorTarget}}},
+                      clients, only);
+        if (clients.size() == 3) {
+            // The exchange holds the cut; held against the rest of it.
+            const double cut = BenchReport::Median(clients[2].micros);
+            const double exchange = BenchReport::Median(clients[1].micros) - cut;
+            BenchReport::Row("The answer cut in the " + title, BenchReport::Fixed(cut, 1) + " us",
+                             "the rest of the exchange", BenchReport::Fixed(exchange, 1) + " us",
+                             cut / exchange, "<= " + BenchReport::Fixed(kCutShare, 2) + "x",
+                             cut / exchange <= kCutShare);
+        }
     }
     return ok;
 }

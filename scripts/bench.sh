@@ -49,6 +49,8 @@ fi
 step "A 1 MiB field beside a plain QLineEdit (field_bench)" "$bin/field_bench"
 step "One GET: Quorvin beside a blocking socket and libcurl (exchange_bench)" \
     "$bin/exchange_bench"
+step "RAW: keep-alive, pipelined, the answer cut's cost, a 1 MiB file sent (raw_bench)" \
+    "$bin/raw_bench"
 step "Repainting while a server drips its answer (repaint_bench)" "$bin/repaint_bench"
 step "One TLS GET: the TLS toolkit beside blocking OpenSSL and libcurl (tls_bench)" \
     "$bin/tls_bench"
