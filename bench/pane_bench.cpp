@@ -41,7 +41,7 @@ constexpr double kTargetMs = 150;
 constexpr double kBinaryTargetMs = 50;
 constexpr size_t kFileBodyBytes = 1 << 20;
 constexpr double kOpenTargetMs = 250;
-// Each run of the file takes seconds: its text is a few lines of some 180,000 characters.
+// Each run of the file takes seconds: its text is 13 lines of some 215,000 characters.
 constexpr int kOpenRuns = 3;
 constexpr int kOpenReferenceRuns = 1;
 
