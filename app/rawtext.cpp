@@ -12,6 +12,10 @@ namespace {
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr size_t kMaxCodePointDigits = 6;
 constexpr char32_t kLastCodePoint = 0x10FFFF;
+// QTextDocument takes these noncharacters for the start and end of a frame and breaks the line
+// there, so the body pane cannot hold them as they are.
+constexpr char32_t kFrameStart = 0xFDD0;
+constexpr char32_t kFrameEnd = 0xFDD1;
 // \xHH for one byte, or \u{0085} for two.
 constexpr size_t kMostCharactersPerByte = 4;
 
@@ -31,6 +35,10 @@ constexpr auto kHexValues = [] {
 
 int HexValue(char c) {
     return kHexValues[static_cast<unsigned char>(c)];
+}
+
+bool IsWrittenAsEscape(char32_t point) {
+    return IsHiddenCharacter(point) || point == kFrameStart || point == kFrameEnd;
 }
 
 bool IsScalarValue(char32_t point) {
@@ -192,7 +200,7 @@ std::string WriteRawText(std::string_view bytes) {
         if (character.length == 0) {
             out = WriteByteEscape(out, byte);
             ++at;
-        } else if (IsHiddenCharacter(character.point)) {
+        } else if (IsWrittenAsEscape(character.point)) {
             const std::string escape = HiddenCharacterEscape(character.point);
             out = std::copy(escape.begin(), escape.end(), out);
             at += character.length;

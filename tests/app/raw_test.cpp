@@ -482,4 +482,32 @@ TEST_F(RawTest, FitContentLengthNeedsOneRequest) {
     EXPECT_TRUE(messages.empty());
 }
 
+// Every Unicode scalar value through the body pane and back: the pane's document keeps each
+// character the raw writing leaves as it is (no-break spaces, the object replacement character,
+// private use, most noncharacters), and those it would change (its frame marks U+FDD0 and
+// U+FDD1, which it takes for line breaks) are written as escapes. Lines are cut every 64
+// characters so that the pane never lays out a long one.
+TEST(RequestPaneTest, EveryCharacterComesBackThroughThePane) {
+    QPlainTextEdit edit;
+    auto* pane = new RequestPane(edit);
+    std::string bytes;
+    int onLine = 0;
+    for (char32_t point = 0; point <= 0x10FFFF; ++point) {
+        if (point >= 0xD800 && point <= 0xDFFF) {
+            continue;
+        }
+        bytes += QString::fromUcs4(&point, 1).toStdString();
+        if (++onLine == 64) {
+            bytes += "\r\n";
+            onLine = 0;
+        }
+    }
+    pane->Put(bytes);
+    const std::string back = pane->Bytes();
+    ASSERT_EQ(back.size(), bytes.size());
+    for (size_t at = 0; at < bytes.size(); ++at) {
+        ASSERT_EQ(back[at], bytes[at]) << "first difference at byte " << at;
+    }
+}
+
 } // namespace
