@@ -1,6 +1,8 @@
 #include "answerpane.h"
 
 #include "answerview.h"
+#include "hexpane.h"
+#include "hexview.h"
 #include "messagebox.h"
 #include "panesetting.h"
 #include "resource.h"
@@ -37,6 +39,7 @@ AnswerPane::AnswerPane(TextView& view) : QObject(&view), m_view(view) {
     eucKr.SetLabel(Label(IDS_SHOW_EUC_KR));
     view.addAction(eucKr.MakeToggle(&view));
     connect(&eucKr, &PaneSetting::Changed, this, [this] { m_view.RemakeText(); });
+    HexPaneOf(view);
 
     m_save = new QAction(Label(IDS_SAVE_ANSWER), &view);
     m_save->setEnabled(false);
@@ -73,6 +76,7 @@ void AnswerPane::Clear() {
     m_answer = {};
     m_save->setEnabled(false);
     m_view.SetText({});
+    HexPaneOf(m_view).SetBytes({});
 }
 
 int AnswerPane::Save() {

@@ -1,6 +1,6 @@
-// The program's part of the response pane: the answer it shows, kept as received; a
-// program-wide setting that reads it as EUC-KR instead of UTF-8; and saving the received bytes
-// to a file the user picks, from the pane's context menu or from a window's command.
+// The program's part of the response pane: the answer it shows, kept as received, as text or
+// hex; a program-wide setting that reads it as EUC-KR instead of UTF-8; and saving the received
+// bytes to a file the user picks, from the pane's context menu or from a window's command.
 #pragma once
 
 #include "sharedbytes.h"

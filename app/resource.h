@@ -25,6 +25,10 @@ constexpr int IDS_RECEIVE_ERROR = 205;
 constexpr int IDS_UNVERIFIED_QUESTION = 206;
 constexpr int IDS_ANSWER_FILE = 207;
 constexpr int IDS_STATUS_NAME = 208;
+constexpr int IDS_SHOW_HEX = 240;
+constexpr int IDS_COPY_ESCAPED = 241;
+constexpr int IDS_GO_TO_OFFSET = 242;
+constexpr int IDS_OFFSET_PROMPT = 243;
 constexpr int IDR_MAINFRAME = 128;
 constexpr int IDR_MAINMENU = 129;
 
@@ -49,6 +53,7 @@ constexpr int ID_VIEW_LINE_ENDS = 32775;
 constexpr int ID_VIEW_FIXED_FONT = 32776;
 constexpr int ID_VIEW_EUC_KR = 32777;
 constexpr int ID_APP_ABOUT = 32778;
+constexpr int ID_VIEW_HEX = 32800;
 
 struct ResourceScript;
 // The program's dialogs, strings, icon and version; register it before making any window.

@@ -48,7 +48,8 @@ const PopupRow kMenus[] = {
       {0, nullptr, nullptr, false},
       {ID_VIEW_LINE_ENDS, "줄 끝 표시(&L)", "", true},
       {ID_VIEW_FIXED_FONT, "고정폭 글꼴(&F)", "", true},
-      {ID_VIEW_EUC_KR, "EUC-KR로 보기(&E)", "", true}}},
+      {ID_VIEW_EUC_KR, "EUC-KR로 보기(&E)", "", true},
+      {ID_VIEW_HEX, "16진수(&X)", "", true}}},
     {"도움말(&H)", {{ID_APP_ABOUT, "Quorvin 정보(&A)...", "", false}}},
 };
 
