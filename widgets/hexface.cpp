@@ -36,6 +36,8 @@ private:
         m_view->setGeometry(m_pane.rect());
         m_view->setAccessibleName(m_pane.accessibleName());
         m_view->setVisible(on);
+        // Qt would still paint the covered text under every paint of the hex view.
+        m_pane.viewport()->setVisible(!on);
         m_pane.setFocusProxy(on ? m_view : nullptr);
         m_pane.HoldText(on);
         if (focused) {

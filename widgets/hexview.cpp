@@ -8,6 +8,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -27,6 +28,9 @@ namespace {
 // Space around the lines, as the text view leaves it.
 constexpr int kMargin = 4;
 constexpr int kHorizontalStep = 20;
+// The characters a line can hold: printable ASCII.
+constexpr char16_t kFirstGlyph = 0x20;
+constexpr char16_t kLastGlyph = 0x7E;
 
 // The pane's size in the desktop's fixed-width family: the columns stand only in such a font.
 QFont HexFont(const QFont& paneFont) {
@@ -180,16 +184,40 @@ void HexView::paintEvent(QPaintEvent* /*event*/) {
     }
 }
 
-// The selected bytes of the line as one box over their pairs and one over their characters;
-// the line is drawn once in the text's colour and again, clipped to the boxes, in the
-// selection's.
+// The line's characters are ASCII in one fixed-width font: drawn as glyphs at their columns,
+// with no shaping, when the font has all of them. The selected bytes are one box over their
+// pairs and one over their characters; the line is drawn once in the text's colour and again,
+// clipped to the boxes, in the selection's.
 void HexView::PaintLine(QPainter& painter, long long line, qreal top, char* text) const {
     const long long start = line * hexlines::kBytesPerLine;
     const int length = hexlines::WriteLine(m_bytes, static_cast<size_t>(start), text);
-    const QString shown = QString::fromLatin1(text, length);
     const QPointF origin(Left(), top + m_ascent);
+    QGlyphRun glyphs;
+    QString shown;
+    if (m_glyphs.has_value()) {
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+        for (int column = 0; column < length; ++column) {
+            if (text[column] != ' ') {
+                indexes.append((*m_glyphs)[static_cast<unsigned char>(text[column])]);
+                positions.append(QPointF(column * m_charWidth, 0));
+            }
+        }
+        glyphs.setRawFont(m_rawFont);
+        glyphs.setGlyphIndexes(indexes);
+        glyphs.setPositions(positions);
+    } else {
+        shown = QString::fromLatin1(text, length);
+    }
+    const auto draw = [&] {
+        if (m_glyphs.has_value()) {
+            painter.drawGlyphRun(origin, glyphs);
+        } else {
+            painter.drawText(origin, shown);
+        }
+    };
     painter.setPen(palette().color(QPalette::Text));
-    painter.drawText(origin, shown);
+    draw();
 
     const long long end = std::min(start + hexlines::kBytesPerLine, Size());
     const long long from = std::max(start, SelectionStart());
@@ -211,7 +239,7 @@ void HexView::PaintLine(QPainter& painter, long long line, qreal top, char* text
     painter.save();
     painter.setClipRegion(QRegion(hexBox.toAlignedRect()) + QRegion(asciiBox.toAlignedRect()));
     painter.setPen(palette().color(QPalette::HighlightedText));
-    painter.drawText(origin, shown);
+    draw();
     painter.restore();
 }
 
@@ -291,6 +319,17 @@ void HexView::ApplyFont() {
     m_charWidth = std::max<qreal>(1, metrics.horizontalAdvance(QLatin1Char('0')));
     m_ascent = metrics.ascent();
     m_lineHeight = std::max(1, qCeil(metrics.height()));
+    m_rawFont = QRawFont::fromFont(font());
+    m_glyphs.reset();
+    QString printable;
+    for (char16_t c = kFirstGlyph; c <= kLastGlyph; ++c) {
+        printable += QChar(c);
+    }
+    const QList<quint32> indexes = m_rawFont.glyphIndexesForString(printable);
+    if (m_rawFont.isValid() && indexes.size() == printable.size() && !indexes.contains(0)) {
+        m_glyphs.emplace();
+        std::copy(indexes.begin(), indexes.end(), m_glyphs->begin() + kFirstGlyph);
+    }
     UpdateScrollBars();
     viewport()->update();
 }

@@ -8,6 +8,10 @@
 #include "viewinput.h"
 
 #include <QAbstractScrollArea>
+#include <QRawFont>
+
+#include <array>
+#include <optional>
 
 #include <memory>
 #include <string_view>
@@ -83,4 +87,7 @@ private:
     qreal m_charWidth = 1;
     qreal m_ascent = 0;
     int m_lineHeight = 1;
+    // The glyph of each printable ASCII character, when the font has them all.
+    QRawFont m_rawFont;
+    std::optional<std::array<quint32, 128>> m_glyphs;
 };
