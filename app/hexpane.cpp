@@ -51,6 +51,8 @@ void AskForOffset(HexView& view) {
     ask->setAttribute(Qt::WA_DeleteOnClose);
     ask->setWindowTitle(Label(IDS_GO_TO_OFFSET).remove(QStringLiteral("...")));
     ask->setLabelText(Label(IDS_OFFSET_PROMPT));
+    ask->setOkButtonText(Label(IDS_GO_TO_BUTTON));
+    ask->setCancelButtonText(Label(IDS_CANCEL_BUTTON));
     const auto offerOk = [ask, &view](const QString& text) {
         const std::optional<long long> offset = ParseOffset(text.toStdString());
         const bool within = offset && *offset < static_cast<long long>(view.Bytes().size());

@@ -129,6 +129,8 @@ constexpr StringResource kStrings[] = {
     {IDS_COPY_ESCAPED, "이스케이프로 복사"},
     {IDS_GO_TO_OFFSET, "오프셋으로 이동..."},
     {IDS_OFFSET_PROMPT, "오프셋 (10진수, 또는 0x나 0으로 시작하는 16진수):"},
+    {IDS_GO_TO_BUTTON, "이동"},
+    {IDS_CANCEL_BUTTON, "취소"},
     // The framework's own items and buttons.
     {IDS_SYSMENU_RESTORE, "이전 크기로(&R)"},
     {IDS_SYSMENU_MOVE, "이동(&M)"},

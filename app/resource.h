@@ -29,6 +29,8 @@ constexpr int IDS_SHOW_HEX = 240;
 constexpr int IDS_COPY_ESCAPED = 241;
 constexpr int IDS_GO_TO_OFFSET = 242;
 constexpr int IDS_OFFSET_PROMPT = 243;
+constexpr int IDS_GO_TO_BUTTON = 244;
+constexpr int IDS_CANCEL_BUTTON = 245;
 constexpr int IDR_MAINFRAME = 128;
 constexpr int IDR_MAINMENU = 129;
 

@@ -194,7 +194,10 @@ TEST_F(HexTest, CtrlGGoesToAnOffsetTypedInHexOrDecimal) {
         QTest::keyClick(hex, Qt::Key_G, Qt::ControlModifier);
         ASSERT_TRUE(QTest::qWaitFor([this] { return OffsetDialog() != nullptr; }, 5000));
         QInputDialog* ask = OffsetDialog();
-        EXPECT_EQ(ask->labelText(), Label(IDS_OFFSET_PROMPT));
+        EXPECT_EQ(ask->labelText().toStdString(),
+                  "오프셋 (10진수, 또는 0x나 0으로 시작하는 16진수):");
+        EXPECT_EQ(ask->okButtonText().toStdString(), "이동");
+        EXPECT_EQ(ask->cancelButtonText().toStdString(), "취소");
         ask->setTextValue(QString::fromLatin1(row.typed));
         ask->accept();
         EXPECT_EQ(hex->TopLine(), row.offset / 16);
