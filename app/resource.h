@@ -25,6 +25,20 @@ constexpr int IDS_RECEIVE_ERROR = 205;
 constexpr int IDS_UNVERIFIED_QUESTION = 206;
 constexpr int IDS_ANSWER_FILE = 207;
 constexpr int IDS_STATUS_NAME = 208;
+constexpr int IDS_INSERT_SENT = 210;
+constexpr int IDS_FIT_LENGTH = 211;
+constexpr int IDS_KEEP_READING = 212;
+constexpr int IDS_OPEN_REQUEST = 213;
+constexpr int IDS_SAVE_REQUEST = 214;
+constexpr int IDS_REQUEST_FILE = 215;
+constexpr int IDS_OPEN_FAILED = 216;
+constexpr int IDS_OPEN_NOT_A_FILE = 217;
+constexpr int IDS_OPEN_TOO_LARGE = 218;
+constexpr int IDS_SAVE_REQUEST_FAILED = 219;
+constexpr int IDS_FIT_NOTHING = 220;
+constexpr int IDS_FIT_DONE = 221;
+constexpr int IDS_INSERT_NOTHING = 222;
+constexpr int IDS_FIELD_TOO_LONG = 260;
 constexpr int IDS_SHOW_HEX = 240;
 constexpr int IDS_COPY_ESCAPED = 241;
 constexpr int IDS_GO_TO_OFFSET = 242;
@@ -45,6 +59,7 @@ constexpr int IDC_EDIT_STATUS = 1007;
 constexpr int IDC_EDIT_REQUEST = 1008;
 constexpr int IDC_CHECK_TLS = 1009;
 constexpr int IDC_EDIT_CERTS = 1010;
+constexpr int IDC_BUTTON_RAW = 1011;
 
 // Commands of the menu bar.
 constexpr int ID_FILE_SAVE_ANSWER = 32771;
@@ -55,6 +70,9 @@ constexpr int ID_VIEW_LINE_ENDS = 32775;
 constexpr int ID_VIEW_FIXED_FONT = 32776;
 constexpr int ID_VIEW_EUC_KR = 32777;
 constexpr int ID_APP_ABOUT = 32778;
+constexpr int ID_FILE_OPEN_REQUEST = 32780;
+constexpr int ID_FILE_SAVE_REQUEST = 32781;
+constexpr int ID_FILE_INSERT_SENT = 32782;
 constexpr int ID_VIEW_HEX = 32800;
 
 struct ResourceScript;

@@ -19,7 +19,6 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,23 +48,6 @@ void PaintBothEnds(QAbstractScrollArea* pane) {
     pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum());
     pane->horizontalScrollBar()->setValue(pane->horizontalScrollBar()->maximum());
     pane->viewport()->repaint();
-}
-
-// Median milliseconds of the timed step; prepare runs untimed before each run. One run first,
-// untimed, so that fonts and glyph caches are warm for every sample.
-double MedianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& step) {
-    std::vector<double> samples;
-    for (int run = 0; run <= runs; ++run) {
-        prepare();
-        const auto start = std::chrono::steady_clock::now();
-        step();
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
-        if (run > 0) {
-            samples.push_back(took.count());
-        }
-    }
-    return BenchReport::Median(samples);
 }
 
 // Binary answers bring characters of scripts no installed font shapes; Qt warns once per font.
@@ -148,7 +130,7 @@ int main(int argc, char** argv) {
         const AnswerEncoding encoding = row.eucKr ? AnswerEncoding::Cp949 : AnswerEncoding::Utf8;
         const std::string& answer = row.answer;
         const double targetMs = row.targetMs;
-        const double ours = MedianMs(
+        const double ours = BenchReport::MedianMs(
             kRuns,
             [&] {
                 dialog.SetDlgItemText(IDC_EDIT_RESPONSE, "");
@@ -160,7 +142,7 @@ int main(int argc, char** argv) {
                 dialog.ShowResponse();
                 PaintBothEnds(pane);
             });
-        const double theirs = MedianMs(
+        const double theirs = BenchReport::MedianMs(
             kReferenceRuns,
             [&] {
                 plain.clear();
@@ -188,7 +170,7 @@ int main(int argc, char** argv) {
     };
     putAnswer();
     dialog.ShowResponse();
-    const double toggle = MedianMs(
+    const double toggle = BenchReport::MedianMs(
         kRuns,
         [&] {
             PaneSetting::Hex().SetOn(false);
@@ -199,13 +181,13 @@ int main(int argc, char** argv) {
             PaneSetting::Hex().SetOn(true);
             PaintBothEnds(hex);
         });
-    const double shown = MedianMs(kRuns, putAnswer, [&] {
+    const double shown = BenchReport::MedianMs(kRuns, putAnswer, [&] {
         dialog.ShowResponse();
         PaintBothEnds(hex);
     });
     // Offsets all over the answer, each scrolled to and painted.
     std::mt19937 random(22);
-    const double scrolled = MedianMs(
+    const double scrolled = BenchReport::MedianMs(
         kRuns, [] {},
         [&] {
             hex->GoToOffset(static_cast<long long>(random() % binary.size()));
@@ -214,7 +196,7 @@ int main(int argc, char** argv) {
     PaneSetting::Hex().SetOn(false);
     const QString lines = QString::fromLatin1(hexlines::Dump(binary));
     plain.setFont(hex->font());
-    const double plainShown = MedianMs(
+    const double plainShown = BenchReport::MedianMs(
         kReferenceRuns,
         [&] {
             plain.clear();
@@ -224,7 +206,7 @@ int main(int argc, char** argv) {
             plain.setPlainText(lines);
             PaintBothEnds(&plain);
         });
-    const double plainScrolled = MedianMs(
+    const double plainScrolled = BenchReport::MedianMs(
         kRuns, [] {},
         [&] {
             QScrollBar* vertical = plain.verticalScrollBar();

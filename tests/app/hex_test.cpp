@@ -169,12 +169,17 @@ TEST_P(EscapedCopyTest, RoundTripsThroughTheRawReading) {
     EXPECT_TRUE(ReadRawText(copied) == selected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bytes, EscapedCopyTest,
-                         ::testing::Values(EscapedCase{"Text", "GET / HTTP/1.1\r\nHost: a\r\n\r\n",
-                                                       0, 27},
-                                           EscapedCase{"CrLfInTheMiddle", "abc\r\ndef", 1, 7},
-                                           EscapedCase{"Utf8", "\xEC\x95\x88\xEB\x85\x95 x", 0, 8}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, EscapedCopyTest,
+    ::testing::Values(EscapedCase{"Text", "GET / HTTP/1.1\r\nHost: a\r\n\r\n", 0, 27},
+                      EscapedCase{"CrLfInTheMiddle", "abc\r\ndef", 1, 7},
+                      EscapedCase{"Utf8", "\xEC\x95\x88\xEB\x85\x95 x", 0, 8},
+                      // A cut through a character, a backslash before what reads as an escape.
+                      EscapedCase{"HalfACharacter", "\xEC\x95\x88\xEB\x85\x95", 1, 5},
+                      EscapedCase{"BackslashBeforeEscape", "a\\x41 \\u{41}", 0, 12},
+                      EscapedCase{"BareLineBreaks", "a\nb\rc\r\r\n", 0, 8},
+                      EscapedCase{"EveryByteValue", EveryByteValue(), 0, 256}),
+    CaseName());
 
 TEST_F(HexTest, CtrlGGoesToAnOffsetTypedInHexOrDecimal) {
     ASSERT_NO_FATAL_FAILURE(Get(kBinaryAnswer + std::string(0x8000, 'x')));
