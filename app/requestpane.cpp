@@ -29,9 +29,18 @@ QString Folder() {
 
 } // namespace
 
-RequestPane::RequestPane(QPlainTextEdit& pane) : QObject(&pane), m_pane(pane) {}
+RequestPane::RequestPane(QPlainTextEdit& pane) : QObject(&pane), m_pane(pane) {
+    QObject::connect(pane.document(), &QTextDocument::contentsChanged, this, [this] {
+        m_holdsPut = false;
+        m_put.clear();
+    });
+}
 
 std::string RequestPane::Bytes() const {
+    return m_holdsPut ? m_put : TextBytes();
+}
+
+std::string RequestPane::TextBytes() const {
     // The raw text keeps every character as typed, no-break spaces included; Enter and
     // Shift+Enter both break the line.
     QString text = m_pane.document()->toRawText();
@@ -51,6 +60,8 @@ void RequestPane::Put(std::string_view bytes) {
     cursor.insertText(QString::fromStdString(WriteRawText(bytes)));
     cursor.endEditBlock();
     m_pane.moveCursor(QTextCursor::Start);
+    m_put.assign(bytes);
+    m_holdsPut = true;
 }
 
 bool RequestPane::FitLength() {

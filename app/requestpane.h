@@ -19,8 +19,11 @@ public:
     // Owned by the pane.
     explicit RequestPane(QPlainTextEdit& pane);
 
-    // The pane's text by the raw reading: its line breaks go as CR LF.
+    // The pane's text by the raw reading: its line breaks go as CR LF. Unedited since a Put,
+    // the bytes put.
     std::string Bytes() const;
+    // The pane's text by the raw reading, always read from the text.
+    std::string TextBytes() const;
     bool IsEmpty() const;
     // Puts the bytes, by the raw writing, in place of the pane's text as one undo step, the
     // caret at the start.
@@ -43,4 +46,8 @@ private:
     int Warn(int lead, const std::string& problem) const;
 
     QPlainTextEdit& m_pane;
+    // The bytes last put, while the pane still holds exactly their text: reading a large
+    // opened file back costs far more than sending it.
+    std::string m_put;
+    bool m_holdsPut = false;
 };

@@ -540,11 +540,28 @@ TEST(RequestPaneTest, EveryCharacterComesBackThroughThePane) {
         }
     }
     pane->Put(bytes);
-    const std::string back = pane->Bytes();
+    const std::string back = pane->TextBytes();
     ASSERT_EQ(back.size(), bytes.size());
     for (size_t at = 0; at < bytes.size(); ++at) {
         ASSERT_EQ(back[at], bytes[at]) << "first difference at byte " << at;
     }
+}
+
+// The bytes put are sent as they are only while the pane holds their text unchanged: an edit is
+// read from the text, and undoing it gives the bytes put again.
+TEST(RequestPaneTest, AnEditAfterAPutIsReadFromTheText) {
+    QPlainTextEdit edit;
+    auto* pane = new RequestPane(edit);
+    const std::string put = "GET / HTTP/1.1\r\nHost: a\r\n\r\n\x01\\x41";
+    pane->Put(put);
+    EXPECT_EQ(pane->Bytes(), put);
+    edit.moveCursor(QTextCursor::End);
+    edit.insertPlainText(QStringLiteral("\\x42"));
+    EXPECT_EQ(pane->Bytes(), put + "B");
+    EXPECT_EQ(pane->Bytes(), pane->TextBytes());
+    edit.undo();
+    EXPECT_EQ(pane->Bytes(), put);
+    EXPECT_EQ(pane->TextBytes(), put);
 }
 
 } // namespace
