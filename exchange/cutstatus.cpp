@@ -7,6 +7,9 @@ namespace {
 
 namespace t = exchangetexts;
 
+// A server may send thousands of small answers; the line names this many of them.
+constexpr size_t kMostNamed = 20;
+
 std::string Bytes(long long count) {
     return GroupedNumber(count) + t::kBytes;
 }
@@ -28,14 +31,24 @@ std::string Framing(const CutMessage& message) {
 // "답 100, 200 (Content-Length 2)"
 std::string AnswerList(const CutReading& answers) {
     std::string text;
+    size_t named = 0;
+    size_t more = 0;
     for (const CutMessage& message : answers.messages) {
         if (message.headEnd < 0) {
             continue;
         }
+        if (named == kMostNamed) {
+            ++more;
+            continue;
+        }
+        ++named;
         text += (text.empty() ? t::kAnswers : t::kListSeparator) + std::to_string(message.status);
         if (!message.Interim()) {
             text += t::kFramingOpen + Framing(message) + t::kClose;
         }
+    }
+    if (more > 0) {
+        text += t::kMoreBefore + GroupedNumber(static_cast<long long>(more)) + t::kMoreAfter;
     }
     return text;
 }
@@ -110,7 +123,7 @@ void AddAnswerVerdicts(const ExchangeReport& report, std::vector<std::string>* p
     } else if (end == 0 && answers.read > 0 && AnswerList(answers).empty()) {
         parts->push_back(t::kNotHttp);
     }
-    for (size_t i = 0; i < answers.messages.size(); ++i) {
+    for (size_t i = 0; i < answers.messages.size() && i < kMostNamed; ++i) {
         AddOddities(parts, Who(answers, i, t::kTheAnswer, t::kNthAnswer),
                     answers.messages[i].oddities);
     }
@@ -124,7 +137,7 @@ void AddRequestVerdicts(const CutReading& requests, std::vector<std::string>* pa
     if (!RequestsReadable(requests)) {
         parts->push_back(t::kRequestUnreadable + requests.why + t::kClose);
     }
-    for (size_t i = 0; i < requests.messages.size(); ++i) {
+    for (size_t i = 0; i < requests.messages.size() && i < kMostNamed; ++i) {
         const CutMessage& request = requests.messages[i];
         const std::string who = Who(requests, i, t::kTheRequest, t::kNthRequest);
         if (request.headEnd < 0 && !requests.stuck) {

@@ -77,6 +77,8 @@ inline constexpr char kFramingLength[] = "Content-Length ";
 inline constexpr char kFramingChunked[] = "chunked";
 inline constexpr char kFramingClose[] = "닫힐 때까지";
 inline constexpr char kFramingHeadOnly[] = "머리만";
+inline constexpr char kMoreBefore[] = " 외 ";
+inline constexpr char kMoreAfter[] = "개";
 
 // The verdicts on the answers.
 inline constexpr char kCutLengthOf[] = "Content-Length ";

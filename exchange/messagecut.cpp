@@ -208,6 +208,9 @@ void MessageCut::Reader::Apply(Event what, int at) {
     case Event::Complete:
         message.complete = true;
         message.end = at;
+        if (!message.Interim()) {
+            ++owner->m_reading.finalAnswers;
+        }
         break;
     case Event::None:
         break;
@@ -334,12 +337,6 @@ void MessageCut::Finish() {
         m_reading.why = llhttp_get_error_reason(&m_reader->parser);
     }
     m_reader->finishing = false;
-}
-
-int CutReading::FinalAnswers() const {
-    return static_cast<int>(std::count_if(messages.begin(), messages.end(), [](const auto& m) {
-        return m.complete && !m.Interim();
-    }));
 }
 
 int CutReading::CompleteEnd() const {

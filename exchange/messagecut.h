@@ -65,9 +65,11 @@ struct CutReading {
     // The stream's end was fed (Finish).
     bool finished = false;
     int read = 0; // bytes fed
+    // Complete answers that are not interim, counted as they complete: a server may send
+    // many thousands of small ones.
+    int finalAnswers = 0;
 
-    // Complete answers that are not interim.
-    int FinalAnswers() const;
+    int FinalAnswers() const { return finalAnswers; }
     // Past the last complete message, 0 when none is complete.
     int CompleteEnd() const;
     // The message still being read when the stream ended or stopped, null when none.

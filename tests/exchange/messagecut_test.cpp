@@ -2,6 +2,7 @@
 // notes, the same reading whether the bytes come whole or one at a time, the Host's host and
 // the fitting of a Content-Length.
 #include "casename.h"
+#include "exchangestatus.h"
 #include "messagecut.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +253,25 @@ TEST(MessageCutReadingTest, CountsFinalAnswersAndKnowsTheUnfinishedOne) {
     ASSERT_NE(reading.Unfinished(), nullptr);
     EXPECT_EQ(reading.Unfinished()->bodyRead, 2);
     EXPECT_EQ(reading.Unfinished()->lengths, std::vector<std::string>{"9"});
+}
+
+// Thousands of small answers are counted as they complete, and the status line names the
+// first twenty.
+TEST(MessageCutReadingTest, ManySmallAnswers) {
+    std::string bytes;
+    for (int i = 0; i < 5000; ++i) {
+        bytes += "HTTP/1.1 204 No Content\r\n\r\n";
+    }
+    MessageCut cut(MessageCut::Kind::Answers);
+    cut.Feed(bytes);
+    EXPECT_EQ(cut.Reading().FinalAnswers(), 5000);
+    ExchangeReport report;
+    report.end = ReadEnd::Closed;
+    report.received = static_cast<int>(bytes.size());
+    report.answers = cut.Reading();
+    const std::string status = ExchangeStatusText(report);
+    EXPECT_NE(status.find("204 (머리만) 외 4,980개"), std::string::npos) << status;
+    EXPECT_LT(status.size(), 1000u);
 }
 
 TEST(MessageCutReadingTest, RequestsGiveTheirHeadsHostAndReadability) {

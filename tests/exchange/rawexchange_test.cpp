@@ -28,6 +28,17 @@ const std::string kHost = "Host: 127.0.0.1\r\n";
 // enough that a reading which waits for the server's close ends in its own silence instead.
 constexpr int kHoldMs = 20000;
 
+// Reads that many requests, sends first and, after a pause, second, then stays open.
+std::function<void(ScriptedServer&)> SendInTwo(int requests, std::string first,
+                                               std::string second) {
+    return [=](ScriptedServer& s) {
+        for (int i = 0; i < requests; ++i) {
+            s.ReadRequest();
+        }
+        s.Send(first).Pause(100).Send(second).ReadFor(kHoldMs);
+    };
+}
+
 struct RawCase {
     const char* name;
     std::string request;
@@ -105,16 +116,26 @@ INSTANTIATE_TEST_SUITE_P(
                 ReadEnd::AnswersComplete,
                 kAnswer + kChunked,
                 {"답 200 (Content-Length 2), 200 (chunked)"}},
+        RawCase{"BodyInTwoPieces",
+                "GET / HTTP/1.1\r\n" + kHost + "\r\n",
+                SendInTwo(1, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nab", "cd"),
+                true,
+                false,
+                ReadEnd::AnswersComplete,
+                "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nabcd",
+                {"답 200 (Content-Length 4)"}},
+        RawCase{"HeadThenGetPipelined",
+                "HEAD / HTTP/1.1\r\n" + kHost + "\r\nGET / HTTP/1.1\r\n" + kHost + "\r\n",
+                SendInTwo(2, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n", kAnswer),
+                true,
+                false,
+                ReadEnd::AnswersComplete,
+                "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n" + kAnswer,
+                {"답 200 (머리만), 200 (Content-Length 2)"}},
         RawCase{"ContinueDoesNotCount",
                 "POST / HTTP/1.1\r\n" + kHost +
                     "Expect: 100-continue\r\nContent-Length: 2\r\n\r\nhi",
-                [](ScriptedServer& s) {
-                    s.ReadRequest()
-                        .Send("HTTP/1.1 100 Continue\r\n\r\n")
-                        .Pause(100)
-                        .Send(kAnswer)
-                        .ReadFor(kHoldMs);
-                },
+                SendInTwo(1, "HTTP/1.1 100 Continue\r\n\r\n", kAnswer),
                 true,
                 false,
                 ReadEnd::AnswersComplete,
