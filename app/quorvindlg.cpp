@@ -4,12 +4,14 @@
 #include "answerview.h"
 #include "certificatetext.h"
 #include "exchangestatus.h"
+#include "historydlg.h"
 #include "lineedit.h"
 #include "menu.h"
 #include "messagebox.h"
 #include "paintdc.h"
 #include "panesetting.h"
 #include "pasteurl.h"
+#include "rawtext.h"
 #include "resource.h"
 #include "resourcescript.h"
 #include "statusline.h"
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <chrono>
@@ -125,6 +128,7 @@ const MessageMap* CQuorvinDlg::ThisMessageMap() {
         msgmap::OnCommand<ID_APP_EXIT, &CQuorvinDlg::OnAppExit>(),
         msgmap::OnCommand<ID_VIEW_REQUEST, &CQuorvinDlg::OnViewRequest>(),
         msgmap::OnCommand<ID_VIEW_CERTIFICATE, &CQuorvinDlg::OnViewCertificate>(),
+        msgmap::OnCommand<ID_VIEW_HISTORY, &CQuorvinDlg::OnViewHistory>(),
         msgmap::OnCommand<ID_APP_ABOUT, &CQuorvinDlg::OnAppAbout>(),
     };
     static const MessageMap map{&CDialog::ThisMessageMap, entries};
@@ -263,6 +267,46 @@ void CQuorvinDlg::OnViewCertificate() {
     view.DoModal();
 }
 
+void CQuorvinDlg::OnViewHistory() {
+    if (!m_historyDlg) {
+        m_historyDlg = std::make_unique<CHistoryDlg>(*this, m_history);
+        m_historyDlg->Create();
+    }
+    m_historyDlg->show();
+    m_historyDlg->raise();
+    m_historyDlg->activateWindow();
+}
+
+int CQuorvinDlg::SendAgain(const ExchangeRecord& record) {
+    if (m_running) {
+        return 0;
+    }
+    if (m_answerPane != nullptr) {
+        m_answerPane->Clear();
+    }
+    m_strAddress = record.host;
+    m_nPort = record.port;
+    m_bTls = record.tls;
+    m_strRequest = record.request;
+    m_bRaw = true;
+    m_runningButton = m_getButton;
+    return ExchangeAndShow();
+}
+
+void CQuorvinDlg::PutIntoBody(const ExchangeRecord& record) {
+    if (m_running) {
+        return;
+    }
+    QTextCursor cursor(m_bodyPane->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(QString::fromStdString(WriteRawText(record.request)));
+    cursor.endEditBlock();
+    ReplaceText(*m_addressField, record.host);
+    ReplaceText(*m_portField, std::to_string(record.port));
+    m_tlsBox->setChecked(record.tls);
+}
+
 void CQuorvinDlg::OnAppAbout() {
     CAboutDlg about;
     about.DoModal();
@@ -330,6 +374,10 @@ int CQuorvinDlg::SendRequest(int isGet) {
         MessageBox(AfxLoadString(IDS_DATA_ERROR), {}, MB_OK | MB_ICONWARNING);
         return 0;
     }
+    return ExchangeAndShow();
+}
+
+int CQuorvinDlg::ExchangeAndShow() {
     if (ExchangeRequest() == 0) {
         // Declining an unverified certificate sent nothing and needs no second box.
         if (!m_declined) {
@@ -353,6 +401,7 @@ int CQuorvinDlg::BuildRequest(int isGet) {
     }
     m_runningButton = isGet != 0 ? m_getButton : m_postButton;
     m_bTls = m_tlsBox->isChecked();
+    m_bRaw = false;
     m_strRequest = std::move(*request);
     return 1;
 }
@@ -380,6 +429,7 @@ int CQuorvinDlg::ExchangeRequest() {
     job.port = m_nPort;
     job.request = m_record.request;
     job.tls = m_bTls;
+    job.raw = m_bRaw;
     job.buffer = m_pszResponse.get();
     job.capacity = kResponseBufferSize - 1;
     job.limits = m_limits;
@@ -442,6 +492,7 @@ int CQuorvinDlg::RunJob(const ExchangeJob& job) {
         m_certificates = report.certificates;
     }
     SetStatus(ExchangeStatusText(report));
+    m_history.Add(m_record);
     return exchange.Result();
 }
 

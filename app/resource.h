@@ -25,6 +25,22 @@ constexpr int IDS_RECEIVE_ERROR = 205;
 constexpr int IDS_UNVERIFIED_QUESTION = 206;
 constexpr int IDS_ANSWER_FILE = 207;
 constexpr int IDS_STATUS_NAME = 208;
+// The history and the compare.
+constexpr int IDS_HISTORY_COLUMN_FIRST = 280; // seven column headers, 280 to 286
+constexpr int IDS_HISTORY_TLS_ADDRESS = 287;
+constexpr int IDS_HISTORY_NO_ANSWER = 288;
+constexpr int IDS_HISTORY_COUNT = 289;
+constexpr int IDS_HISTORY_REQUEST_NAME = 290;
+constexpr int IDS_HISTORY_ANSWER_NAME = 291;
+constexpr int IDS_HISTORY_DELETE = 292;
+constexpr int IDS_COMPARE_SAME = 293;
+constexpr int IDS_COMPARE_DIFFERENT = 294;
+constexpr int IDS_COMPARE_HEX = 295;
+constexpr int IDS_COMPARE_TITLE = 296;
+constexpr int IDS_COMPARE_LEFT_NAME = 297;
+constexpr int IDS_COMPARE_RIGHT_NAME = 298;
+constexpr int IDD_HISTORY = 140;
+constexpr int IDD_COMPARE = 141;
 constexpr int IDR_MAINFRAME = 128;
 constexpr int IDR_MAINMENU = 129;
 
@@ -39,6 +55,16 @@ constexpr int IDC_EDIT_STATUS = 1007;
 constexpr int IDC_EDIT_REQUEST = 1008;
 constexpr int IDC_CHECK_TLS = 1009;
 constexpr int IDC_EDIT_CERTS = 1010;
+constexpr int IDC_HISTORY_FILTER = 1100;
+constexpr int IDC_HISTORY_COUNT = 1101;
+constexpr int IDC_HISTORY_LIST = 1102;
+constexpr int IDC_HISTORY_REQUEST = 1103;
+constexpr int IDC_HISTORY_ANSWER = 1104;
+constexpr int IDC_COMPARE_LEFT = 1110;
+constexpr int IDC_COMPARE_RIGHT = 1111;
+constexpr int IDC_COMPARE_SUMMARY = 1112;
+constexpr int IDC_COMPARE_IGNORE = 1113;
+constexpr int IDC_COMPARE_REQUESTS = 1114;
 
 // Commands of the menu bar.
 constexpr int ID_FILE_SAVE_ANSWER = 32771;
@@ -49,6 +75,18 @@ constexpr int ID_VIEW_LINE_ENDS = 32775;
 constexpr int ID_VIEW_FIXED_FONT = 32776;
 constexpr int ID_VIEW_EUC_KR = 32777;
 constexpr int ID_APP_ABOUT = 32778;
+constexpr int ID_VIEW_HISTORY = 32820;
+constexpr int ID_FILE_EXPORT_HISTORY = 32821;
+// The history window's buttons and its rows' menu.
+constexpr int ID_HISTORY_RESEND = 32822;
+constexpr int ID_HISTORY_TO_BODY = 32823;
+constexpr int ID_HISTORY_SAVE_ANSWER = 32824;
+constexpr int ID_HISTORY_COMPARE = 32825;
+constexpr int ID_HISTORY_DELETE = 32826;
+constexpr int ID_HISTORY_CLEAR = 32827;
+// The compare window's moves.
+constexpr int ID_COMPARE_NEXT = 32830;
+constexpr int ID_COMPARE_PREVIOUS = 32831;
 
 struct ResourceScript;
 // The program's dialogs, strings, icon and version; register it before making any window.

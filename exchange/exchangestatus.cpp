@@ -206,6 +206,14 @@ std::string ExchangeStatusText(const ExchangeReport& report) {
     return text;
 }
 
+std::string ExchangeFailureText(const ExchangeReport& report) {
+    return FailureText(report);
+}
+
+std::string ReadEndText(const ExchangeReport& report) {
+    return EndText(report);
+}
+
 std::string ExchangeProgressText(ExchangeStep step, int received, int elapsedMs) {
     std::string text = std::string(t::kRunning) + StepName(step);
     if (step == ExchangeStep::Receive) {
