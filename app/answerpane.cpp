@@ -1,6 +1,7 @@
 #include "answerpane.h"
 
 #include "answerview.h"
+#include "filechooser.h"
 #include "messagebox.h"
 #include "panesetting.h"
 #include "resource.h"
@@ -10,24 +11,16 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QKeySequence>
 
 namespace {
 
-AnswerPane::FileChooser g_chooser;
 // The folder of the last file saved to, offered again while the program runs.
 QString g_lastFolder;
 
 QString Label(int id) {
     return QString::fromStdString(AfxLoadString(id));
-}
-
-// The desktop's own dialog: a portal one where xdg-desktop-portal runs, Qt's otherwise.
-QString AskForFile(QWidget* parent, const QString& suggested) {
-    return QFileDialog::getSaveFileName(
-        parent, Label(IDS_SAVE_ANSWER).remove(QStringLiteral("...")), suggested);
 }
 
 } // namespace
@@ -37,6 +30,9 @@ AnswerPane::AnswerPane(TextView& view) : QObject(&view), m_view(view) {
     eucKr.SetLabel(Label(IDS_SHOW_EUC_KR));
     view.addAction(eucKr.MakeToggle(&view));
     connect(&eucKr, &PaneSetting::Changed, this, [this] { m_view.RemakeText(); });
+    PaneSetting& keepReading = KeepReadingSetting();
+    keepReading.SetLabel(Label(IDS_KEEP_READING));
+    view.addAction(keepReading.MakeToggle(&view));
 
     m_save = new QAction(Label(IDS_SAVE_ANSWER), &view);
     m_save->setEnabled(false);
@@ -49,9 +45,9 @@ PaneSetting& AnswerPane::EucKrSetting() {
     return setting;
 }
 
-AnswerPane::FileChooser AnswerPane::SetFileChooser(FileChooser chooser) {
-    std::swap(g_chooser, chooser);
-    return chooser;
+PaneSetting& AnswerPane::KeepReadingSetting() {
+    static PaneSetting setting;
+    return setting;
 }
 
 void AnswerPane::ShowSaveKeys(const QKeySequence& keys) {
@@ -82,7 +78,8 @@ int AnswerPane::Save() {
     const QString folder = g_lastFolder.isEmpty() ? QDir::homePath() : g_lastFolder;
     const QString suggested = QDir(folder).filePath(Label(IDS_ANSWER_FILE));
     QWidget* parent = m_view.window();
-    const QString path = g_chooser ? g_chooser(parent, suggested) : AskForFile(parent, suggested);
+    const QString path = ChooseFile(
+        {parent, FileUse::Save, Label(IDS_SAVE_ANSWER).remove(QStringLiteral("...")), suggested});
     if (path.isEmpty()) {
         return 0;
     }

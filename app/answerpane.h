@@ -1,14 +1,12 @@
-// The program's part of the response pane: the answer it shows, kept as received; a
-// program-wide setting that reads it as EUC-KR instead of UTF-8; and saving the received bytes
-// to a file the user picks, from the pane's context menu or from a window's command.
+// The program's part of the response pane: the answer it shows, kept as received; program-wide
+// settings that read it as EUC-KR instead of UTF-8 and that read RAW's answers on past their end;
+// and saving the received bytes to a file the user picks, from the pane's context menu or from a
+// window's command.
 #pragma once
 
 #include "sharedbytes.h"
 
 #include <QObject>
-#include <QString>
-
-#include <functional>
 
 class PaneSetting;
 class QAction;
@@ -23,12 +21,9 @@ public:
 
     // Off at start, kept while the program runs.
     static PaneSetting& EucKrSetting();
-
-    // Gives the file to save to, or an empty name when the user gave none.
-    using FileChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
-    // Installs a chooser instead of the desktop's file dialog (an empty one restores it) and
-    // returns the previous one.
-    static FileChooser SetFileChooser(FileChooser chooser);
+    // RAW's answers read by the usual rule alone, past the end of their last answer; off at
+    // start, kept while the program runs.
+    static PaneSetting& KeepReadingSetting();
 
     // Shows the bytes and keeps them for saving; saving is offered when there are some.
     void Show(SharedBytes bytes);

@@ -19,18 +19,19 @@ constexpr ControlTemplate kAboutControls[] = {
     {ControlKind::DefPushButton, IDOK, "확인", 113, 41, 50, 14, TabStop},
 };
 
-// Rows in tab order: address, port, parameter, GET, POST, TLS, body pane, response pane. The
-// status line right of TLS is reached by a click, not by Tab.
+// Rows in tab order: address, port, parameter, GET, POST, RAW, TLS, body pane, response pane.
+// The status line right of TLS is reached by a click, not by Tab.
 constexpr ControlTemplate kMainControls[] = {
     {ControlKind::Edit, IDC_EDIT_ADDRESS, nullptr, 55, 7, 100, 14, kField},
     {ControlKind::Edit, IDC_EDIT_PORT, nullptr, 185, 7, 40, 14, kField},
     {ControlKind::Edit, IDC_EDIT_PARAMETER, nullptr, 55, 23, 495, 14, kField},
     {ControlKind::PushButton, IDC_BUTTON_GET, "GET", 241, 7, 33, 14, TabStop},
     {ControlKind::PushButton, IDC_BUTTON_POST, "POST", 277, 7, 33, 14, TabStop},
-    {ControlKind::CheckBox, IDC_CHECK_TLS, "TLS", 315, 9, 28, 10, TabStop},
+    {ControlKind::PushButton, IDC_BUTTON_RAW, "RAW", 313, 7, 33, 14, TabStop},
+    {ControlKind::CheckBox, IDC_CHECK_TLS, "TLS", 351, 9, 28, 10, TabStop},
     {ControlKind::Edit, IDC_EDIT_BODY, nullptr, 7, 39, 543, 245, kPane},
     {ControlKind::Edit, IDC_EDIT_RESPONSE, nullptr, 7, 286, 543, 223, kPane | ReadOnly},
-    {ControlKind::Edit, IDC_EDIT_STATUS, nullptr, 346, 7, 204, 14, Border | AutoHScroll | ReadOnly},
+    {ControlKind::Edit, IDC_EDIT_STATUS, nullptr, 382, 7, 168, 14, Border | AutoHScroll | ReadOnly},
     {ControlKind::Static, IDC_STATIC, "Address:", 26, 10, 28, 8, 0},
     {ControlKind::Static, IDC_STATIC, "Parameter:", 18, 24, 35, 8, 0},
     {ControlKind::Static, IDC_STATIC, "Port:", 167, 10, 16, 8, 0},
@@ -47,8 +48,9 @@ constexpr ControlAnchor kMainAnchors[] = {
     {IDC_EDIT_RESPONSE, 0, kBodyShare, 1, 1},
 };
 // At the smallest size the top row keeps its template places with a status line of about 28
-// characters (its tooltip has the rest), and each pane still shows five lines.
-constexpr DialogLayout kMainLayout{450, 160, kMainAnchors};
+// characters (its tooltip has the rest), and each pane still shows five lines. RAW took 36 units
+// of the status line's template width; the minimum is that much wider, so the line keeps them.
+constexpr DialogLayout kMainLayout{486, 160, kMainAnchors};
 
 constexpr ControlAnchor kRequestViewAnchors[] = {{IDC_EDIT_REQUEST, 0, 0, 1, 1}};
 constexpr ControlAnchor kCertificateAnchors[] = {{IDC_EDIT_CERTS, 0, 0, 1, 1}};
@@ -117,6 +119,10 @@ constexpr ControlAnchor kCompareAnchors[] = {
 constexpr DialogLayout kCompareLayout{400, 200, kCompareAnchors};
 
 constexpr MenuItemTemplate kFileItems[] = {
+    {ID_FILE_OPEN_REQUEST, "요청 열기(&O)...", "Ctrl+O"},
+    {ID_FILE_SAVE_REQUEST, "요청 저장(&S)..."},
+    {ID_FILE_INSERT_SENT, "보낸 요청 넣기(&I)"},
+    {0},
     {ID_FILE_SAVE_ANSWER, "응답 저장(&A)...", "Ctrl+S"},
     {0},
     {ID_APP_EXIT, "끝내기(&X)", "Ctrl+Q"},
@@ -202,6 +208,20 @@ constexpr StringResource kStrings[] = {
     {IDS_COMPARE_TITLE, "비교 - %1 / %2"},
     {IDS_COMPARE_LEFT_NAME, "이전 응답"},
     {IDS_COMPARE_RIGHT_NAME, "나중 응답"},
+    {IDS_INSERT_SENT, "보낸 요청 넣기(&I)"},
+    {IDS_FIT_LENGTH, "Content-Length 맞추기(&L)"},
+    {IDS_KEEP_READING, "답이 끝나도 계속 읽기"},
+    {IDS_OPEN_REQUEST, "요청 열기"},
+    {IDS_SAVE_REQUEST, "요청 저장"},
+    {IDS_REQUEST_FILE, "요청.txt"},
+    {IDS_OPEN_FAILED, "요청을 열지 못했습니다: "},
+    {IDS_OPEN_NOT_A_FILE, "일반 파일이 아닙니다"},
+    {IDS_OPEN_TOO_LARGE, "%1바이트로, 열 수 있는 %2바이트보다 큽니다"},
+    {IDS_SAVE_REQUEST_FAILED, "요청을 저장하지 못했습니다: "},
+    {IDS_FIT_NOTHING,
+     "Content-Length를 맞추지 않음: 본문 창이 머리를 읽을 수 있는 요청 하나가 아님"},
+    {IDS_FIT_DONE, "Content-Length를 본문의 길이에 맞춤"},
+    {IDS_INSERT_NOTHING, "넣을 요청 없음: 주소나 포트로 GET을 만들 수 없음"},
     // The framework's own items and buttons.
     {IDS_SYSMENU_RESTORE, "이전 크기로(&R)"},
     {IDS_SYSMENU_MOVE, "이동(&M)"},

@@ -12,6 +12,7 @@
 #include "panesetting.h"
 #include "pasteurl.h"
 #include "rawtext.h"
+#include "requestpane.h"
 #include "resource.h"
 #include "resourcescript.h"
 #include "statusline.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -124,6 +126,10 @@ const MessageMap* CQuorvinDlg::ThisMessageMap() {
         msgmap::OnQueryDragIcon<&CQuorvinDlg::OnQueryDragIcon>(),
         msgmap::OnCommand<IDC_BUTTON_GET, &CQuorvinDlg::OnBnClickedGet>(),
         msgmap::OnCommand<IDC_BUTTON_POST, &CQuorvinDlg::OnBnClickedPost>(),
+        msgmap::OnCommand<IDC_BUTTON_RAW, &CQuorvinDlg::OnBnClickedRaw>(),
+        msgmap::OnCommand<ID_FILE_OPEN_REQUEST, &CQuorvinDlg::OnFileOpenRequest>(),
+        msgmap::OnCommand<ID_FILE_SAVE_REQUEST, &CQuorvinDlg::OnFileSaveRequest>(),
+        msgmap::OnCommand<ID_FILE_INSERT_SENT, &CQuorvinDlg::OnFileInsertSent>(),
         msgmap::OnCommand<ID_FILE_SAVE_ANSWER, &CQuorvinDlg::OnFileSaveAnswer>(),
         msgmap::OnCommand<ID_APP_EXIT, &CQuorvinDlg::OnAppExit>(),
         msgmap::OnCommand<ID_VIEW_REQUEST, &CQuorvinDlg::OnViewRequest>(),
@@ -142,6 +148,7 @@ void CQuorvinDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Control(pDX, IDC_EDIT_PARAMETER, m_parameterField);
     DDX_Control(pDX, IDC_BUTTON_GET, m_getButton);
     DDX_Control(pDX, IDC_BUTTON_POST, m_postButton);
+    DDX_Control(pDX, IDC_BUTTON_RAW, m_rawButton);
     DDX_Control(pDX, IDC_CHECK_TLS, m_tlsBox);
     DDX_Control(pDX, IDC_EDIT_BODY, m_bodyPane);
     DDX_Control(pDX, IDC_EDIT_RESPONSE, m_responsePane);
@@ -162,6 +169,8 @@ bool CQuorvinDlg::OnInitDialog() {
     m_addressField->SetPasteHandler(
         [this](const std::string& line) { return FillFromPaste(line); });
     m_answerPane = new AnswerPane(*m_responsePane);
+    m_requestPane = new RequestPane(*m_bodyPane);
+    AddRequestItems();
     m_bodyPane->setAccessibleName(QString::fromStdString(AfxLoadString(IDS_BODY_NAME)));
     m_responsePane->setAccessibleName(QString::fromStdString(AfxLoadString(IDS_RESPONSE_NAME)));
     BindMenuBar();
@@ -197,6 +206,28 @@ void CQuorvinDlg::BindMenuBar() {
     }
 }
 
+void CQuorvinDlg::AddRequestItems() {
+    m_paneEdits.clear();
+    for (int id : {ID_FILE_OPEN_REQUEST, ID_FILE_INSERT_SENT}) {
+        if (QAction* item = GetMenuItem(id)) {
+            m_paneEdits.push_back(item);
+        }
+    }
+    auto addPaneItem = [this](int label, void (CQuorvinDlg::*handler)()) {
+        auto* item = new QAction(QString::fromStdString(AfxLoadString(label)), m_bodyPane);
+        QObject::connect(item, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        m_bodyPane->addAction(item);
+        m_paneEdits.push_back(item);
+    };
+    addPaneItem(IDS_INSERT_SENT, &CQuorvinDlg::OnFileInsertSent);
+    addPaneItem(IDS_FIT_LENGTH, &CQuorvinDlg::OnFitContentLength);
+    // Ctrl and either Enter key; the panes and fields leave both to the window.
+    for (Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* repeat = new QShortcut(QKeySequence(Qt::CTRL | enter), this);
+        QObject::connect(repeat, &QShortcut::activated, this, [this] { OnRepeatRequest(); });
+    }
+}
+
 void CQuorvinDlg::OnSysCommand(int id, std::intptr_t param) {
     if ((id & SC_MASK) == IDM_ABOUTBOX) {
         OnAppAbout();
@@ -227,20 +258,69 @@ QIcon CQuorvinDlg::OnQueryDragIcon() {
     return m_hIcon;
 }
 
-void CQuorvinDlg::OnBnClickedGet() {
+void CQuorvinDlg::OnRequestButton(QPushButton* button, RequestKind kind) {
     if (m_running) {
         StopRequest();
         return;
     }
-    SendRequest(1);
+    m_lastButton = button;
+    SendRequest(kind);
+}
+
+void CQuorvinDlg::OnBnClickedGet() {
+    OnRequestButton(m_getButton, RequestKind::Get);
 }
 
 void CQuorvinDlg::OnBnClickedPost() {
-    if (m_running) {
-        StopRequest();
+    OnRequestButton(m_postButton, RequestKind::Post);
+}
+
+void CQuorvinDlg::OnBnClickedRaw() {
+    OnRequestButton(m_rawButton, RequestKind::Raw);
+}
+
+void CQuorvinDlg::OnRepeatRequest() {
+    if (!m_running && m_lastButton != nullptr) {
+        m_lastButton->click();
+    }
+}
+
+void CQuorvinDlg::OnFileOpenRequest() {
+    if (!m_running && m_requestPane != nullptr) {
+        m_requestPane->Open();
+    }
+}
+
+void CQuorvinDlg::OnFileSaveRequest() {
+    if (m_requestPane != nullptr) {
+        m_requestPane->Save();
+    }
+}
+
+void CQuorvinDlg::OnFileInsertSent() {
+    if (m_running || m_requestPane == nullptr) {
         return;
     }
-    SendRequest(0);
+    std::optional<std::string> request = m_strRequest;
+    if (m_strRequest.empty()) {
+        const std::string address = ControlText(m_addressField);
+        const std::string port = ControlText(m_portField);
+        const std::string parameter = ControlText(m_parameterField);
+        const std::string body = ControlText(m_bodyPane);
+        request = ComposeRequest(true, {address, port, parameter, body});
+    }
+    if (!request) {
+        SetStatus(AfxLoadString(IDS_INSERT_NOTHING));
+        return;
+    }
+    m_requestPane->Put(*request);
+}
+
+void CQuorvinDlg::OnFitContentLength() {
+    if (m_running || m_requestPane == nullptr) {
+        return;
+    }
+    SetStatus(AfxLoadString(m_requestPane->FitLength() ? IDS_FIT_DONE : IDS_FIT_NOTHING));
 }
 
 void CQuorvinDlg::OnFileSaveAnswer() {
@@ -258,13 +338,11 @@ void CQuorvinDlg::OnAppExit() {
 }
 
 void CQuorvinDlg::OnViewRequest() {
-    CRequestViewDlg view(m_strRequest, this);
-    view.DoModal();
+    OpenView(std::make_unique<CRequestViewDlg>(m_strRequest, this));
 }
 
 void CQuorvinDlg::OnViewCertificate() {
-    CCertificateDlg view(m_certificates, this);
-    view.DoModal();
+    OpenView(std::make_unique<CCertificateDlg>(m_certificates, this));
 }
 
 void CQuorvinDlg::OnViewHistory() {
@@ -288,8 +366,8 @@ int CQuorvinDlg::SendAgain(const ExchangeRecord& record) {
     m_nPort = record.port;
     m_bTls = record.tls;
     m_strRequest = record.request;
-    m_bRaw = true;
-    m_runningButton = m_getButton;
+    m_kind = RequestKind::Raw;
+    m_runningButton = m_rawButton;
     return ExchangeAndShow();
 }
 
@@ -308,8 +386,18 @@ void CQuorvinDlg::PutIntoBody(const ExchangeRecord& record) {
 }
 
 void CQuorvinDlg::OnAppAbout() {
-    CAboutDlg about;
-    about.DoModal();
+    OpenView(std::make_unique<CAboutDlg>());
+}
+
+void CQuorvinDlg::OpenView(std::unique_ptr<CDialog> view) {
+    if (!m_running) {
+        view->DoModal();
+        return;
+    }
+    // A loop of the view's own would sit on the request's and hold up its end until the view
+    // closed: while a request runs, the view opens without one, still modal to the user.
+    m_openView = std::move(view);
+    m_openView->OpenModal();
 }
 
 void CQuorvinDlg::OnCancel() {
@@ -359,17 +447,27 @@ void CQuorvinDlg::SetRunning(bool running) {
     }
     m_runningButton->setText(running ? QString::fromStdString(AfxLoadString(IDS_STOP))
                                      : m_runningLabel);
-    QPushButton* other = m_runningButton == m_getButton ? m_postButton : m_getButton;
-    for (QWidget* control : {static_cast<QWidget*>(other), static_cast<QWidget*>(m_tlsBox)}) {
-        control->setEnabled(!running);
+    for (QWidget* control :
+         {static_cast<QWidget*>(m_getButton), static_cast<QWidget*>(m_postButton),
+          static_cast<QWidget*>(m_rawButton), static_cast<QWidget*>(m_tlsBox)}) {
+        if (control != m_runningButton) {
+            control->setEnabled(!running);
+        }
+    }
+    for (QAction* edit : m_paneEdits) {
+        edit->setEnabled(!running);
     }
 }
 
 int CQuorvinDlg::SendRequest(int isGet) {
+    return SendRequest(isGet != 0 ? RequestKind::Get : RequestKind::Post);
+}
+
+int CQuorvinDlg::SendRequest(RequestKind kind) {
     if (m_answerPane != nullptr) {
         m_answerPane->Clear();
     }
-    if (BuildRequest(isGet) == 0) {
+    if (BuildRequest(kind) == 0) {
         SetStatus(InputErrorStatusText());
         MessageBox(AfxLoadString(IDS_DATA_ERROR), {}, MB_OK | MB_ICONWARNING);
         return 0;
@@ -389,19 +487,31 @@ int CQuorvinDlg::ExchangeAndShow() {
 }
 
 int CQuorvinDlg::BuildRequest(int isGet) {
+    return BuildRequest(isGet != 0 ? RequestKind::Get : RequestKind::Post);
+}
+
+int CQuorvinDlg::BuildRequest(RequestKind kind) {
     m_strAddress = ControlText(m_addressField);
     const std::string portText = ControlText(m_portField);
     m_strParameter = ControlText(m_parameterField);
     m_strBody = ControlText(m_bodyPane);
     m_nPort = PortFromText(portText);
-    std::optional<std::string> request =
-        ComposeRequest(isGet != 0, {m_strAddress, portText, m_strParameter, m_strBody});
+    std::optional<std::string> request;
+    if (kind != RequestKind::Raw) {
+        request = ComposeRequest(kind == RequestKind::Get,
+                                 {m_strAddress, portText, m_strParameter, m_strBody});
+    } else if (!m_strAddress.empty() && m_nPort != 0 && !m_requestPane->IsEmpty()) {
+        // The pane's text as it is, Parameter unused: nothing added, removed or re-cased.
+        request = m_requestPane->Bytes();
+    }
     if (!request) {
         return 0;
     }
-    m_runningButton = isGet != 0 ? m_getButton : m_postButton;
+    m_kind = kind;
+    m_runningButton = kind == RequestKind::Get
+                          ? m_getButton
+                          : (kind == RequestKind::Post ? m_postButton : m_rawButton);
     m_bTls = m_tlsBox->isChecked();
-    m_bRaw = false;
     m_strRequest = std::move(*request);
     return 1;
 }
@@ -429,7 +539,8 @@ int CQuorvinDlg::ExchangeRequest() {
     job.port = m_nPort;
     job.request = m_record.request;
     job.tls = m_bTls;
-    job.raw = m_bRaw;
+    job.raw = m_kind == RequestKind::Raw;
+    job.keepReading = AnswerPane::KeepReadingSetting().On();
     job.buffer = m_pszResponse.get();
     job.capacity = kResponseBufferSize - 1;
     job.limits = m_limits;

@@ -16,6 +16,7 @@ class QEventLoop;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class RequestPane;
 class StatusLine;
 class TextView;
 
@@ -80,6 +81,10 @@ private:
     const std::vector<TlsCertificate>& m_chain;
 };
 
+// What a request button sends: the fixed GET or POST the fields compose, or the body pane's
+// text as the whole request.
+enum class RequestKind { Get, Post, Raw };
+
 class CQuorvinDlg : public CDialog {
 public:
     // Room for the answer, the last byte kept for the terminating zero.
@@ -93,10 +98,13 @@ public:
 
     bool OnInitDialog() override;
 
-    // 1 when an answer was shown, 0 after one of the two messages.
+    // 1 when an answer was shown, 0 after one of the two messages. isGet: 1 GET, 0 POST.
     int SendRequest(int isGet);
-    // 1 when a request was composed into m_strRequest, 0 when the inputs are unusable.
+    int SendRequest(RequestKind kind);
+    // 1 when a request was composed into m_strRequest, 0 when the inputs are unusable: for RAW,
+    // an empty address, a port that gives 0 or an empty body pane.
     int BuildRequest(int isGet);
+    int BuildRequest(RequestKind kind);
     // 1 when the request went out whole and the answer (maybe empty) is in the buffer, 0 when
     // no connection was made or the request did not go out whole. An answer sent before the
     // request went out whole, and a stop, also give 1 with what arrived. The window stays
@@ -106,13 +114,23 @@ public:
     int ShowResponse();
     // The response pane's answer, its reading and its saving; null before OnInitDialog.
     AnswerPane* ResponsePane() const { return m_answerPane; }
+    // The body pane as RAW reads it, and its request files; null before OnInitDialog.
+    RequestPane* BodyPane() const { return m_requestPane; }
 
     void OnSysCommand(int id, std::intptr_t param);
     void OnPaint();
     QIcon OnQueryDragIcon();
     void OnBnClickedGet();
     void OnBnClickedPost();
+    void OnBnClickedRaw();
+    // Ctrl+Enter: clicks the button used last, unless none was yet or a request runs.
+    void OnRepeatRequest();
     // The menu bar's commands.
+    void OnFileOpenRequest();
+    void OnFileSaveRequest();
+    // Puts the last request composed into the body pane, or before any, the GET the fields
+    // would compose.
+    void OnFileInsertSent();
     void OnFileSaveAnswer();
     // Ends the program as the close box does: a running request stops first.
     void OnAppExit();
@@ -121,6 +139,8 @@ public:
     // Opens the history window, or brings it up; it stays open beside this one.
     void OnViewHistory();
     void OnAppAbout();
+    // The body pane's own item: its one request's Content-Length set to its body's length.
+    void OnFitContentLength();
 
     // The run's exchanges, each one added as it ends; and its window, null until opened.
     ExchangeHistory& History() { return m_history; }
@@ -167,12 +187,16 @@ protected:
 private:
     // Binds the menu bar's settings and its save item to the panes'.
     void BindMenuBar();
+    // The body pane's own items, and the key that repeats a request.
+    void AddRequestItems();
+    // A request button's click: a stop while a request runs, else a request of its kind.
+    void OnRequestButton(QPushButton* button, RequestKind kind);
     // A paste into the address field that names a whole URL or host:port fills the fields it
     // names instead; true when it did. Anything else is pasted as it is.
     bool FillFromPaste(const std::string& line);
     void SetStatus(const std::string& text);
-    // While a request runs, the button that started it reads 중지, the other one and the fields
-    // take no input.
+    // While a request runs, the button that started it reads 중지, the other buttons, the fields
+    // and the items that change the body pane take no input.
     void SetRunning(bool running);
     // Handles the window's events until the worker wakes the loop.
     void RunWindowUntilDone(const ExchangeProgress& progress, QEventLoop& loop);
@@ -180,6 +204,8 @@ private:
     int RunJob(const ExchangeJob& job);
     // Exchanges the composed request and shows its answer, or the message of its failure.
     int ExchangeAndShow();
+    // Runs a view over the window, or, while a request runs, opens it into m_openView.
+    void OpenView(std::unique_ptr<CDialog> view);
 
     // The template's controls, bound by DoDataExchange; owned by the window.
     LineEdit* m_addressField = nullptr;
@@ -187,27 +213,34 @@ private:
     LineEdit* m_parameterField = nullptr;
     QPushButton* m_getButton = nullptr;
     QPushButton* m_postButton = nullptr;
+    QPushButton* m_rawButton = nullptr;
     QCheckBox* m_tlsBox = nullptr;
     QPlainTextEdit* m_bodyPane = nullptr;
     TextView* m_responsePane = nullptr;
     QLineEdit* m_statusField = nullptr;
 
-    StatusLine* m_status = nullptr;     // owned by its field
-    AnswerPane* m_answerPane = nullptr; // owned by the response pane
+    StatusLine* m_status = nullptr;       // owned by its field
+    AnswerPane* m_answerPane = nullptr;   // owned by the response pane
+    RequestPane* m_requestPane = nullptr; // owned by the body pane
+    // The menu bar's and the body pane's items that change the pane.
+    std::vector<QAction*> m_paneEdits;
     bool m_running = false;
     std::atomic<int> m_stop{0};
     ExchangeRecord m_record;
     // The button that started the running request, and the label it had.
     QPushButton* m_runningButton = nullptr;
     QString m_runningLabel;
+    // The request button clicked last, which Ctrl+Enter clicks again.
+    QPushButton* m_lastButton = nullptr;
+    RequestKind m_kind = RequestKind::Get;
     // The user declined to send to a peer whose certificate failed verification.
     bool m_declined = false;
     // The unverified certificates the user chose to send to, by "address\nport".
     std::map<std::string, std::vector<AcceptedCertificate>> m_acceptedPeers;
     // The chain of the last TLS exchange, which a plain one after it leaves for the view.
     std::vector<TlsCertificate> m_certificates;
-    // The next exchange sends m_strRequest as the user's own bytes.
-    bool m_bRaw = false;
     ExchangeHistory m_history;
     std::unique_ptr<CHistoryDlg> m_historyDlg;
+    // The last view opened while a request ran; it may outlive the request.
+    std::unique_ptr<CDialog> m_openView;
 };

@@ -41,6 +41,19 @@ constexpr int IDS_COMPARE_LEFT_NAME = 297;
 constexpr int IDS_COMPARE_RIGHT_NAME = 298;
 constexpr int IDD_HISTORY = 140;
 constexpr int IDD_COMPARE = 141;
+constexpr int IDS_INSERT_SENT = 210;
+constexpr int IDS_FIT_LENGTH = 211;
+constexpr int IDS_KEEP_READING = 212;
+constexpr int IDS_OPEN_REQUEST = 213;
+constexpr int IDS_SAVE_REQUEST = 214;
+constexpr int IDS_REQUEST_FILE = 215;
+constexpr int IDS_OPEN_FAILED = 216;
+constexpr int IDS_OPEN_NOT_A_FILE = 217;
+constexpr int IDS_OPEN_TOO_LARGE = 218;
+constexpr int IDS_SAVE_REQUEST_FAILED = 219;
+constexpr int IDS_FIT_NOTHING = 220;
+constexpr int IDS_FIT_DONE = 221;
+constexpr int IDS_INSERT_NOTHING = 222;
 constexpr int IDR_MAINFRAME = 128;
 constexpr int IDR_MAINMENU = 129;
 
@@ -65,6 +78,7 @@ constexpr int IDC_COMPARE_RIGHT = 1111;
 constexpr int IDC_COMPARE_SUMMARY = 1112;
 constexpr int IDC_COMPARE_IGNORE = 1113;
 constexpr int IDC_COMPARE_REQUESTS = 1114;
+constexpr int IDC_BUTTON_RAW = 1011;
 
 // Commands of the menu bar.
 constexpr int ID_FILE_SAVE_ANSWER = 32771;
@@ -87,6 +101,9 @@ constexpr int ID_HISTORY_CLEAR = 32827;
 // The compare window's moves.
 constexpr int ID_COMPARE_NEXT = 32830;
 constexpr int ID_COMPARE_PREVIOUS = 32831;
+constexpr int ID_FILE_OPEN_REQUEST = 32780;
+constexpr int ID_FILE_SAVE_REQUEST = 32781;
+constexpr int ID_FILE_INSERT_SENT = 32782;
 
 struct ResourceScript;
 // The program's dialogs, strings, icon and version; register it before making any window.

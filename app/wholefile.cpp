@@ -1,5 +1,6 @@
 #include "wholefile.h"
 
+#include "exchangestatus.h"
 #include "resource.h"
 #include "resourcescript.h"
 
@@ -7,10 +8,43 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <utility>
+
+namespace {
+
+std::string ErrnoText(int error) {
+    return std::generic_category().message(error);
+}
+
+std::string TooLarge(long long size, long long limit) {
+    return AfxFormatString(IDS_OPEN_TOO_LARGE, {GroupedNumber(size), GroupedNumber(limit)});
+}
+
+// Closes the descriptor on every way out.
+class FileGuard {
+public:
+    explicit FileGuard(int fd) : m_fd(fd) {}
+    ~FileGuard() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    FileGuard(const FileGuard&) = delete;
+    FileGuard& operator=(const FileGuard&) = delete;
+    int Fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+} // namespace
 
 std::string WriteWholeFile(const QString& path, std::string_view bytes) {
     // A dangling link or an unreadable folder goes on to QSaveFile, which says why.
@@ -35,5 +69,50 @@ std::string WriteWholeFile(const QString& path, std::string_view bytes) {
     if (!file.commit()) {
         return file.errorString().toStdString();
     }
+    return {};
+}
+
+std::string ReadWholeFile(const QString& path, long long limit, std::string& bytes) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer; the kind is checked on what was
+    // opened, so nothing can swap the file in between.
+    const FileGuard file(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.Fd() < 0) {
+        return ErrnoText(errno);
+    }
+    struct stat info {};
+    if (::fstat(file.Fd(), &info) != 0) {
+        return ErrnoText(errno);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return AfxLoadString(IDS_OPEN_NOT_A_FILE);
+    }
+    if (info.st_size > limit) {
+        return TooLarge(info.st_size, limit);
+    }
+    // One byte past the limit tells a file that grew since fstat.
+    std::string read(static_cast<size_t>(info.st_size) + 1, '\0');
+    size_t have = 0;
+    for (;;) {
+        if (have == read.size()) {
+            if (static_cast<long long>(have) > limit) {
+                return TooLarge(static_cast<long long>(have), limit);
+            }
+            read.resize(std::min<size_t>(read.size() * 2, static_cast<size_t>(limit) + 1));
+        }
+        const ssize_t got = ::read(file.Fd(), read.data() + have, read.size() - have);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return ErrnoText(errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        have += static_cast<size_t>(got);
+    }
+    read.resize(have);
+    bytes = std::move(read);
     return {};
 }

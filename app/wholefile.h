@@ -1,4 +1,5 @@
-// Writing a file so that it is either all there or not changed at all.
+// Files read or written whole: written so that a file is either all there or not changed at all,
+// read only when it is a regular file no larger than a limit.
 #pragma once
 
 #include <string>
@@ -12,3 +13,9 @@ class QString;
 // a device, a folder, a socket, or a link to one) is refused and left alone: renaming over it
 // would replace it. Returns an empty string on success, else why it failed.
 std::string WriteWholeFile(const QString& path, std::string_view bytes);
+
+// Reads the whole file at path into bytes. Something other than a regular file (a FIFO, whose
+// open would wait for a writer, a device, a folder) is refused, and so is a file of more than
+// limit bytes, whatever its size said when it was opened. Returns an empty string on success,
+// else why it failed; bytes is then left as it was.
+std::string ReadWholeFile(const QString& path, long long limit, std::string& bytes);

@@ -508,29 +508,48 @@ int CDialog::DoModal() {
     if (Widget() == nullptr && !Create()) {
         return -1;
     }
-    // The owner is a transient parent, not a Qt parent: this object alone owns its window.
-    QWidget* owner = Owner();
-    if (owner != nullptr && owner != this) {
-        winId();
-        if (QWindow* handle = windowHandle()) {
-            handle->setTransientParent(owner->window()->windowHandle());
-        }
-        // Centred over the owner, but kept on the owner's screen.
-        QRect frame = owner->window()->frameGeometry();
-        QPoint topLeft = frame.center() - QPoint(width() / 2, height() / 2);
-        if (QScreen* screen = owner->window()->screen()) {
-            QRect room = screen->availableGeometry();
-            topLeft.setX(std::clamp(topLeft.x(), room.left(),
-                                    std::max(room.left(), room.right() - width())));
-            topLeft.setY(std::clamp(topLeft.y(), room.top(),
-                                    std::max(room.top(), room.bottom() - height())));
-        }
-        move(topLeft);
-    }
+    PlaceOverOwner();
     setWindowModality(Qt::ApplicationModal);
     int result = exec();
     DestroyWindow();
     return result;
+}
+
+bool CDialog::OpenModal() {
+    if (Widget() == nullptr && !Create()) {
+        return false;
+    }
+    PlaceOverOwner();
+    setWindowModality(Qt::ApplicationModal);
+    // Queued: the end may come from one of the actions the window's destruction deletes.
+    connect(
+        this, &QDialog::finished, this, [this] { DestroyWindow(); },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    show();
+    return true;
+}
+
+void CDialog::PlaceOverOwner() {
+    // The owner is a transient parent, not a Qt parent: this object alone owns its window.
+    QWidget* owner = Owner();
+    if (owner == nullptr || owner == this) {
+        return;
+    }
+    winId();
+    if (QWindow* handle = windowHandle()) {
+        handle->setTransientParent(owner->window()->windowHandle());
+    }
+    // Centred over the owner, but kept on the owner's screen.
+    QRect frame = owner->window()->frameGeometry();
+    QPoint topLeft = frame.center() - QPoint(width() / 2, height() / 2);
+    if (QScreen* screen = owner->window()->screen()) {
+        QRect room = screen->availableGeometry();
+        topLeft.setX(
+            std::clamp(topLeft.x(), room.left(), std::max(room.left(), room.right() - width())));
+        topLeft.setY(
+            std::clamp(topLeft.y(), room.top(), std::max(room.top(), room.bottom() - height())));
+    }
+    move(topLeft);
 }
 
 void CDialog::EndDialog(int result) {

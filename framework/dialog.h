@@ -28,6 +28,10 @@ public:
     // Builds the window, runs it until EndDialog and destroys it; returns EndDialog's result,
     // or -1 when the template is missing.
     virtual int DoModal();
+    // Shows the window as modal to the user as DoModal does, but returns at once instead of
+    // running a loop of its own; the window is destroyed once EndDialog has ended it, the
+    // object stays the caller's. false when the template is missing.
+    bool OpenModal();
     // Builds the window from its template and initialises it, without showing it or waiting.
     // Throws MissingControl when DoDataExchange binds a control the template lacks.
     bool Create();
@@ -97,6 +101,8 @@ private:
     void MakeSizable(const DialogTemplate& dialogTemplate);
     // The window this dialog opens over, if any.
     QWidget* Owner() const;
+    // Centres the window over its owner, on the owner's screen.
+    void PlaceOverOwner();
 
     int m_templateId;
     CWnd* m_parent;

@@ -522,6 +522,10 @@ int TlsPeerCertificates(const TlsSession* session, std::vector<TlsCertificate>* 
 }
 
 int TlsSendAll(TlsSession* session, const char* data, int length, int timeoutMs) {
+    if (session != nullptr && session->handshaken && session->broken && length >= 0) {
+        errno = session->ioErrno != 0 ? session->ioErrno : EIO;
+        return -1;
+    }
     if (!Usable(session) || length < 0) {
         errno = EINVAL;
         return -1;
@@ -542,7 +546,8 @@ int TlsSendAll(TlsSession* session, const char* data, int length, int timeoutMs)
         if (events == 0) {
             session->broken = true;
             errno = session->ioErrno != 0 ? session->ioErrno : EIO;
-            return -1;
+            // What this call already sent is counted; the error comes again with the next.
+            return sent > 0 ? sent : -1;
         }
         if (WaitFor(session->socket, events, kSendRoundMs) < 0) {
             return -1;

@@ -123,8 +123,9 @@ struct TlsCertificate {
 int TlsPeerCertificates(const TlsSession* session, std::vector<TlsCertificate>* chain);
 
 // Encrypts and sends all bytes within timeoutMs (a negative time-out never expires). Result:
-// length when all went out; a smaller count when the time-out passed first; -1 on an error
-// (bytes sent before it are not reported) or before a finished handshake.
+// length when all went out; a smaller count when the time-out passed first, or when an error
+// came after some bytes of this call went out (every later call then gives -1 with that error's
+// errno); -1 on an error before any byte of this call went out, or before a finished handshake.
 int TlsSendAll(TlsSession* session, const char* data, int length, int timeoutMs);
 
 // SockWaitSent for the session's socket: results as there (1: nothing left to deliver, or the

@@ -379,20 +379,18 @@ TEST_P(StopTest, StopsAtEveryStepAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, StopTest,
-    ::testing::Values(StopCase{"Escape",
-                               [](CQuorvinDlg& window) {
-                                   QTest::keyClick(window.Widget(), Qt::Key_Escape);
-                               }},
-                      StopCase{"RunningButton",
-                               [](CQuorvinDlg& window) {
-                                   for (int id : {IDC_BUTTON_GET, IDC_BUTTON_POST}) {
-                                       auto* button =
-                                           qobject_cast<QPushButton*>(window.GetDlgItem(id));
-                                       if (button->text() == "중지") {
-                                           QTest::mouseClick(button, Qt::LeftButton);
-                                       }
-                                   }
-                               }}),
+    ::testing::Values(
+        StopCase{"Escape",
+                 [](CQuorvinDlg& window) { QTest::keyClick(window.Widget(), Qt::Key_Escape); }},
+        StopCase{"RunningButton",
+                 [](CQuorvinDlg& window) {
+                     for (int id : {IDC_BUTTON_GET, IDC_BUTTON_POST, IDC_BUTTON_RAW}) {
+                         auto* button = qobject_cast<QPushButton*>(window.GetDlgItem(id));
+                         if (button->text() == "중지") {
+                             QTest::mouseClick(button, Qt::LeftButton);
+                         }
+                     }
+                 }}),
     CaseName());
 
 // While a request runs the other button starts nothing, the fields take no typing, and the
@@ -430,6 +428,58 @@ TEST_F(ExchangeTest, PaneMenuOpenDuringARequestDoesNotHoldUpItsEnd) {
         if (QWidget* open = QApplication::activePopupWidget()) {
             open->close();
         }
+    }
+}
+
+// A view opened while a request runs holds nothing up: the request ends on a stop given with
+// the view open, and the window leaves its running state while the view stays open and modal.
+TEST_F(ExchangeTest, ViewOpenDuringARequestDoesNotHoldUpItsEnd) {
+    const struct {
+        const char* name;
+        std::function<void(CQuorvinDlg&)> open;
+    } views[] = {
+        {"about box", [](CQuorvinDlg& window) { window.SendCommand(ID_APP_ABOUT); }},
+        {"about box from the window menu",
+         [](CQuorvinDlg& window) { window.SendSysCommand(IDM_ABOUTBOX); }},
+        {"sent-request view", [](CQuorvinDlg& window) { window.SendCommand(ID_VIEW_REQUEST); }},
+        {"certificate view", [](CQuorvinDlg& window) { window.SendCommand(ID_VIEW_CERTIFICATE); }},
+    };
+    const QString getLabel = Control<QPushButton>(IDC_BUTTON_GET)->text();
+    for (const auto& view : views) {
+        SCOPED_TRACE(view.name);
+        ScriptedServer server;
+        ASSERT_TRUE(server.Ok()) << server.Why();
+        server.ReadRequest().HoldOpen(8000);
+        server.Start();
+        Fill(server.Port());
+        QWidget* opened = nullptr;
+        WhileRunning(0, [&] {
+            view.open(dialog);
+            opened = QApplication::activeModalWidget();
+            dialog.StopRequest();
+        });
+        // Should the view wait in a loop of its own, this ends it, and the case fails.
+        QObject scope;
+        QTimer::singleShot(5000, &scope, [] {
+            if (QWidget* open = QApplication::activeModalWidget()) {
+                open->close();
+            }
+        });
+        dialog.SendRequest(1);
+        EXPECT_TRUE(running);
+        if (opened == nullptr) {
+            ADD_FAILURE() << "the view had to close before the request could end";
+            continue;
+        }
+        EXPECT_EQ(QApplication::activeModalWidget(), opened);
+        EXPECT_TRUE(opened->isVisible());
+        EXPECT_EQ(dialog.IsRequestRunning(), 0);
+        EXPECT_EQ(Control<QPushButton>(IDC_BUTTON_GET)->text(), getLabel);
+        EXPECT_FALSE(Control<QLineEdit>(IDC_EDIT_ADDRESS)->isReadOnly());
+        EXPECT_TRUE(dialog.LastReport().stopped);
+        opened->close();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the view closes as before";
     }
 }
 

@@ -39,7 +39,11 @@ struct PopupRow {
 
 const PopupRow kMenus[] = {
     {"파일(&F)",
-     {{ID_FILE_SAVE_ANSWER, "응답 저장(&A)...", "Ctrl+S", false},
+     {{ID_FILE_OPEN_REQUEST, "요청 열기(&O)...", "Ctrl+O", false},
+      {ID_FILE_SAVE_REQUEST, "요청 저장(&S)...", "", false},
+      {ID_FILE_INSERT_SENT, "보낸 요청 넣기(&I)", "", false},
+      {0, nullptr, nullptr, false},
+      {ID_FILE_SAVE_ANSWER, "응답 저장(&A)...", "Ctrl+S", false},
       {0, nullptr, nullptr, false},
       {ID_APP_EXIT, "끝내기(&X)", "Ctrl+Q", false}}},
     {"보기(&V)",
@@ -97,9 +101,33 @@ TEST_F(MenuBarTest, HoldsItsMenusAndItemsInOrder) {
     }
     // Nothing to save yet; everything else can be chosen.
     EXPECT_FALSE(MenuBarItem(ID_FILE_SAVE_ANSWER)->isEnabled());
-    for (int id :
-         {ID_APP_EXIT, ID_VIEW_REQUEST, ID_VIEW_CERTIFICATE, ID_VIEW_HISTORY, ID_APP_ABOUT}) {
+    for (int id : {ID_FILE_OPEN_REQUEST, ID_FILE_SAVE_REQUEST, ID_FILE_INSERT_SENT, ID_APP_EXIT,
+                   ID_VIEW_REQUEST, ID_VIEW_CERTIFICATE, ID_VIEW_HISTORY, ID_APP_ABOUT}) {
         EXPECT_TRUE(MenuBarItem(id)->isEnabled()) << id;
+    }
+}
+
+// Alt and a letter picks one item: no two items of a menu, nor two menus, share theirs.
+TEST_F(MenuBarTest, EachMenusLettersAreItsOwn) {
+    auto letter = [](const QString& text) {
+        const qsizetype at = text.indexOf(QLatin1Char('&'));
+        return at >= 0 && at + 1 < text.size() ? text[at + 1].toUpper() : QChar();
+    };
+    QList<QChar> titleLetters;
+    for (QAction* title : Bar()->actions()) {
+        SCOPED_TRACE(title->text().toStdString());
+        EXPECT_FALSE(titleLetters.contains(letter(title->text())));
+        titleLetters << letter(title->text());
+        QList<QChar> letters;
+        for (QAction* item : title->menu()->actions()) {
+            if (item->isSeparator()) {
+                continue;
+            }
+            const QChar key = letter(item->text());
+            EXPECT_FALSE(key.isNull()) << item->text().toStdString();
+            EXPECT_FALSE(letters.contains(key)) << item->text().toStdString();
+            letters << key;
+        }
     }
 }
 
@@ -116,7 +144,7 @@ TEST_F(MenuBarTest, SitsAboveTheClientArea) {
     EXPECT_EQ(Control(IDC_EDIT_ADDRESS)->parentWidget(), dialog.ClientArea());
     const QSize menu(0, bar.height());
     EXPECT_EQ(window->size(), dialog.MapDialogRect(QRect(0, 0, 557, 516)).size() + menu);
-    EXPECT_EQ(window->minimumSize(), dialog.MapDialogRect(QRect(0, 0, 450, 160)).size() + menu);
+    EXPECT_EQ(window->minimumSize(), dialog.MapDialogRect(QRect(0, 0, 486, 160)).size() + menu);
 }
 
 // Alt and a menu's letter opens it, whichever control has focus.

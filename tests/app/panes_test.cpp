@@ -4,6 +4,7 @@
 #include "answertext.h"
 #include "casename.h"
 #include "contextmenu.h"
+#include "filechooser.h"
 #include "panesetting.h"
 #include "quorvindlg.h"
 #include "resource.h"
@@ -67,7 +68,7 @@ protected:
         ShownWindowTest::TearDown();
         PaneSetting::FixedFont().SetOn(false);
         AnswerPane::EucKrSetting().SetOn(false);
-        AnswerPane::SetFileChooser({});
+        SetFileChooser({});
     }
 
     TextView* Response() { return Control<TextView>(IDC_EDIT_RESPONSE); }
@@ -189,10 +190,11 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(PanesTest::SetUp());
         ASSERT_TRUE(folder.isValid());
-        AnswerPane::SetFileChooser([this](QWidget* parent, const QString& suggested) {
+        SetFileChooser([this](const FileQuestion& question) {
             ++asked;
-            askedBy = parent;
-            suggestion = suggested;
+            askedBy = question.parent;
+            suggestion = question.suggested;
+            EXPECT_EQ(question.use, FileUse::Save);
             return target;
         });
     }

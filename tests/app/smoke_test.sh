@@ -51,7 +51,8 @@ xdotool search --onlyvisible --name '^Quorvin$' >/dev/null ||
     { echo "window gone after stopping a request"; exit 1; }
 
 # One GET over TLS, verified against a CA made here and trusted through SSL_CERT_FILE alone:
-# Tab from GET past POST to the TLS box, Space ticks it, Shift+Tab twice back to GET.
+# Tab from GET past POST and RAW to the TLS box, Space ticks it, Shift+Tab three times back to
+# GET.
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 \
     -subj "/CN=Smoke CA" -keyout "$work/ca.key" -out "$work/ca.pem" 2>/dev/null
 openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=127.0.0.1" \
@@ -66,7 +67,7 @@ for _ in $(seq 100); do [ -s "$work/tls_port" ] && break; sleep 0.1; done
 xdotool key shift+Tab shift+Tab
 xdotool key ctrl+a
 xdotool type --delay 20 "$(cat "$work/tls_port")"
-xdotool key Tab Tab Tab Tab space shift+Tab shift+Tab Return
+xdotool key Tab Tab Tab Tab Tab space shift+Tab shift+Tab shift+Tab Return
 for _ in $(seq 150); do [ -s "$work/tls_request" ] && break; sleep 0.1; done
 if [ "$(cat "$work/tls_request" 2>/dev/null || true)" != "$expected" ]; then
     echo "TLS request differs:"; od -c "$work/tls_request" 2>/dev/null | head -20 || echo "(none)"

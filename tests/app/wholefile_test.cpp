@@ -20,7 +20,9 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -153,5 +155,88 @@ TEST(WholeFileDeviceTest, RefusesADeviceNodeAndLeavesIt) {
     // The tmpfs went with the thread's namespace; the folder outside is as it was.
     EXPECT_TRUE(QDir(mountPoint.path()).isEmpty());
 }
+
+// Every byte value and the pairs around line ends, read back as written.
+std::string EveryByte() {
+    std::string bytes;
+    for (int value = 0; value < 256; ++value) {
+        bytes += static_cast<char>(value);
+    }
+    return bytes + "\r\n\r\r\n\n\r" + std::string(3, '\0');
+}
+
+const std::string kNotReadable = "일반 파일이 아닙니다";
+
+TEST(WholeFileReadTest, ReadsBackEveryByteWritten) {
+    WithQuorvinResources resources;
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const QString path = QDir(temporary.path()).filePath("bytes.bin");
+    ASSERT_EQ(WriteWholeFile(path, EveryByte()), "");
+    std::string bytes = "before";
+    EXPECT_EQ(ReadWholeFile(path, 1 << 20, bytes), "");
+    EXPECT_TRUE(bytes == EveryByte());
+    ASSERT_EQ(WriteWholeFile(path, ""), "");
+    EXPECT_EQ(ReadWholeFile(path, 1 << 20, bytes), "");
+    EXPECT_EQ(bytes, "");
+}
+
+struct ReadCase {
+    const char* name;
+    // Makes the file in the folder and returns its path.
+    std::function<QString(const QDir& folder)> make;
+    long long limit;
+    std::string problem; // empty: read whole
+};
+
+void PrintTo(const ReadCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class WholeFileReadLimitTest : public ::testing::TestWithParam<ReadCase>,
+                               public WithQuorvinResources {
+protected:
+    QTemporaryDir temporary;
+};
+
+QString MakeSized(const QDir& folder, qint64 size) {
+    QFile file(folder.filePath("sized.bin"));
+    return file.open(QIODevice::WriteOnly) && file.resize(size) ? file.fileName() : QString();
+}
+
+// A refusal, or a file that cannot be read, leaves what the caller holds alone; a FIFO is
+// refused without waiting for a writer.
+TEST_P(WholeFileReadLimitTest, ReadsOnlyRegularFilesUpToTheLimit) {
+    const ReadCase& row = GetParam();
+    ASSERT_TRUE(temporary.isValid());
+    const QString path = row.make(QDir(temporary.path()));
+    ASSERT_FALSE(path.isEmpty());
+    std::string bytes = "as it was";
+    const std::string problem = ReadWholeFile(path, row.limit, bytes);
+    if (row.problem.empty()) {
+        EXPECT_EQ(problem, "");
+        EXPECT_EQ(bytes, std::string(static_cast<size_t>(row.limit), '\0'));
+    } else {
+        EXPECT_EQ(problem, row.problem);
+        EXPECT_EQ(bytes, "as it was");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WholeFileReadLimitTest,
+    ::testing::Values(
+        ReadCase{"AtTheLimit", [](const QDir& f) { return MakeSized(f, 4096); }, 4096, ""},
+        ReadCase{"OneByteOver", [](const QDir& f) { return MakeSized(f, 4097); }, 4096,
+                 "4,097바이트로, 열 수 있는 4,096바이트보다 큽니다"},
+        ReadCase{"SixteenMebibytesAndOne",
+                 [](const QDir& f) { return MakeSized(f, (16LL << 20) + 1); }, 16LL << 20,
+                 "16,777,217바이트로, 열 수 있는 16,777,216바이트보다 큽니다"},
+        ReadCase{"Fifo", [](const QDir& f) { return MakeFifo(f, "fifo"); }, 4096, kNotReadable},
+        ReadCase{"Folder",
+                 [](const QDir& f) { return f.mkdir("sub") ? f.filePath("sub") : QString(); }, 4096,
+                 kNotReadable},
+        ReadCase{"Missing", [](const QDir& f) { return f.filePath("gone.bin"); }, 4096,
+                 std::generic_category().message(ENOENT)}),
+    CaseName());
 
 } // namespace

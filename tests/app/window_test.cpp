@@ -62,8 +62,17 @@ TEST_F(WindowTest, BuiltFromItsTemplate) {
     EXPECT_GT(window->maximumSize().height(), window->height());
     EXPECT_EQ(Control<QPushButton>(IDC_BUTTON_GET)->text(), "GET");
     EXPECT_EQ(Control<QPushButton>(IDC_BUTTON_POST)->text(), "POST");
+    EXPECT_EQ(Control<QPushButton>(IDC_BUTTON_RAW)->text(), "RAW");
     EXPECT_FALSE(Control<QPushButton>(IDC_BUTTON_GET)->isDefault());
     EXPECT_FALSE(Control<QPushButton>(IDC_BUTTON_POST)->isDefault());
+    EXPECT_FALSE(Control<QPushButton>(IDC_BUTTON_RAW)->isDefault());
+    // RAW is POST's size, right of it.
+    const QRect post = Control(IDC_BUTTON_POST)->geometry();
+    const QRect raw = Control(IDC_BUTTON_RAW)->geometry();
+    EXPECT_EQ(raw.size(), post.size());
+    EXPECT_EQ(raw.top(), post.top());
+    EXPECT_GT(raw.left(), post.right());
+    EXPECT_LT(raw.right(), Control(IDC_CHECK_TLS)->geometry().left());
     EXPECT_EQ(Control<QLineEdit>(IDC_EDIT_ADDRESS)->accessibleName(), "Address");
     EXPECT_EQ(Control<QLineEdit>(IDC_EDIT_PORT)->accessibleName(), "Port");
     EXPECT_EQ(Control<QLineEdit>(IDC_EDIT_PARAMETER)->accessibleName(), "Parameter");
@@ -74,9 +83,9 @@ TEST_F(WindowTest, BuiltFromItsTemplate) {
 }
 
 TEST_F(WindowTest, TabWalksTheControlsInTemplateOrder) {
-    const std::vector<int> order = {IDC_EDIT_ADDRESS, IDC_EDIT_PORT,    IDC_EDIT_PARAMETER,
-                                    IDC_BUTTON_GET,   IDC_BUTTON_POST,  IDC_CHECK_TLS,
-                                    IDC_EDIT_BODY,    IDC_EDIT_RESPONSE};
+    const std::vector<int> order = {IDC_EDIT_ADDRESS, IDC_EDIT_PORT,   IDC_EDIT_PARAMETER,
+                                    IDC_BUTTON_GET,   IDC_BUTTON_POST, IDC_BUTTON_RAW,
+                                    IDC_CHECK_TLS,    IDC_EDIT_BODY,   IDC_EDIT_RESPONSE};
     dialog.GetDlgItem(IDC_EDIT_ADDRESS)->setFocus();
     std::vector<int> forward;
     for (size_t step = 0; step <= order.size(); ++step) {
@@ -323,7 +332,7 @@ private:
 TEST(WindowBindingTest, EveryControlOfTheWindowMustBeThere) {
     for (int id :
          {IDC_EDIT_ADDRESS, IDC_EDIT_PORT, IDC_EDIT_PARAMETER, IDC_BUTTON_GET, IDC_BUTTON_POST,
-          IDC_CHECK_TLS, IDC_EDIT_BODY, IDC_EDIT_RESPONSE, IDC_EDIT_STATUS}) {
+          IDC_BUTTON_RAW, IDC_CHECK_TLS, IDC_EDIT_BODY, IDC_EDIT_RESPONSE, IDC_EDIT_STATUS}) {
         SCOPED_TRACE(id);
         WithoutControl script(id);
         CQuorvinDlg dialog;

@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -362,6 +365,36 @@ TEST_F(TlsTest, SendAllStopsAtItsTimeOutWhenTheServerStopsReading) {
 
     EXPECT_GT(outcome.sent, 0);
     EXPECT_LT(outcome.sent, static_cast<int>(request.size()));
+}
+
+// The server never reads and then resets: the records already in the socket's buffers count
+// as sent, and the reset is the next call's error.
+TEST_F(TlsTest, SendAllCountsWhatWentOutBeforeAResetAndTheErrorComesNext) {
+    const TestCa::Issued& issued = TestCa::Shared().Get(TestCa::kValid);
+    TlsServer server(issued.certificateFile, issued.keyFile);
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.SetReceiveBuffer(16384).Handshake().Pause(1000).Reset();
+    server.Start();
+    const std::string request = PostRequest(kHost, Payload(64 * kMiB));
+    const int length = static_cast<int>(request.size());
+    int socket = SockConnect("127.0.0.1", server.Port(), kHandshakeMs);
+    ASSERT_GE(socket, 0);
+    TlsSession* session = TlsNew(socket, TestCa::kHost, 0);
+    ASSERT_NE(session, nullptr);
+    ASSERT_EQ(TlsHandshake(session, kHandshakeMs), 1);
+
+    const int sent = TlsSendAll(session, request.data(), length, kSendMs);
+    const int rest = length - std::max(sent, 0);
+    errno = 0;
+    const int next = TlsSendAll(session, request.data() + length - rest, rest, kSendMs);
+    const int nextError = errno;
+    TlsFree(session);
+    SockClose(socket);
+
+    EXPECT_GT(sent, 0) << "the records in the buffers before the reset were sent";
+    EXPECT_LT(sent, length);
+    EXPECT_EQ(next, -1);
+    EXPECT_TRUE(nextError == ECONNRESET || nextError == EPIPE) << std::strerror(nextError);
 }
 
 TEST_F(TlsTest, AnswerAfterMoreThanASecondOfSilenceIsNotWaitedFor) {

@@ -1,0 +1,46 @@
+// The program's part of the body pane for RAW: the pane's text read as request bytes, bytes put
+// into it as text, each put one undo step, both by the raw text language; and a request file
+// opened into it or saved from it.
+#pragma once
+
+#include <QObject>
+
+#include <string>
+#include <string_view>
+
+class QPlainTextEdit;
+enum class FileUse;
+
+class RequestPane : public QObject {
+public:
+    // A larger file is not opened: its text would be up to four times as long.
+    static constexpr long long kMostFileBytes = 16LL * 1024 * 1024;
+
+    // Owned by the pane.
+    explicit RequestPane(QPlainTextEdit& pane);
+
+    // The pane's text by the raw reading: its line breaks go as CR LF.
+    std::string Bytes() const;
+    bool IsEmpty() const;
+    // Puts the bytes, by the raw writing, in place of the pane's text as one undo step, the
+    // caret at the start.
+    void Put(std::string_view bytes);
+    // Sets the Content-Length of the one request in the pane to its body's byte length, as one
+    // undo step; false, with the pane as it was, when the pane does not hold exactly one request
+    // whose head can be read.
+    bool FitLength();
+
+    // 1 when a file's bytes are in the pane; 0 when the user chose none, or when it could not be
+    // read or is over kMostFileBytes (the message box says why) and the pane is as it was.
+    int Open();
+    // 1 when the pane's bytes went to a file, written whole; 0 when the user chose none or the
+    // writing failed (the message box says why).
+    int Save();
+
+private:
+    QString Ask(FileUse use, const QString& suggested) const;
+    // The box with the lead and why; returns 0.
+    int Warn(int lead, const std::string& problem) const;
+
+    QPlainTextEdit& m_pane;
+};
