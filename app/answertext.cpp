@@ -23,12 +23,6 @@ constexpr CodePointRange kHidden[] = {
     {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
 };
 
-bool IsHidden(char32_t point) {
-    auto after = std::upper_bound(std::begin(kHidden), std::end(kHidden), point,
-                                  [](char32_t p, const CodePointRange& r) { return p < r.first; });
-    return after != std::begin(kHidden) && point <= (after - 1)->last;
-}
-
 bool IsShownAsIs(unsigned char byte) {
     return byte == '\t' || (byte >= 0x20 && byte < 0x7F);
 }
@@ -262,7 +256,7 @@ void RenderAs(std::string_view bytes, AnswerRenderOptions options, Sink& sink) {
             sink.Byte(byte);
             ++at;
         } else if (const Decoded decoded = DecodeAt(bytes, at); decoded.length > 0) {
-            if (IsHidden(decoded.point)) {
+            if (IsHiddenCharacter(decoded.point)) {
                 sink.Escape(CodePointEscape(decoded.point).View());
             } else {
                 sink.Character(decoded.point);
@@ -287,6 +281,21 @@ void Render(std::string_view bytes, AnswerRenderOptions options, Sink& sink) {
 }
 
 } // namespace
+
+bool IsHiddenCharacter(char32_t point) {
+    auto after = std::upper_bound(std::begin(kHidden), std::end(kHidden), point,
+                                  [](char32_t p, const CodePointRange& r) { return p < r.first; });
+    return after != std::begin(kHidden) && point <= (after - 1)->last;
+}
+
+std::string HiddenCharacterEscape(char32_t point) {
+    return std::string(CodePointEscape(point).View());
+}
+
+Utf8Character ReadUtf8Character(std::string_view bytes, size_t at) {
+    const Decoded decoded = DecodeUtf8(bytes, at);
+    return {decoded.length, decoded.point};
+}
 
 RenderedAnswer RenderAnswer(std::string_view bytes, AnswerRenderOptions options) {
     RenderedAnswer out;

@@ -18,6 +18,19 @@
 // TAB stays; every other control byte, DEL and every byte outside valid UTF-8 shows as \xHH.
 std::string RenderAnswerText(std::string_view bytes);
 
+// The characters RenderAnswerText() shows as \u{XXXX}, and that escape: upper-case digits, four
+// of them, five above U+FFFF.
+bool IsHiddenCharacter(char32_t point);
+std::string HiddenCharacterEscape(char32_t point);
+
+// The well-formed UTF-8 character at bytes[at], as the renderer reads it; length 0 when none
+// starts there (an ASCII byte included).
+struct Utf8Character {
+    size_t length;
+    char32_t point;
+};
+Utf8Character ReadUtf8Character(std::string_view bytes, size_t at);
+
 // How bytes from 0x80 up are read. CP949 (EUC-KR and its extension) reads a lead byte and a
 // trail byte as one character; every byte that is not part of a pair shows as \xHH, and the
 // scan goes on at the next byte, as it does after bytes outside valid UTF-8. SevenBit reads

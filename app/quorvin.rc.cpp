@@ -222,6 +222,7 @@ constexpr StringResource kStrings[] = {
      "Content-Length를 맞추지 않음: 본문 창이 머리를 읽을 수 있는 요청 하나가 아님"},
     {IDS_FIT_DONE, "Content-Length를 본문의 길이에 맞춤"},
     {IDS_INSERT_NOTHING, "넣을 요청 없음: 주소나 포트로 GET을 만들 수 없음"},
+    {IDS_FIELD_TOO_LONG, "입력란에는 %1자까지 들어갑니다. 더 긴 텍스트는 넣지 않았습니다."},
     // The framework's own items and buttons.
     {IDS_SYSMENU_RESTORE, "이전 크기로(&R)"},
     {IDS_SYSMENU_MOVE, "이동(&M)"},

@@ -168,6 +168,12 @@ bool CQuorvinDlg::OnInitDialog() {
     m_status = new StatusLine(m_statusField);
     m_addressField->SetPasteHandler(
         [this](const std::string& line) { return FillFromPaste(line); });
+    for (LineEdit* field : {m_addressField, m_portField, m_parameterField}) {
+        field->SetOverflowHandler([this, field] {
+            MessageBox(AfxFormatString(IDS_FIELD_TOO_LONG, {GroupedNumber(field->maxLength())}), {},
+                       MB_OK | MB_ICONWARNING);
+        });
+    }
     m_answerPane = new AnswerPane(*m_responsePane);
     m_requestPane = new RequestPane(*m_bodyPane);
     AddRequestItems();

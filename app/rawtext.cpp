@@ -1,25 +1,225 @@
 #include "rawtext.h"
 
-std::string ReadRawText(std::string_view text) {
-    std::string bytes;
-    for (char c : text) {
-        if (c == '\n') {
-            bytes += '\r';
-        }
-        bytes += c;
+#include "answertext.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr size_t kMaxCodePointDigits = 6;
+constexpr char32_t kLastCodePoint = 0x10FFFF;
+// \xHH for one byte, or \u{0085} for two.
+constexpr size_t kMostCharactersPerByte = 4;
+
+// A hex digit's value, -1 for any other byte: a table, as random text mispredicts the tests.
+constexpr auto kHexValues = [] {
+    std::array<signed char, 256> values{};
+    values.fill(-1);
+    for (int digit = 0; digit < 10; ++digit) {
+        values['0' + digit] = static_cast<signed char>(digit);
     }
+    for (int digit = 0; digit < 6; ++digit) {
+        values['a' + digit] = static_cast<signed char>(10 + digit);
+        values['A' + digit] = static_cast<signed char>(10 + digit);
+    }
+    return values;
+}();
+
+int HexValue(char c) {
+    return kHexValues[static_cast<unsigned char>(c)];
+}
+
+bool IsScalarValue(char32_t point) {
+    return point <= kLastCodePoint && (point < 0xD800 || point > 0xDFFF);
+}
+
+// Writes the character at out in UTF-8; returns the end.
+char* AppendUtf8(char* out, char32_t point) {
+    if (point < 0x80) {
+        *out++ = static_cast<char>(point);
+        return out;
+    }
+    if (point < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (point >> 6));
+    } else {
+        if (point < 0x10000) {
+            *out++ = static_cast<char>(0xE0 | (point >> 12));
+        } else {
+            *out++ = static_cast<char>(0xF0 | (point >> 18));
+            *out++ = static_cast<char>(0x80 | ((point >> 12) & 0x3F));
+        }
+        *out++ = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
+    }
+    *out++ = static_cast<char>(0x80 | (point & 0x3F));
+    return out;
+}
+
+// An escape in the text: how many characters it takes, 0 when none starts at text[at], and the
+// bytes it stands for.
+struct Escape {
+    size_t length = 0;
+    char32_t value = 0;
+    bool isByte = false;
+};
+
+// At a backslash.
+Escape EscapeAt(std::string_view text, size_t at) {
+    const char* escape = text.data() + at;
+    const size_t left = text.size() - at;
+    if (left >= 4 && escape[1] == 'x') {
+        const int high = HexValue(escape[2]);
+        const int low = HexValue(escape[3]);
+        if ((high | low) < 0) {
+            return {};
+        }
+        return {4, static_cast<char32_t>(high * 16 + low), true};
+    }
+    if (left < 5 || escape[1] != 'u' || escape[2] != '{') {
+        return {};
+    }
+    char32_t point = 0;
+    size_t digits = 0;
+    for (; 3 + digits < left && digits <= kMaxCodePointDigits; ++digits) {
+        const int value = HexValue(escape[3 + digits]);
+        if (value < 0) {
+            break;
+        }
+        point = point * 16 + static_cast<char32_t>(value);
+    }
+    const bool closed = 3 + digits < left && escape[3 + digits] == '}';
+    if (!closed || digits == 0 || digits > kMaxCodePointDigits || !IsScalarValue(point)) {
+        return {};
+    }
+    return {digits + 4, point, false};
+}
+
+char* WriteByteEscape(char* out, unsigned char byte) {
+    *out++ = '\\';
+    *out++ = 'x';
+    *out++ = kHexDigits[byte >> 4];
+    *out++ = kHexDigits[byte & 0x0F];
+    return out;
+}
+
+// What the writing does with a byte, by a table: random bytes would mispredict a chain of tests.
+enum class ByteKind : unsigned char { AsIs, Backslash, Cr, Lead, Escaped };
+
+constexpr auto kByteKinds = [] {
+    std::array<ByteKind, 256> kinds{};
+    for (int byte = 0; byte < 256; ++byte) {
+        ByteKind kind = ByteKind::Escaped;
+        if (byte == '\t' || (byte >= 0x20 && byte < 0x7F)) {
+            kind = ByteKind::AsIs;
+        } else if (byte >= 0xC2 && byte <= 0xF4) {
+            // Only these begin a well-formed UTF-8 sequence.
+            kind = ByteKind::Lead;
+        }
+        kinds[static_cast<size_t>(byte)] = kind;
+    }
+    kinds['\\'] = ByteKind::Backslash;
+    kinds['\r'] = ByteKind::Cr;
+    return kinds;
+}();
+
+} // namespace
+
+std::string ReadRawText(std::string_view text) {
+    // No escape stands for more bytes than it has characters, and an LF becomes two bytes.
+    std::string bytes(text.size() + static_cast<size_t>(std::count(text.begin(), text.end(), '\n')),
+                      '\0');
+    char* out = bytes.data();
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end) {
+        if (*at != '\\' && *at != '\n') {
+            *out++ = *at++;
+        } else if (*at == '\n') {
+            *out++ = '\r';
+            *out++ = '\n';
+            ++at;
+        } else if (const Escape escape = EscapeAt(text, static_cast<size_t>(at - text.data()));
+                   escape.length > 0) {
+            out = escape.isByte ? (*out = static_cast<char>(escape.value), out + 1)
+                                : AppendUtf8(out, escape.value);
+            at += escape.length;
+        } else {
+            *out++ = *at++;
+        }
+    }
+    bytes.resize(static_cast<size_t>(out - bytes.data()));
     return bytes;
 }
 
 std::string WriteRawText(std::string_view bytes) {
-    std::string text;
-    for (size_t at = 0; at < bytes.size(); ++at) {
-        if (bytes.substr(at, 2) == "\r\n") {
-            text += '\n';
+    // Room for the longest text first, counted without branches: a byte written as it is takes
+    // one character, any other at most four.
+    size_t room = bytes.size();
+    for (char c : bytes) {
+        room += (kMostCharactersPerByte - 1) *
+                static_cast<size_t>(kByteKinds[static_cast<unsigned char>(c)] != ByteKind::AsIs);
+    }
+    std::string text(room, '\0');
+    char* const start = text.data();
+    char* out = start;
+    // Where the literal backslashes went; which of them need \x5C is known only once the text
+    // after them is written.
+    std::vector<size_t> backslashes;
+    for (size_t at = 0; at < bytes.size();) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        const ByteKind kind = kByteKinds[byte];
+        if (kind == ByteKind::AsIs) {
+            *out++ = static_cast<char>(byte);
             ++at;
+            continue;
+        }
+        if (kind == ByteKind::Backslash) {
+            backslashes.push_back(static_cast<size_t>(out - start));
+            *out++ = '\\';
+            ++at;
+            continue;
+        }
+        if (kind == ByteKind::Cr && at + 1 < bytes.size() && bytes[at + 1] == '\n') {
+            *out++ = '\n';
+            at += 2;
+            continue;
+        }
+        const Utf8Character character =
+            kind == ByteKind::Lead ? ReadUtf8Character(bytes, at) : Utf8Character{0, 0};
+        if (character.length == 0) {
+            out = WriteByteEscape(out, byte);
+            ++at;
+        } else if (IsHiddenCharacter(character.point)) {
+            const std::string escape = HiddenCharacterEscape(character.point);
+            out = std::copy(escape.begin(), escape.end(), out);
+            at += character.length;
         } else {
-            text += bytes[at];
+            out = std::copy_n(bytes.data() + at, character.length, out);
+            at += character.length;
         }
     }
-    return text;
+    text.resize(static_cast<size_t>(out - start));
+    // The reading's own test, on the text as written. Writing a later backslash as \x5C cannot
+    // change the answer for an earlier one: no escape holds a backslash after its first.
+    std::string written;
+    size_t copied = 0;
+    for (const size_t at : backslashes) {
+        if (EscapeAt(text, at).length == 0) {
+            continue;
+        }
+        if (written.empty()) {
+            written.reserve(text.size() + 3 * backslashes.size());
+        }
+        written.append(text, copied, at - copied);
+        written += "\\x5C";
+        copied = at + 1;
+    }
+    if (copied == 0) {
+        return text;
+    }
+    written.append(text, copied);
+    return written;
 }

@@ -1,13 +1,21 @@
 // The body pane's language for RAW requests: bytes written as text and read back.
 //
-// Reading (text to bytes): the text is UTF-8 and each line break is CR LF; \xHH (either case)
-// is that byte; \u{H…} (one to six hex digits naming a Unicode scalar value) is that character
-// in UTF-8; everything else, every other backslash included, goes as typed.
+// Reading (text to bytes):
+// - the text is UTF-8, and each line break (LF) is CR LF; a CR goes as it is;
+// - \xHH, two hex digits in either case, is that byte;
+// - \u{H…}, one to six hex digits in either case naming a Unicode scalar value (not a
+//   surrogate, at most 10FFFF), is that character in UTF-8;
+// - everything else goes as typed, every other backslash included: a JSON body's \n, \" and
+//   \u00e9 are no escapes here.
 //
-// Writing (bytes to text): CR LF is a line break and a tab stays; \xHH (upper case) stands for
-// other control bytes, DEL, a CR or LF outside a CR LF pair and bytes that are not UTF-8;
-// \u{XXXX} for the characters the answer pane escapes; \x5C for a backslash that would
-// otherwise begin an escape. Reading what was written gives back the same bytes.
+// Writing (bytes to text):
+// - CR LF is a line break, a tab stays, printable ASCII and UTF-8 stay as they are;
+// - \xHH, upper case, stands for the other control bytes, DEL, a CR or LF outside a CR LF pair
+//   and every byte outside valid UTF-8;
+// - \u{XXXX} stands for the characters the answer pane hides (IsHiddenCharacter);
+// - \x5C stands for a backslash that the reading would take for the start of an escape.
+//
+// Reading what was written gives back the same bytes, for any bytes.
 #pragma once
 
 #include <string>

@@ -54,6 +54,7 @@ constexpr int IDS_SAVE_REQUEST_FAILED = 219;
 constexpr int IDS_FIT_NOTHING = 220;
 constexpr int IDS_FIT_DONE = 221;
 constexpr int IDS_INSERT_NOTHING = 222;
+constexpr int IDS_FIELD_TOO_LONG = 260;
 constexpr int IDR_MAINFRAME = 128;
 constexpr int IDR_MAINMENU = 129;
 

@@ -1,6 +1,7 @@
 #include "benchreport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -11,6 +12,22 @@ double BenchReport::Percentile(std::vector<double> samples, double p) {
     std::sort(samples.begin(), samples.end());
     auto rank = static_cast<size_t>(std::lround(p * static_cast<double>(samples.size() - 1)));
     return samples[std::min(rank, samples.size() - 1)];
+}
+
+double BenchReport::MedianMs(int runs, const std::function<void()>& prepare,
+                             const std::function<void()>& step) {
+    std::vector<double> samples;
+    for (int run = 0; run <= runs; ++run) {
+        prepare();
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        const std::chrono::duration<double, std::milli> took =
+            std::chrono::steady_clock::now() - start;
+        if (run > 0) {
+            samples.push_back(took.count());
+        }
+    }
+    return Median(samples);
 }
 
 void BenchReport::Row(const std::string& figure, const std::string& value,

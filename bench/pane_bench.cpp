@@ -15,7 +15,6 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,23 +41,6 @@ void PaintBothEnds(QAbstractScrollArea* pane) {
     pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum());
     pane->horizontalScrollBar()->setValue(pane->horizontalScrollBar()->maximum());
     pane->viewport()->repaint();
-}
-
-// Median milliseconds of the timed step; prepare runs untimed before each run. One run first,
-// untimed, so that fonts and glyph caches are warm for every sample.
-double MedianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& step) {
-    std::vector<double> samples;
-    for (int run = 0; run <= runs; ++run) {
-        prepare();
-        const auto start = std::chrono::steady_clock::now();
-        step();
-        const std::chrono::duration<double, std::milli> took =
-            std::chrono::steady_clock::now() - start;
-        if (run > 0) {
-            samples.push_back(took.count());
-        }
-    }
-    return BenchReport::Median(samples);
 }
 
 // Binary answers bring characters of scripts no installed font shapes; Qt warns once per font.
@@ -131,7 +113,7 @@ int main(int argc, char** argv) {
         const AnswerEncoding encoding = row.eucKr ? AnswerEncoding::Cp949 : AnswerEncoding::Utf8;
         const std::string& answer = row.answer;
         const double targetMs = row.targetMs;
-        const double ours = MedianMs(
+        const double ours = BenchReport::MedianMs(
             kRuns,
             [&] {
                 dialog.SetDlgItemText(IDC_EDIT_RESPONSE, "");
@@ -143,7 +125,7 @@ int main(int argc, char** argv) {
                 dialog.ShowResponse();
                 PaintBothEnds(pane);
             });
-        const double theirs = MedianMs(
+        const double theirs = BenchReport::MedianMs(
             kReferenceRuns,
             [&] {
                 plain.clear();

@@ -64,6 +64,14 @@ Exchange::Exchange(const ExchangeJob& job, ExchangeReport* report, ExchangeProgr
     m_report.requestLength = static_cast<int>(job.request.size());
     m_report.limits = job.limits;
     m_report.capacity = job.capacity;
+    m_report.raw = job.raw;
+    m_report.keepReading = job.keepReading;
+    m_report.requests = ReadRequests(job.request);
+    m_cut =
+        std::make_unique<MessageCut>(MessageCut::Kind::Answers, HeadRequests(m_report.requests));
+    if (job.raw && !job.keepReading && RequestsReadable(m_report.requests)) {
+        m_answersDue = static_cast<int>(m_report.requests.messages.size());
+    }
     Enter(Stage::LookUp);
 }
 
@@ -130,6 +138,7 @@ void Exchange::Enter(Stage stage) {
 
 void Exchange::Finish(int result) {
     m_result = result;
+    m_report.answers = m_cut->Reading();
     if (m_tls != nullptr) {
         m_report.tlsStreamEnd = TlsStreamEnd(m_tls);
     }
@@ -267,7 +276,18 @@ void Exchange::Connected(const sockaddr_storage& endpoint) {
 
 void Exchange::HandshakeSlice(int waitMs) {
     if (m_tls == nullptr) {
-        m_tls = TlsNew(m_socket, m_job.host.c_str(), m_job.acceptUnverified ? 1 : 0);
+        // Raw, the request says which site and the address only where to connect.
+        std::string name = m_job.host;
+        if (m_job.raw) {
+            const std::vector<CutMessage>& requests = m_report.requests.messages;
+            const std::string host = requests.empty() || !requests.front().hasHost
+                                         ? std::string()
+                                         : HostOfHostField(requests.front().host);
+            m_report.hostFromRequest = !host.empty();
+            name = host.empty() ? m_job.host : host;
+            m_report.serverName = name;
+        }
+        m_tls = TlsNew(m_socket, name.c_str(), m_job.acceptUnverified ? 1 : 0);
         if (m_tls == nullptr) {
             // No session: OpenSSL or its trust store (SSL_CERT_FILE, say) could not be set up.
             m_report.tlsFailure = kTlsFailSetup;
@@ -476,40 +496,54 @@ bool Exchange::PastTheBuffer(int waitMs) {
 void Exchange::ReceiveSlice(int waitMs) {
     int& received = m_report.received;
     if (received >= m_job.capacity) {
-        if (!PastTheBuffer(waitMs)) {
-            return;
+        if (PastTheBuffer(waitMs)) {
+            EndReading();
         }
+        return;
+    }
+    const bool begun = received > 0;
+    const int limit = begun ? m_job.limits.silenceMs : m_job.limits.firstByteWaitMs;
+    const int left = limit - MsSince(begun ? m_lastByte : m_stageStart);
+    int closed = 0;
+    // A look at what is waiting comes before the time-out, so nothing that arrived is left.
+    char* into = m_job.buffer + received;
+    const int room = m_job.capacity - received;
+    const int wait = std::clamp(left, 0, waitMs);
+    const int count = Receive(into, room, 0, wait, &closed);
+    if (count > 0) {
+        m_lastByte = Clock::now();
+        if (!begun) {
+            m_firstByte = m_lastByte;
+        }
+        received += count;
+        if (m_progress != nullptr) {
+            m_progress->received.store(received);
+        }
+        m_cut->Feed(std::string_view(m_job.buffer, static_cast<size_t>(received)));
+        // Raw, the answers' own framing ends the reading: no wait for a close or a silence.
+        if (m_answersDue > 0 && m_cut->Reading().FinalAnswers() >= m_answersDue) {
+            m_report.end = ReadEnd::AnswersComplete;
+            EndReading();
+        }
+        return;
+    }
+    if (closed != 0) {
+        m_report.end = ReadEnd::Closed;
+    } else if (count < 0) {
+        m_report.errorCode = errno;
+        m_report.end = ReadEnd::Reset;
+    } else if (left <= waitMs) {
+        m_report.end = begun ? ReadEnd::Silent : ReadEnd::NoAnswer;
     } else {
-        const bool begun = received > 0;
-        const int limit = begun ? m_job.limits.silenceMs : m_job.limits.firstByteWaitMs;
-        const int left = limit - MsSince(begun ? m_lastByte : m_stageStart);
-        int closed = 0;
-        // A look at what is waiting comes before the time-out, so nothing that arrived is left.
-        char* into = m_job.buffer + received;
-        const int room = m_job.capacity - received;
-        const int wait = std::clamp(left, 0, waitMs);
-        const int count = Receive(into, room, 0, wait, &closed);
-        if (count > 0) {
-            m_lastByte = Clock::now();
-            if (!begun) {
-                m_firstByte = m_lastByte;
-            }
-            received += count;
-            if (m_progress != nullptr) {
-                m_progress->received.store(received);
-            }
-            return;
-        }
-        if (closed != 0) {
-            m_report.end = ReadEnd::Closed;
-        } else if (count < 0) {
-            m_report.errorCode = errno;
-            m_report.end = ReadEnd::Reset;
-        } else if (left <= waitMs) {
-            m_report.end = begun ? ReadEnd::Silent : ReadEnd::NoAnswer;
-        } else {
-            return;
-        }
+        return;
+    }
+    EndReading();
+}
+
+void Exchange::EndReading() {
+    const int received = m_report.received;
+    if (m_report.end == ReadEnd::Closed) {
+        m_cut->Finish();
     }
     if (received > 0) {
         m_report.times.firstByteMs = MsSince(m_stageStart, m_firstByte);

@@ -6,6 +6,7 @@
 
 #include "cthread.h"
 #include "ctls.h"
+#include "messagecut.h"
 
 #include <atomic>
 #include <chrono>
@@ -40,13 +41,14 @@ enum class ExchangeFailure : int {
 
 // Why the reading ended.
 enum class ReadEnd : int {
-    None,       // nothing was read (a failure before the answer, or a stop before it)
-    Closed,     // the server closed the connection
-    Silent,     // the answer began, then nothing came for the silence limit
-    NoAnswer,   // no first byte within the first-byte limit
-    BufferFull, // the buffer is full: the answer was cut there
-    Reset,      // the connection was reset, or another receive error
-    Stopped,    // the user stopped it
+    None,            // nothing was read (a failure before the answer, or a stop before it)
+    Closed,          // the server closed the connection
+    Silent,          // the answer began, then nothing came for the silence limit
+    NoAnswer,        // no first byte within the first-byte limit
+    BufferFull,      // the buffer is full: the answer was cut there
+    Reset,           // the connection was reset, or another receive error
+    Stopped,         // the user stopped it
+    AnswersComplete, // raw: every request has its complete final answer
 };
 
 // The TLS toolkit gave no session at all, which its codes leave unnamed.
@@ -134,6 +136,17 @@ struct ExchangeReport {
     int tlsStreamEnd = kTlsStreamOpen;
     // The peer's chain, leaf first, as TlsPeerCertificates gives it.
     std::vector<TlsCertificate> certificates;
+
+    // The job's raw and keepReading.
+    bool raw = false;
+    bool keepReading = false;
+    // Over TLS with raw: the name SNI and the certificate check went by, the request's Host
+    // (hostFromRequest) or the address.
+    std::string serverName;
+    bool hostFromRequest = false;
+    // The request as llhttp read it, and the answer as the cut read it while it arrived.
+    CutReading requests;
+    CutReading answers;
 };
 
 // What another thread may watch while the exchange runs.
@@ -207,11 +220,16 @@ private:
     // reading ended (cut, closed, silent or reset).
     bool PastTheBuffer(int waitMs);
     int Receive(char* into, int room, int flags, int waitMs, int* closed);
+    // The reading has ended (report.end says why).
+    void EndReading();
 
     const ExchangeJob& m_job;
     ExchangeReport& m_report;
     ExchangeProgress* m_progress;
     const std::atomic<int>* m_stop;
+    std::unique_ptr<MessageCut> m_cut;
+    // With raw: the final answers that end the reading, 0 for the usual rule alone.
+    int m_answersDue = 0;
     Stage m_stage = Stage::LookUp;
     int m_result = 0;
     int m_socket = -1;

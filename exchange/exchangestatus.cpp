@@ -1,5 +1,6 @@
 #include "exchangestatus.h"
 
+#include "cutstatus.h"
 #include "exchangetexts.h"
 
 #include <cerrno>
@@ -143,6 +144,8 @@ std::string EndText(const ExchangeReport& report) {
                    : t::kReceiveError + SystemReason(report.errorCode);
     case ReadEnd::Stopped:
         return t::kStopped;
+    case ReadEnd::AnswersComplete:
+        return t::kAnswersComplete;
     case ReadEnd::None:
         break;
     }
@@ -191,6 +194,9 @@ std::string ExchangeStatusText(const ExchangeReport& report) {
                     (t::kEarlyAnswerBefore + Part(report.sent, report.requestLength)) +
                     t::kEarlyAnswerAfter;
         }
+        for (const std::string& part : CutStatusParts(report)) {
+            text += t::kSeparator + part;
+        }
     }
     if (!report.endpoint.empty()) {
         text += t::kSeparator + report.endpoint;
@@ -198,6 +204,10 @@ std::string ExchangeStatusText(const ExchangeReport& report) {
     if (report.tls && !report.tlsInfo.version.empty() &&
         report.failure != ExchangeFailure::Unverified) {
         text += t::kSeparator + TlsText(report);
+    }
+    const std::string serverName = ServerNameText(report);
+    if (!serverName.empty()) {
+        text += t::kSeparator + serverName;
     }
     std::string times = TimesText(report.times);
     if (!times.empty()) {

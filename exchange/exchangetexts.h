@@ -63,11 +63,61 @@ inline constexpr char kBufferFullAfter[] = " 한도, 응답이 잘림)";
 inline constexpr char kReset[] = "연결이 재설정됨";
 inline constexpr char kReceiveError[] = "수신 오류: ";
 inline constexpr char kStopped[] = "사용자가 중지함";
+inline constexpr char kAnswersComplete[] = "답이 모두 끝남";
 
 // The rest of the line.
 inline constexpr char kReceived[] = " 수신";
 inline constexpr char kEarlyAnswerBefore[] = "요청은 일부만 전송됨 (";
 inline constexpr char kEarlyAnswerAfter[] = "), 서버가 먼저 응답함";
+
+// Each answer as the cut read it: its status code and how its end is known.
+inline constexpr char kAnswers[] = "답 ";
+inline constexpr char kFramingOpen[] = " (";
+inline constexpr char kFramingLength[] = "Content-Length ";
+inline constexpr char kFramingChunked[] = "chunked";
+inline constexpr char kFramingClose[] = "닫힐 때까지";
+inline constexpr char kFramingHeadOnly[] = "머리만";
+
+// The verdicts on the answers.
+inline constexpr char kCutLengthOf[] = "Content-Length ";
+inline constexpr char kCutLengthAt[] = " 중 ";
+inline constexpr char kCutChunkedAt[] = "chunked 본문 ";
+inline constexpr char kCutClosed[] = "에서 닫힘";
+inline constexpr char kCutStopped[] = "에서 끊김";
+inline constexpr char kCutHead[] = "답의 머리가 끝나기 전";
+inline constexpr char kCutUntilClose[] = "닫히기 전";
+inline constexpr char kAfterAnswersBefore[] = "답 뒤에 ";
+inline constexpr char kAfterAnswersAfter[] = " 더";
+inline constexpr char kNotHttp[] = "답을 HTTP/1.x로 읽지 못함";
+inline constexpr char kStuckBefore[] = "바이트 다음부터 HTTP로 읽지 못함 (llhttp: ";
+inline constexpr char kNthAnswer[] = "번째 답: ";
+inline constexpr char kTheAnswer[] = "답: ";
+
+// Framing that two parsers could read differently.
+inline constexpr char kOddLengthAndEncoding[] = "Content-Length와 Transfer-Encoding이 함께 있음";
+inline constexpr char kOddTwoLengths[] = "Content-Length가 둘이고 서로 다름";
+inline constexpr char kOddSameLengthTwice[] = "같은 Content-Length가 두 번";
+inline constexpr char kOddBareLf[] = "머리에 CR 없는 LF";
+inline constexpr char kOddBareCr[] = "머리에 LF 없는 CR";
+inline constexpr char kOddSpaceBeforeColon[] = "필드 이름과 콜론 사이에 공백";
+inline constexpr char kOddObsFold[] = "여러 줄로 접힌 필드 값 (obs-fold)";
+
+// A raw request's own problems.
+inline constexpr char kRequestUnreadable[] =
+    "요청을 HTTP로 읽지 못해 닫히거나 조용해질 때까지 읽음 (llhttp: ";
+inline constexpr char kTheRequest[] = "요청: ";
+inline constexpr char kNthRequest[] = "번째 요청: ";
+inline constexpr char kRequestNoHost[] = "HTTP/1.1인데 Host 없음";
+inline constexpr char kRequestNoEmptyLine[] = "머리에 빈 줄이 없음";
+inline constexpr char kRequestShortBefore[] = "Content-Length ";
+inline constexpr char kRequestShortMiddle[] = "인데 본문은 ";
+inline constexpr char kRequestLongMiddle[] = "보다 본문이 ";
+inline constexpr char kRequestLongAfter[] = " 더 김";
+inline constexpr char kKeptReading[] = "답이 끝나도 계속 읽음";
+
+// The name a raw request over TLS went by.
+inline constexpr char kServerName[] = "TLS 이름 ";
+inline constexpr char kServerNameFromHost[] = " (Host에서)";
 
 // The times of the steps.
 inline constexpr char kTimeLookup[] = "조회";

@@ -1,5 +1,418 @@
 #include "messagecut.h"
 
-std::optional<std::string> FitContentLength(std::string_view /*request*/) {
-    return std::nullopt;
+#include <llhttp.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
+namespace {
+
+// A pause in a callback makes llhttp say where it stopped, which is how the events learn their
+// offsets: a message begins there, its head or the message ends there.
+enum class Event { None, Begin, HeadEnd, Complete };
+
+bool SameName(std::string_view name, std::string_view lower) {
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) {
+        name.remove_suffix(1);
+    }
+    return name.size() == lower.size() &&
+           std::equal(name.begin(), name.end(), lower.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// Bare line ends in a head's bytes, which llhttp reads without a word.
+unsigned LineEndOddities(std::string_view head) {
+    unsigned odd = 0;
+    for (size_t i = 0; i < head.size(); ++i) {
+        if (head[i] == '\n' && (i == 0 || head[i - 1] != '\r')) {
+            odd |= kOddBareLf;
+        } else if (head[i] == '\r' && (i + 1 == head.size() || head[i + 1] != '\n')) {
+            odd |= kOddBareCr;
+        }
+    }
+    return odd;
+}
+
+} // namespace
+
+struct MessageCut::Reader {
+    llhttp_t parser{};
+    llhttp_settings_t settings{};
+    MessageCut* owner = nullptr;
+    MessageCut::Kind kind = MessageCut::Kind::Answers;
+    std::vector<bool> heads;
+    const char* base = nullptr;
+    Event event = Event::None;
+    // Finish has no position to give: the events it raises end at the stream's end.
+    bool finishing = false;
+    // The field being read: its name, its value and where the value's last piece ended.
+    std::string field;
+    std::string value;
+    int valueAt = -1;
+    int valueEnd = -1;
+    bool encoding = false;
+    // llhttp stopped at a second Content-Length before its value: the value is taken from the
+    // bytes once its line is whole.
+    bool secondLengthDue = false;
+    // llhttp stopped just after a CR: a bare CR unless an LF follows.
+    bool crBeforeStuck = false;
+
+    static Reader& Of(llhttp_t* parser) { return *static_cast<Reader*>(parser->data); }
+    CutMessage& Current() { return owner->m_reading.messages.back(); }
+    int Offset(const char* at) const { return static_cast<int>(at - base); }
+
+    int Pause(Event what) {
+        if (finishing) {
+            Apply(what, owner->m_reading.read);
+            return 0;
+        }
+        event = what;
+        return HPE_PAUSED;
+    }
+
+    void Apply(Event what, int at);
+    void HeadComplete(int at);
+    void FieldComplete();
+    void TakeSecondLength(std::string_view stream);
+
+    static int OnBegin(llhttp_t* parser) {
+        Reader& reader = Of(parser);
+        reader.owner->m_reading.messages.emplace_back();
+        reader.encoding = false;
+        return reader.Pause(Event::Begin);
+    }
+    static int OnField(llhttp_t* parser, const char* at, size_t length) {
+        Of(parser).field.append(at, length);
+        return 0;
+    }
+    static int OnFieldComplete(llhttp_t* parser) {
+        Reader& reader = Of(parser);
+        if (!reader.field.empty() && (reader.field.back() == ' ' || reader.field.back() == '\t')) {
+            reader.Current().oddities |= kOddSpaceBeforeColon;
+        }
+        return 0;
+    }
+    static int OnValue(llhttp_t* parser, const char* at, size_t length) {
+        Reader& reader = Of(parser);
+        const int offset = reader.Offset(at);
+        // A piece that does not go on where the last one ended follows a line break.
+        if (reader.valueEnd >= 0 && offset != reader.valueEnd) {
+            reader.Current().oddities |= kOddObsFold;
+        }
+        if (reader.valueAt < 0) {
+            reader.valueAt = offset;
+        }
+        reader.valueEnd = offset + static_cast<int>(length);
+        reader.value.append(at, length);
+        return 0;
+    }
+    static int OnValueComplete(llhttp_t* parser) {
+        Of(parser).FieldComplete();
+        return 0;
+    }
+    static int OnHeadersComplete(llhttp_t* parser) {
+        Reader& reader = Of(parser);
+        CutMessage& message = reader.Current();
+        message.status = reader.kind == MessageCut::Kind::Answers ? parser->status_code : 0;
+        if (reader.kind == MessageCut::Kind::Answers) {
+            // The answer to a HEAD, a 1xx, 204 and 304 end at their head whatever their fields
+            // say.
+            const int final = reader.owner->m_reading.FinalAnswers();
+            const bool head = final < static_cast<int>(reader.heads.size()) &&
+                              reader.heads[static_cast<size_t>(final)];
+            if (head || message.Interim() || message.status == 204 || message.status == 304) {
+                parser->flags |= F_SKIPBODY;
+            }
+        }
+        return reader.Pause(Event::HeadEnd);
+    }
+    static int OnBody(llhttp_t* parser, const char* /*at*/, size_t length) {
+        Of(parser).Current().bodyRead += static_cast<long long>(length);
+        return 0;
+    }
+    static int OnComplete(llhttp_t* parser) { return Of(parser).Pause(Event::Complete); }
+};
+
+void MessageCut::Reader::FieldComplete() {
+    CutMessage& message = Current();
+    const std::string_view written = Trimmed(value);
+    if (SameName(field, "content-length")) {
+        if (message.lengths.empty()) {
+            message.lengthAt = valueAt;
+            message.lengthSize = valueAt < 0 ? 0 : valueEnd - valueAt;
+        }
+        message.lengths.emplace_back(written);
+    } else if (SameName(field, "host") && !message.hasHost) {
+        message.hasHost = true;
+        message.host = std::string(written);
+    } else if (SameName(field, "transfer-encoding")) {
+        encoding = true;
+    }
+    field.clear();
+    value.clear();
+    valueAt = -1;
+    valueEnd = -1;
+}
+
+void MessageCut::Reader::HeadComplete(int at) {
+    CutMessage& message = Current();
+    message.headEnd = at;
+    message.versionMinor = parser.http_minor;
+    if (kind == MessageCut::Kind::Requests) {
+        message.method = llhttp_method_name(static_cast<llhttp_method_t>(parser.method));
+    }
+    message.oddities |= LineEndOddities(
+        std::string_view(base + message.begin, static_cast<size_t>(at - message.begin)));
+    const bool hasLength = (parser.flags & F_CONTENT_LENGTH) != 0;
+    if (hasLength) {
+        message.length = static_cast<long long>(parser.content_length);
+    }
+    if (hasLength && encoding) {
+        message.oddities |= kOddLengthAndEncoding;
+    }
+    if ((parser.flags & F_SKIPBODY) != 0) {
+        message.bodyEnd = BodyEnd::HeadOnly;
+    } else if ((parser.flags & F_CHUNKED) != 0) {
+        message.bodyEnd = BodyEnd::Chunked;
+    } else if (hasLength) {
+        message.bodyEnd = message.length > 0 || kind == MessageCut::Kind::Answers
+                              ? BodyEnd::ContentLength
+                              : BodyEnd::HeadOnly;
+    } else {
+        message.bodyEnd =
+            llhttp_message_needs_eof(&parser) != 0 ? BodyEnd::Close : BodyEnd::HeadOnly;
+    }
+}
+
+void MessageCut::Reader::Apply(Event what, int at) {
+    CutMessage& message = Current();
+    switch (what) {
+    case Event::Begin:
+        message.begin = at;
+        break;
+    case Event::HeadEnd:
+        HeadComplete(at);
+        break;
+    case Event::Complete:
+        message.complete = true;
+        message.end = at;
+        break;
+    case Event::None:
+        break;
+    }
+}
+
+// llhttp refuses a second Content-Length as soon as its name is read; its value, up to the
+// line's end, tells a contradiction from a repetition.
+void MessageCut::Reader::TakeSecondLength(std::string_view stream) {
+    CutReading& reading = owner->m_reading;
+    const size_t from = static_cast<size_t>(reading.stuckAt);
+    const size_t lineEnd = stream.find_first_of("\r\n", from);
+    if (lineEnd == std::string_view::npos && !reading.finished) {
+        return;
+    }
+    secondLengthDue = false;
+    const std::string_view second = Trimmed(stream.substr(
+        from, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - from));
+    CutMessage& message = Current();
+    const bool same = !message.lengths.empty() && message.lengths.front() == second;
+    message.lengths.emplace_back(second);
+    message.oddities |= same ? kOddSameLengthTwice : kOddTwoLengths;
+}
+
+MessageCut::MessageCut(Kind kind, std::vector<bool> heads) : m_reader(std::make_unique<Reader>()) {
+    Reader& reader = *m_reader;
+    reader.owner = this;
+    reader.kind = kind;
+    reader.heads = std::move(heads);
+    llhttp_settings_init(&reader.settings);
+    reader.settings.on_message_begin = Reader::OnBegin;
+    reader.settings.on_header_field = Reader::OnField;
+    reader.settings.on_header_field_complete = Reader::OnFieldComplete;
+    reader.settings.on_header_value = Reader::OnValue;
+    reader.settings.on_header_value_complete = Reader::OnValueComplete;
+    reader.settings.on_headers_complete = Reader::OnHeadersComplete;
+    reader.settings.on_body = Reader::OnBody;
+    reader.settings.on_message_complete = Reader::OnComplete;
+    llhttp_init(&reader.parser, kind == Kind::Requests ? HTTP_REQUEST : HTTP_RESPONSE,
+                &reader.settings);
+    reader.parser.data = &reader;
+    // A tester wants to see what the server sent, so llhttp reads on where it would refuse:
+    // odd field values, Content-Length beside Transfer-Encoding, messages after a close.
+    llhttp_set_lenient_headers(&reader.parser, 1);
+    llhttp_set_lenient_chunked_length(&reader.parser, 1);
+    llhttp_set_lenient_keep_alive(&reader.parser, 1);
+    llhttp_set_lenient_transfer_encoding(&reader.parser, 1);
+}
+
+MessageCut::~MessageCut() = default;
+
+void MessageCut::Execute(const char* base, const char* from, const char* to) {
+    Reader& reader = *m_reader;
+    reader.base = base;
+    const char* at = from;
+    // Each turn either ends the bytes or passes one event, of which a message has three.
+    while (true) {
+        reader.event = Event::None;
+        const llhttp_errno_t result =
+            llhttp_execute(&reader.parser, at, static_cast<size_t>(to - at));
+        if (result == HPE_OK) {
+            return;
+        }
+        const char* stop = llhttp_get_error_pos(&reader.parser);
+        if (result == HPE_PAUSED && reader.event != Event::None) {
+            reader.Apply(reader.event, reader.Offset(stop));
+            llhttp_resume(&reader.parser);
+            at = stop;
+            continue;
+        }
+        m_reading.stuck = true;
+        m_reading.stuckAt = stop != nullptr ? reader.Offset(stop) : static_cast<int>(to - base);
+        m_reading.why =
+            result == HPE_PAUSED_UPGRADE ? "Upgrade" : llhttp_get_error_reason(&reader.parser);
+        // llhttp refuses a CR without its LF even leniently: the CR stands just before, and
+        // the byte after it may be still to come.
+        reader.crBeforeStuck = !m_reading.messages.empty() && m_reading.stuckAt > 0 &&
+                               base[m_reading.stuckAt - 1] == '\r';
+        reader.secondLengthDue = result == HPE_UNEXPECTED_CONTENT_LENGTH;
+        return;
+    }
+}
+
+void MessageCut::Feed(std::string_view stream) {
+    if (static_cast<int>(stream.size()) <= m_reading.read || m_reading.finished) {
+        return;
+    }
+    const int from = m_reading.read;
+    m_reading.read = static_cast<int>(stream.size());
+    if (!m_reading.stuck) {
+        Execute(stream.data(), stream.data() + from, stream.data() + stream.size());
+    }
+    if (m_reader->secondLengthDue) {
+        m_reader->TakeSecondLength(stream);
+    }
+    if (m_reader->crBeforeStuck && stream.size() > static_cast<size_t>(m_reading.stuckAt)) {
+        m_reader->crBeforeStuck = false;
+        if (stream[static_cast<size_t>(m_reading.stuckAt)] != '\n') {
+            m_reading.messages.back().oddities |= kOddBareCr;
+        }
+    }
+}
+
+void MessageCut::Finish() {
+    if (m_reading.finished) {
+        return;
+    }
+    m_reading.finished = true;
+    if (m_reader->secondLengthDue) {
+        // Fed bytes stay the caller's, so only what is known is kept.
+        m_reader->secondLengthDue = false;
+        CutMessage& message = m_reading.messages.back();
+        message.oddities |= kOddTwoLengths;
+    }
+    if (m_reader->crBeforeStuck) {
+        m_reader->crBeforeStuck = false;
+        m_reading.messages.back().oddities |= kOddBareCr;
+    }
+    if (m_reading.stuck) {
+        return;
+    }
+    m_reader->finishing = true;
+    if (llhttp_finish(&m_reader->parser) != HPE_OK) {
+        m_reading.why = llhttp_get_error_reason(&m_reader->parser);
+    }
+    m_reader->finishing = false;
+}
+
+int CutReading::FinalAnswers() const {
+    return static_cast<int>(std::count_if(messages.begin(), messages.end(), [](const auto& m) {
+        return m.complete && !m.Interim();
+    }));
+}
+
+int CutReading::CompleteEnd() const {
+    for (auto m = messages.rbegin(); m != messages.rend(); ++m) {
+        if (m->complete) {
+            return m->end;
+        }
+    }
+    return 0;
+}
+
+const CutMessage* CutReading::Unfinished() const {
+    return messages.empty() || messages.back().complete ? nullptr : &messages.back();
+}
+
+CutReading ReadRequests(std::string_view request) {
+    MessageCut cut(MessageCut::Kind::Requests);
+    cut.Feed(request);
+    cut.Finish();
+    return cut.Reading();
+}
+
+std::vector<bool> HeadRequests(const CutReading& requests) {
+    std::vector<bool> heads;
+    for (const CutMessage& message : requests.messages) {
+        heads.push_back(message.method == "HEAD");
+    }
+    return heads;
+}
+
+bool RequestsReadable(const CutReading& requests) {
+    return !requests.stuck && !requests.messages.empty() && requests.Unfinished() == nullptr;
+}
+
+std::string HostOfHostField(std::string_view value) {
+    value = Trimmed(value);
+    if (!value.empty() && value.front() == '[') {
+        const size_t close = value.find(']');
+        return close == std::string_view::npos ? std::string()
+                                               : std::string(value.substr(1, close - 1));
+    }
+    // A colon ends the host only when one stands alone: more is an IPv6 literal written bare.
+    const size_t colon = value.find(':');
+    if (colon != std::string_view::npos && value.find(':', colon + 1) == std::string_view::npos) {
+        value = value.substr(0, colon);
+    }
+    return std::string(value);
+}
+
+std::optional<std::string> FitContentLength(std::string_view request) {
+    const CutReading reading = ReadRequests(request);
+    if (reading.messages.empty()) {
+        return std::nullopt;
+    }
+    const CutMessage& first = reading.messages.front();
+    // Two whole requests are not one to fit, and a chunked body has no length to set.
+    const bool second = reading.messages.size() > 1 && reading.messages[1].complete;
+    if (first.headEnd < 0 || second || first.bodyEnd == BodyEnd::Chunked) {
+        return std::nullopt;
+    }
+    const std::string length = std::to_string(request.size() - static_cast<size_t>(first.headEnd));
+    std::string fitted(request);
+    if (first.lengthAt >= 0) {
+        fitted.replace(static_cast<size_t>(first.lengthAt), static_cast<size_t>(first.lengthSize),
+                       length);
+    } else if (!first.lengths.empty()) {
+        return std::nullopt;
+    } else {
+        // Before the empty line that ends the head.
+        const size_t blank = request.substr(0, static_cast<size_t>(first.headEnd)).ends_with("\r\n")
+                                 ? static_cast<size_t>(first.headEnd) - 2
+                                 : static_cast<size_t>(first.headEnd) - 1;
+        fitted.insert(blank, "Content-Length: " + length + "\r\n");
+    }
+    return fitted;
 }

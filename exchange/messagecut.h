@@ -1,9 +1,119 @@
 // HTTP/1.x messages read with llhttp: a raw request's own, and where each answer ends.
+//
+// llhttp reads with its lenient settings, so that a tester sees what a server really sent; what
+// two parsers could read differently is noted on the message (its oddities), not refused. The
+// offsets are into the bytes as fed, from the first byte on.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// How a message's end is known.
+enum class BodyEnd : int {
+    HeadOnly,      // no body: a HEAD's answer, 1xx, 204, 304, or a request without one
+    ContentLength, // its Content-Length
+    Chunked,       // the last chunk and its trailers
+    Close,         // the close of the connection
+};
+
+// Framing that two parsers could read differently.
+enum MessageOddity : unsigned {
+    kOddLengthAndEncoding = 1u << 0, // both Content-Length and Transfer-Encoding
+    kOddTwoLengths = 1u << 1,        // two Content-Lengths that differ
+    kOddSameLengthTwice = 1u << 2,   // the same Content-Length twice
+    kOddBareLf = 1u << 3,            // a line of the head ends in LF alone
+    kOddBareCr = 1u << 4,            // a CR in the head not followed by LF
+    kOddSpaceBeforeColon = 1u << 5,  // white space between a field's name and its colon
+    kOddObsFold = 1u << 6,           // a field value folded onto the next line
+};
+
+struct CutMessage {
+    int begin = 0;
+    int headEnd = -1; // past the head's empty line, -1 until the head is whole
+    int end = -1;     // past the message's last byte, -1 until it is complete
+    bool complete = false;
+    int status = 0;        // an answer's status code
+    std::string method;    // a request's method, "GET"
+    int versionMinor = -1; // HTTP/1.x's x, once the head is whole
+    BodyEnd bodyEnd = BodyEnd::HeadOnly;
+    long long length = -1;  // the Content-Length llhttp took, -1 without one
+    long long bodyRead = 0; // body bytes read (the chunks' data for chunked)
+    unsigned oddities = 0;
+    // Each Content-Length as written, in order.
+    std::vector<std::string> lengths;
+    // Where the Content-Length llhttp took has its value, -1 without one.
+    int lengthAt = -1;
+    int lengthSize = 0;
+    // The first Host field's value, and whether there was one.
+    bool hasHost = false;
+    std::string host;
+
+    bool Interim() const { return status >= 100 && status < 200; }
+};
+
+// What llhttp read of a stream of messages.
+struct CutReading {
+    std::vector<CutMessage> messages;
+    // llhttp stopped on bytes it could not read (or an upgrade to another protocol): where, and
+    // llhttp's reason, which also says why a stream ended in the middle of a message.
+    bool stuck = false;
+    int stuckAt = -1;
+    std::string why;
+    // The stream's end was fed (Finish).
+    bool finished = false;
+    int read = 0; // bytes fed
+
+    // Complete answers that are not interim.
+    int FinalAnswers() const;
+    // Past the last complete message, 0 when none is complete.
+    int CompleteEnd() const;
+    // The message still being read when the stream ended or stopped, null when none.
+    const CutMessage* Unfinished() const;
+};
+
+// Cuts a growing stream of requests or answers into messages as its bytes arrive. Feed it the
+// whole stream so far each time: it reads on from where it stopped.
+class MessageCut {
+public:
+    enum class Kind { Requests, Answers };
+
+    // For answers, heads[i] says whether the i-th request is HEAD, so that its answer ends at
+    // the head; 1xx, 204 and 304 always do.
+    explicit MessageCut(Kind kind, std::vector<bool> heads = {});
+    ~MessageCut();
+    MessageCut(const MessageCut&) = delete;
+    MessageCut& operator=(const MessageCut&) = delete;
+
+    // The stream so far; bytes already fed must be unchanged.
+    void Feed(std::string_view stream);
+    // The stream ended with a close: a body read until the close is complete, a message still
+    // short of its length is cut short.
+    void Finish();
+    const CutReading& Reading() const { return m_reading; }
+
+private:
+    struct Reader;
+    void Execute(const char* base, const char* from, const char* to);
+
+    CutReading m_reading;
+    std::unique_ptr<Reader> m_reader;
+};
+
+// The requests of a raw request's bytes, read whole.
+CutReading ReadRequests(std::string_view request);
+
+// The requests' methods, true for each HEAD.
+std::vector<bool> HeadRequests(const CutReading& requests);
+
+// Whether the exchange can count on the requests: llhttp read every byte into complete ones.
+bool RequestsReadable(const CutReading& requests);
+
+// The host of a Host field's value: without its port, an IPv6 literal without its brackets;
+// empty when there is none.
+std::string HostOfHostField(std::string_view value);
 
 // The request with its Content-Length set to its body's byte length, or nothing when the bytes
 // do not hold exactly one request whose head can be read.

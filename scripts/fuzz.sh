@@ -13,8 +13,11 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 # Executions per target: the pasted-URL reader runs about 140000 a second, so a million take
-# some 7 s; the request composing is as quick.
-declare -A runs=([fuzz_answertext]=100000 [fuzz_pasteurl]=1000000 [fuzz_request]=1000000)
+# some 7 s; the request composing is as quick. The raw text's round trip runs about 6000 a
+# second on a busy machine and the message cut about 7500, so their 200000 take some 30 s each.
+declare -A runs=([fuzz_answertext]=100000 [fuzz_messagecut]=200000 [fuzz_pasteurl]=1000000
+    [fuzz_rawtext]=200000
+    [fuzz_request]=1000000)
 
 extra=()
 long=false
@@ -45,7 +48,7 @@ export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 
 out=build/fuzz
 mkdir -p "$out/artifacts"
-for target in fuzz_answertext fuzz_pasteurl fuzz_request; do
+for target in fuzz_answertext fuzz_messagecut fuzz_pasteurl fuzz_rawtext fuzz_request; do
     echo "=== $target ==="
     if $bounded; then
         bound=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Makes docs/screenshot.png from the real program on Xvfb: a GET typed by keyboard to a loopback
-# server, then the fixed-width font switched on from the menu bar, as a user would.
+# Makes docs/screenshot.png and docs/screenshot-raw.png from the real program on Xvfb: a GET, and
+# a RAW POST of JSON to a virtual host, each typed by keyboard to a loopback server, then the
+# fixed-width font switched on from the menu bar, as a user would.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -31,3 +32,35 @@ build/default/tests/app/grab_window "$window" "$root/docs/screenshot.png"
 xdotool key ctrl+q
 wait "$app" || { echo "quorvin failed"; cat "$work/app.log"; exit 1; }
 echo "docs/screenshot.png: $(file -b "$root/docs/screenshot.png" 2>/dev/null || echo written)"
+
+# RAW: the request typed into the body pane line by line, Host naming a site that 127.0.0.1
+# serves; the server reads the body by its Content-Length and answers 201.
+json='{"id":7,"name":"가방"}'
+printf 'HTTP/1.1 201 Created\r\nContent-Type: application/json\r\nContent-Length: %d\r\nConnection: close\r\n\r\n%s' \
+    "$(printf '%s' "$json" | wc -c)" "$json" >"$work/raw_answer"
+rm -f "$work/port"
+timeout 60 python3 tests/app/smoke_server.py "$work/port" "$work/raw_request" "$work/raw_answer" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
+[ -s "$work/port" ] || { echo "the loopback server did not start"; exit 1; }
+start_quorvin build/default/app/quorvin "$(cat "$work/port")" "/"
+# From GET past POST, RAW and TLS into the body pane.
+xdotool key Tab Tab Tab Tab
+body='{"name":"가방","price":1200}'
+for line in 'POST /api/items HTTP/1.1' 'Host: shop.test' 'Content-Type: application/json' \
+    "Content-Length: $(printf '%s' "$body" | wc -c)" ''; do
+    xdotool type --delay 20 "$line"
+    xdotool key Return
+done
+xdotool type --delay 20 "$body"
+# Back past TLS to RAW, which Enter clicks.
+xdotool key shift+Tab shift+Tab Return
+sleep 1.5
+xdotool key alt+v
+sleep 0.5
+xdotool key f
+sleep 1
+build/default/tests/app/grab_window "$window" "$root/docs/screenshot-raw.png"
+xdotool key ctrl+q
+wait "$app" || { echo "quorvin failed"; cat "$work/app.log"; exit 1; }
+echo "docs/screenshot-raw.png: $(file -b "$root/docs/screenshot-raw.png" 2>/dev/null || echo written)"

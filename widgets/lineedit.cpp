@@ -22,7 +22,10 @@ bool IsPasteItem(const QAction& action) {
 
 } // namespace
 
-LineEdit::LineEdit(const QString& text, QWidget* parent) : QLineEdit(text, parent) {}
+LineEdit::LineEdit(const QString& text, QWidget* parent) : QLineEdit(parent) {
+    setMaxLength(kMaxLength);
+    setText(text);
+}
 
 QString LineEdit::FirstLine(const QString& text) {
     const auto end =
@@ -34,22 +37,38 @@ bool LineEdit::Handled(const QString& line) const {
     return !line.isEmpty() && m_pasteHandler && m_pasteHandler(line.toStdString());
 }
 
+bool LineEdit::Overflows(qsizetype inserted) const {
+    if (text().size() - selectionLength() + inserted <= maxLength()) {
+        return false;
+    }
+    if (m_overflowHandler) {
+        m_overflowHandler();
+    }
+    return true;
+}
+
 void LineEdit::Paste(QClipboard::Mode mode) {
     if (isReadOnly()) {
         return;
     }
     const QString line = FirstLine(QGuiApplication::clipboard()->text(mode));
-    // As QLineEdit's paste: nothing to paste still replaces a selection.
-    if ((line.isEmpty() && !hasSelectedText()) || Handled(line)) {
+    // As QLineEdit's paste: nothing to paste still replaces a selection. A line too long for
+    // this field is too long for the fields a handler would fill from it.
+    if ((line.isEmpty() && !hasSelectedText()) || Overflows(line.size()) || Handled(line)) {
         return;
     }
     InsertAsPaste(line);
 }
 
-void LineEdit::InsertAsPaste(const QString& text) {
+bool LineEdit::InsertAsPaste(const QString& text) {
+    const QString line = FirstLine(text);
+    if (Overflows(line.size())) {
+        return false;
+    }
     EndUndoStep();
-    insert(FirstLine(text));
+    insert(line);
     EndUndoStep();
+    return true;
 }
 
 // QLineEdit's own paste is an undo step by itself, between two marks only its private line
@@ -84,6 +103,13 @@ void LineEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    const QString typed = event->text();
+    const bool typing = !typed.isEmpty() && typed.front().isPrint() &&
+                        (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) == 0;
+    if (typing && !isReadOnly() && Overflows(typed.size())) {
+        event->accept();
+        return;
+    }
     QLineEdit::keyPressEvent(event);
 }
 
@@ -107,6 +133,12 @@ void LineEdit::dropEvent(QDropEvent* event) {
     }
     const QString line = FirstLine(text);
     // A move inside the field is editing, not a paste.
+    if (event->source() != this && Overflows(line.size())) {
+        event->ignore();
+        QDragLeaveEvent leave;
+        QLineEdit::dragLeaveEvent(&leave);
+        return;
+    }
     if (event->source() != this && Handled(line)) {
         event->acceptProposedAction();
         QDragLeaveEvent leave; // takes the drop cursor away, as a drop into the text does
@@ -149,6 +181,10 @@ void LineEdit::inputMethodEvent(QInputMethodEvent* event) {
     // Input methods with a clipboard of their own paste through the commit string. That is
     // typing as far as the field can tell, so no handler sees it, but it keeps one line too.
     const QString line = FirstLine(event->commitString());
+    if (!isReadOnly() && Overflows(line.size() - event->replacementLength())) {
+        event->accept();
+        return;
+    }
     if (line.size() == event->commitString().size()) {
         QLineEdit::inputMethodEvent(event);
         return;

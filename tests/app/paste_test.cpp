@@ -2,6 +2,8 @@
 // field filling the fields it names.
 #include "casename.h"
 #include "droptext.h"
+#include "exchangestatus.h"
+#include "lineedit.h"
 #include "scriptedserver.h"
 #include "windowfixture.h"
 
@@ -162,6 +164,49 @@ TEST_F(PasteTest, APastedUrlIsWhatGoesOut) {
     EXPECT_EQ(server.Request(), "GET /path?q=1 HTTP/1.1\r\nAccept: */*\r\nHost: 127.0.0.1\r\n"
                                 "Connection: close\r\n\r\n");
     EXPECT_TRUE(messages.empty());
+}
+
+// A URL far past QLineEdit's own 32,767 characters goes out whole, whichever field it is
+// pasted into, and nothing is said.
+TEST_F(PasteTest, A40000CharacterUrlGoesOutWhole) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().Send(kAnswer).Close();
+    server.ReadRequest().Send(kAnswer).Close();
+    server.Start(2);
+    std::string target = "/long?q=";
+    for (int i = 0; target.size() < 40000; ++i) {
+        target += static_cast<char>('a' + i % 26);
+    }
+    const std::string requestLine = "GET " + target + " HTTP/1.1\r\n";
+    SetFields("1", "/before", false);
+    PasteInto(IDC_EDIT_ADDRESS,
+              "http://127.0.0.1:" + std::to_string(server.Port()) + target + "#end");
+    EXPECT_EQ(Text(IDC_EDIT_PARAMETER), target);
+    Click(IDC_BUTTON_GET);
+    EXPECT_EQ(server.Request(0).substr(0, requestLine.size()), requestLine);
+    Control<QLineEdit>(IDC_EDIT_PARAMETER)->clear();
+    PasteInto(IDC_EDIT_PARAMETER, target);
+    Click(IDC_BUTTON_GET);
+    EXPECT_EQ(server.Request(1).substr(0, requestLine.size()), requestLine);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+// A paste longer than a field holds is not cut: nothing of it goes in, and a box says why.
+TEST_F(PasteTest, APastePastTheLimitSaysSoAndChangesNothing) {
+    const std::string tooLong(static_cast<size_t>(LineEdit::kMaxLength) + 1, 'a');
+    const std::string said = "입력란에는 " + GroupedNumber(LineEdit::kMaxLength) +
+                             "자까지 들어갑니다. 더 긴 텍스트는 넣지 않았습니다.";
+    for (int id : {IDC_EDIT_ADDRESS, IDC_EDIT_PORT, IDC_EDIT_PARAMETER}) {
+        SCOPED_TRACE(id);
+        SetFields("1234", "/before", false);
+        Control<QLineEdit>(IDC_EDIT_ADDRESS)->setText("h.test");
+        ForgetBoxes();
+        PasteInto(id, "http://h.test/" + tooLong);
+        EXPECT_EQ(Fields(), "h.test | 1234 | /before | plain");
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages.front(), said);
+    }
 }
 
 // The issue's faults: a parameter with a line break sent as HTTP/0.9 or with an injected

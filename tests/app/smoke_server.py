@@ -26,8 +26,19 @@ if tls:
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(sys.argv[3], sys.argv[4])
     connection = context.wrap_socket(connection, server_side=True)
+def wanted(request):
+    # Through the empty line, then a Content-Length body if the head gives one, so that the close
+    # never finds unread bytes and resets the connection.
+    head, _, _ = request.partition(b"\r\n\r\n")
+    for line in head.split(b"\r\n")[1:]:
+        name, _, value = line.partition(b":")
+        if name.strip().lower() == b"content-length" and value.strip().isdigit():
+            return len(head) + 4 + int(value)
+    return len(head) + 4
+
+
 request = b""
-while b"\r\n\r\n" not in request:
+while b"\r\n\r\n" not in request or len(request) < wanted(request):
     chunk = connection.recv(4096)
     if not chunk:
         break

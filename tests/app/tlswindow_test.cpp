@@ -99,11 +99,13 @@ protected:
     std::vector<int> answers;
 };
 
-TEST_F(TlsWindowTest, BoxIsOffAtStartAndComesAfterPost) {
+TEST_F(TlsWindowTest, BoxIsOffAtStartAndComesAfterPostAndRaw) {
     auto* box = Control<QCheckBox>(IDC_CHECK_TLS);
     EXPECT_FALSE(box->isChecked());
     EXPECT_EQ(box->text().toStdString(), "TLS");
-    EXPECT_EQ(dialog.GetDlgItem(IDC_BUTTON_POST)->nextInFocusChain(), box);
+    QWidget* raw = dialog.GetDlgItem(IDC_BUTTON_RAW);
+    EXPECT_EQ(dialog.GetDlgItem(IDC_BUTTON_POST)->nextInFocusChain(), raw);
+    EXPECT_EQ(raw->nextInFocusChain(), box);
 }
 
 // A verified GET and POST: the very bytes of a plain request, decrypted at the server, and

@@ -4,6 +4,7 @@
 #include "casename.h"
 #include "csock.h"
 #include "exchange.h"
+#include "exchangejob.h"
 #include "exchangestatus.h"
 #include "failingpeers.h"
 #include "fdcount.h"
@@ -35,38 +36,6 @@
 #include <vector>
 
 namespace {
-
-const std::string kAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
-const std::string kGet = "GET / HTTP/1.1\r\nAccept: */*\r\nHost: 127.0.0.1\r\n\r\n";
-constexpr int kCapacity = 0x100000 - 1;
-
-bool Has(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-// A job to 127.0.0.1 with a buffer of its own.
-struct Job {
-    explicit Job(unsigned short port, std::string request = kGet, int capacity = kCapacity)
-        : bytes(std::move(request)), buffer(static_cast<size_t>(capacity)) {
-        job.host = "127.0.0.1";
-        job.port = port;
-        job.request = bytes;
-        job.buffer = buffer.data();
-        job.capacity = capacity;
-    }
-    std::string Answer() const {
-        return std::string(buffer.data(), static_cast<size_t>(report.received));
-    }
-    int Run(const std::atomic<int>* stop = nullptr) {
-        return RunExchange(job, &report, &progress, stop);
-    }
-
-    std::string bytes;
-    std::vector<char> buffer;
-    ExchangeJob job;
-    ExchangeReport report;
-    ExchangeProgress progress;
-};
 
 struct EndCase {
     const char* name;

@@ -159,6 +159,42 @@ TEST_P(PasteShapeTest, KeepsTheFirstLineAtTheCursor) {
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PasteShapeTest, ::testing::ValuesIn(kShapes), CaseName());
 
+// Nothing is cut without a word: text that would not fit goes in not at all, whichever way it
+// comes, typed keys included, and the overflow handler hears of it; text that fits goes in
+// whole, and a selection makes room.
+TEST_F(LineEditTest, TextPastTheLimitGoesInNotAtAllAndSaysSo) {
+    int told = 0;
+    field->SetOverflowHandler([&told] { ++told; });
+    field->setMaxLength(6);
+    EXPECT_EQ(EachWay("abcd"), EveryWay("x=abcd"));
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(EachWay("abcde\nmore"), EveryWay("x="));
+    EXPECT_EQ(told, static_cast<int>(Ways().size()));
+    QTest::keyClicks(field, "abcde");
+    EXPECT_EQ(field->text().toStdString(), "x=abcd");
+    EXPECT_EQ(told, static_cast<int>(Ways().size()) + 1);
+    field->setSelection(2, 4);
+    QApplication::clipboard()->setText("wxyz");
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->text().toStdString(), "x=wxyz");
+    EXPECT_FALSE(field->InsertAsPaste("!"));
+    EXPECT_EQ(told, static_cast<int>(Ways().size()) + 2);
+}
+
+// The default limit holds a mebibyte of UTF-8, pasted whole.
+TEST_F(LineEditTest, HoldsAMebibytePastedWhole) {
+    EXPECT_EQ(field->maxLength(), LineEdit::kMaxLength);
+    EXPECT_GE(LineEdit::kMaxLength, 1 << 20);
+    int told = 0;
+    field->SetOverflowHandler([&told] { ++told; });
+    const QString mebibyte(1 << 20, QLatin1Char('a'));
+    QApplication::clipboard()->setText(mebibyte);
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->text().size(), mebibyte.size());
+    EXPECT_EQ(field->text(), mebibyte);
+    EXPECT_EQ(told, 0);
+}
+
 TEST_F(LineEditTest, APasteReplacesTheSelectionAndUndoesAsOneStep) {
     field->setText(QStringLiteral("old"));
     field->selectAll();

@@ -1,0 +1,176 @@
+#include "cutstatus.h"
+
+#include "exchangestatus.h"
+#include "exchangetexts.h"
+
+namespace {
+
+namespace t = exchangetexts;
+
+std::string Bytes(long long count) {
+    return GroupedNumber(count) + t::kBytes;
+}
+
+std::string Framing(const CutMessage& message) {
+    switch (message.bodyEnd) {
+    case BodyEnd::ContentLength:
+        return t::kFramingLength + std::to_string(message.length);
+    case BodyEnd::Chunked:
+        return t::kFramingChunked;
+    case BodyEnd::Close:
+        return t::kFramingClose;
+    case BodyEnd::HeadOnly:
+        break;
+    }
+    return t::kFramingHeadOnly;
+}
+
+// "답 100, 200 (Content-Length 2)"
+std::string AnswerList(const CutReading& answers) {
+    std::string text;
+    for (const CutMessage& message : answers.messages) {
+        if (message.headEnd < 0) {
+            continue;
+        }
+        text += (text.empty() ? t::kAnswers : t::kListSeparator) + std::to_string(message.status);
+        if (!message.Interim()) {
+            text += t::kFramingOpen + Framing(message) + t::kClose;
+        }
+    }
+    return text;
+}
+
+void AddOddities(std::vector<std::string>* parts, const std::string& who, unsigned oddities) {
+    struct Odd {
+        unsigned flag;
+        const char* text;
+    };
+    static constexpr Odd kOdd[] = {
+        {kOddLengthAndEncoding, t::kOddLengthAndEncoding},
+        {kOddTwoLengths, t::kOddTwoLengths},
+        {kOddSameLengthTwice, t::kOddSameLengthTwice},
+        {kOddBareLf, t::kOddBareLf},
+        {kOddBareCr, t::kOddBareCr},
+        {kOddSpaceBeforeColon, t::kOddSpaceBeforeColon},
+        {kOddObsFold, t::kOddObsFold},
+    };
+    for (const Odd& odd : kOdd) {
+        if ((oddities & odd.flag) != 0) {
+            parts->push_back(who + odd.text);
+        }
+    }
+}
+
+// "답: ", or "2번째 답: " where there are several.
+std::string Who(const CutReading& reading, size_t index, const char* one, const char* nth) {
+    return reading.messages.size() > 1 ? std::to_string(index + 1) + nth : std::string(one);
+}
+
+// Where the answers the requests asked for end; where the last complete one ends without
+// them all.
+int AnswersEnd(const ExchangeReport& report) {
+    const int due =
+        RequestsReadable(report.requests) ? static_cast<int>(report.requests.messages.size()) : 0;
+    int finals = 0;
+    for (const CutMessage& message : report.answers.messages) {
+        if (message.complete && !message.Interim() && ++finals == due) {
+            return message.end;
+        }
+    }
+    return report.answers.CompleteEnd();
+}
+
+void AddAnswerVerdicts(const ExchangeReport& report, std::vector<std::string>* parts) {
+    const CutReading& answers = report.answers;
+    const char* how = report.end == ReadEnd::Closed ? t::kCutClosed : t::kCutStopped;
+    const CutMessage* unfinished = answers.Unfinished();
+    const int end = AnswersEnd(report);
+    if (unfinished != nullptr && unfinished->headEnd >= 0) {
+        switch (unfinished->bodyEnd) {
+        case BodyEnd::ContentLength:
+            parts->push_back(t::kCutLengthOf + std::to_string(unfinished->length) +
+                             t::kCutLengthAt + Bytes(unfinished->bodyRead) + how);
+            break;
+        case BodyEnd::Chunked:
+            parts->push_back(t::kCutChunkedAt + Bytes(unfinished->bodyRead) + how);
+            break;
+        case BodyEnd::Close:
+        case BodyEnd::HeadOnly:
+            // Read until the close, it ended some other way.
+            if (report.end != ReadEnd::Closed) {
+                parts->push_back(std::string(t::kCutUntilClose) + how);
+            }
+            break;
+        }
+    } else if (unfinished != nullptr && !answers.stuck) {
+        parts->push_back(std::string(t::kCutHead) + how);
+    } else if (end > 0 && report.received > end) {
+        parts->push_back(t::kAfterAnswersBefore + Bytes(report.received - end) +
+                         t::kAfterAnswersAfter);
+    } else if (end == 0 && answers.read > 0 && AnswerList(answers).empty()) {
+        parts->push_back(t::kNotHttp);
+    }
+    for (size_t i = 0; i < answers.messages.size(); ++i) {
+        AddOddities(parts, Who(answers, i, t::kTheAnswer, t::kNthAnswer),
+                    answers.messages[i].oddities);
+    }
+    if (answers.stuck && answers.stuckAt != answers.CompleteEnd()) {
+        parts->push_back(GroupedNumber(answers.stuckAt) + t::kStuckBefore + answers.why +
+                         t::kClose);
+    }
+}
+
+void AddRequestVerdicts(const CutReading& requests, std::vector<std::string>* parts) {
+    if (!RequestsReadable(requests)) {
+        parts->push_back(t::kRequestUnreadable + requests.why + t::kClose);
+    }
+    for (size_t i = 0; i < requests.messages.size(); ++i) {
+        const CutMessage& request = requests.messages[i];
+        const std::string who = Who(requests, i, t::kTheRequest, t::kNthRequest);
+        if (request.headEnd < 0 && !requests.stuck) {
+            parts->push_back(who + t::kRequestNoEmptyLine);
+        }
+        if (request.headEnd >= 0 && request.versionMinor == 1 && !request.hasHost) {
+            parts->push_back(who + t::kRequestNoHost);
+        }
+        if (request.bodyEnd == BodyEnd::ContentLength && request.headEnd >= 0) {
+            const long long body = requests.read - request.headEnd;
+            if (!request.complete) {
+                parts->push_back(who + t::kRequestShortBefore + std::to_string(request.length) +
+                                 t::kRequestShortMiddle + Bytes(body));
+            } else if (requests.stuck && requests.stuckAt == request.end) {
+                // What follows its body is no request: most likely more body than it says.
+                parts->push_back(who + t::kRequestShortBefore + std::to_string(request.length) +
+                                 t::kRequestLongMiddle + Bytes(requests.read - request.end) +
+                                 t::kRequestLongAfter);
+            }
+        }
+        AddOddities(parts, who, request.oddities);
+    }
+}
+
+} // namespace
+
+std::vector<std::string> CutStatusParts(const ExchangeReport& report) {
+    std::vector<std::string> parts;
+    const std::string list = AnswerList(report.answers);
+    if (!list.empty()) {
+        parts.push_back(list);
+    }
+    AddAnswerVerdicts(report, &parts);
+    if (report.raw) {
+        AddRequestVerdicts(report.requests, &parts);
+        if (report.keepReading) {
+            parts.emplace_back(t::kKeptReading);
+        }
+    }
+    return parts;
+}
+
+std::string ServerNameText(const ExchangeReport& report) {
+    if (!report.raw || report.serverName.empty()) {
+        return {};
+    }
+    return t::kServerName + report.serverName +
+           (report.hostFromRequest ? t::kServerNameFromHost : "");
+}

@@ -1,0 +1,329 @@
+// The message cut on its own: where llhttp says each answer and request ends, the oddities it
+// notes, the same reading whether the bytes come whole or one at a time, the Host's host and
+// the fitting of a Content-Length.
+#include "casename.h"
+#include "messagecut.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Oddities(unsigned odd) {
+    static const struct {
+        unsigned flag;
+        const char* name;
+    } kNames[] = {{kOddLengthAndEncoding, "+cl&te"},
+                  {kOddTwoLengths, "+2cl"},
+                  {kOddSameLengthTwice, "+cl=cl"},
+                  {kOddBareLf, "+lf"},
+                  {kOddBareCr, "+cr"},
+                  {kOddSpaceBeforeColon, "+sp"},
+                  {kOddObsFold, "+fold"}};
+    std::string text;
+    for (const auto& name : kNames) {
+        if ((odd & name.flag) != 0) {
+            text += name.name;
+        }
+    }
+    return text;
+}
+
+// One word a message, "200:cl2:40": who, how its end is known, where it ended ("open" and the
+// body bytes read while it is unfinished), its oddities; "!N" where llhttp stopped.
+std::string Describe(const CutReading& reading) {
+    std::string text;
+    for (const CutMessage& m : reading.messages) {
+        if (!text.empty()) {
+            text += " ";
+        }
+        if (m.headEnd < 0) {
+            text += "-";
+        } else {
+            text += m.method.empty() ? std::to_string(m.status) : m.method;
+            switch (m.bodyEnd) {
+            case BodyEnd::HeadOnly:
+                text += ":head";
+                break;
+            case BodyEnd::ContentLength:
+                text += ":cl" + std::to_string(m.length);
+                break;
+            case BodyEnd::Chunked:
+                text += ":chunked";
+                break;
+            case BodyEnd::Close:
+                text += ":close";
+                break;
+            }
+        }
+        text += m.complete ? ":" + std::to_string(m.end) : ":open" + std::to_string(m.bodyRead);
+        text += Oddities(m.oddities);
+    }
+    if (reading.stuck) {
+        text += " !" + std::to_string(reading.stuckAt);
+    }
+    return text;
+}
+
+struct CutCase {
+    const char* name;
+    MessageCut::Kind kind;
+    std::vector<bool> heads;
+    std::string bytes;
+    bool closed; // the stream's end is fed
+    std::string cut;
+};
+
+void PrintTo(const CutCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+constexpr MessageCut::Kind kAnswers = MessageCut::Kind::Answers;
+constexpr MessageCut::Kind kRequests = MessageCut::Kind::Requests;
+const std::string kOk = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"; // 40 bytes
+
+const CutCase kCases[] = {
+    {"ContentLength", kAnswers, {}, kOk, false, "200:cl2:40"},
+    {"ChunkedWithTrailers",
+     kAnswers,
+     {},
+     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\nT: x\r\n\r\n",
+     false,
+     "200:chunked:66"},
+    {"ContinueThenOk",
+     kAnswers,
+     {},
+     "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\na",
+     false,
+     "100:head:25 200:cl1:64"},
+    {"HeadAnswerEndsAtItsHead",
+     kAnswers,
+     {true},
+     "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n",
+     false,
+     "200:head:38"},
+    {"HeadThenGet",
+     kAnswers,
+     {true, false},
+     "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n" + kOk,
+     false,
+     "200:head:38 200:cl2:78"},
+    {"NoContentEndsAtItsHead",
+     kAnswers,
+     {},
+     "HTTP/1.1 204 No Content\r\nContent-Length: 5\r\n\r\n" + kOk,
+     false,
+     "204:head:46 200:cl2:86"},
+    {"NotModifiedEndsAtItsHead",
+     kAnswers,
+     {},
+     "HTTP/1.1 304 Not Modified\r\n\r\n" + kOk,
+     false,
+     "304:head:29 200:cl2:69"},
+    {"UntilTheClose", kAnswers, {}, "HTTP/1.1 200 OK\r\n\r\nabc", true, "200:close:22"},
+    {"UntilTheCloseStillOpen",
+     kAnswers,
+     {},
+     "HTTP/1.1 200 OK\r\n\r\nabc",
+     false,
+     "200:close:open3"},
+    {"CutShort",
+     kAnswers,
+     {},
+     "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\nabc",
+     true,
+     "200:cl50:open3"},
+    {"ChunkedCutShort",
+     kAnswers,
+     {},
+     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nabc",
+     true,
+     "200:chunked:open3"},
+    {"HeadCutShort", kAnswers, {}, "HTTP/1.1 200 OK\r\nContent-", true, "-:open0"},
+    {"BytesAfterTheAnswer", kAnswers, {}, kOk + "junk", false, "200:cl2:40 -:open0 !40"},
+    {"TwoPipelined",
+     kAnswers,
+     {},
+     kOk + "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n",
+     false,
+     "200:cl2:40 200:chunked:99"},
+    {"AnswerAfterConnectionClose",
+     kAnswers,
+     {},
+     "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 1\r\n\r\na" + kOk,
+     false,
+     "200:cl1:58 200:cl2:98"},
+    {"TwoContentLengthsThatDiffer",
+     kAnswers,
+     {},
+     "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nokX",
+     false,
+     "-:open0+2cl !52"},
+    {"TheSameContentLengthTwice",
+     kAnswers,
+     {},
+     "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\nok",
+     false,
+     "-:open0+cl=cl !52"},
+    {"LengthAndEncoding",
+     kAnswers,
+     {},
+     "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nTransfer-Encoding: "
+     "chunked\r\n\r\n1\r\na\r\n0\r\n\r\n",
+     false,
+     "200:chunked:77+cl&te"},
+    {"BareLf", kAnswers, {}, "HTTP/1.1 200 OK\nContent-Length: 2\n\nok", false, "200:cl2:37+lf"},
+    {"BareCr",
+     kAnswers,
+     {},
+     "HTTP/1.1 200 OK\r\nX: a\rb\r\nContent-Length: 2\r\n\r\nok",
+     false,
+     "-:open0+cr !22"},
+    {"SpaceBeforeColon",
+     kAnswers,
+     {},
+     "HTTP/1.1 200 OK\r\nContent-Length : 2\r\n\r\nok",
+     false,
+     "200:cl2:41+sp"},
+    {"ObsFold",
+     kAnswers,
+     {},
+     "HTTP/1.1 200 OK\r\nX: a\r\n b\r\nContent-Length: 2\r\n\r\nok",
+     false,
+     "200:cl2:50+fold"},
+    {"NotHttp", kAnswers, {}, "hello\r\n", true, "-:open0 !0"},
+    {"Nothing", kAnswers, {}, "", true, ""},
+    {"Pipelined",
+     kRequests,
+     {},
+     "GET / HTTP/1.1\r\nHost: a\r\n\r\nHEAD /x HTTP/1.1\r\nHost: b\r\n\r\n"
+     "POST / HTTP/1.1\r\nContent-Length: 3\r\n\r\nabc",
+     true,
+     "GET:head:27 HEAD:head:56 POST:cl3:97"},
+    {"NoEmptyLine", kRequests, {}, "GET / HTTP/1.1\r\nHost: a\r\n", true, "-:open0"},
+    {"BodyShorterThanItsLength",
+     kRequests,
+     {},
+     "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nab",
+     true,
+     "POST:cl5:open2"},
+    {"BodyLongerThanItsLength",
+     kRequests,
+     {},
+     "POST / HTTP/1.1\r\nContent-Length: 1\r\n\r\nab",
+     true,
+     "POST:cl1:39 -:open0 !39"},
+    {"BareLfRequest", kRequests, {}, "GET / HTTP/1.1\nHost: a\n\n", true, "GET:head:24+lf"},
+};
+
+class MessageCutTest : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(MessageCutTest, CutsWhereLlhttpSaysEachMessageEnds) {
+    const CutCase& c = GetParam();
+    MessageCut whole(c.kind, c.heads);
+    whole.Feed(c.bytes);
+    // The exchange feeds what has arrived: one byte at a time is the hardest split.
+    MessageCut bytewise(c.kind, c.heads);
+    for (size_t size = 1; size <= c.bytes.size(); ++size) {
+        bytewise.Feed(std::string_view(c.bytes).substr(0, size));
+    }
+    if (c.closed) {
+        whole.Finish();
+        bytewise.Finish();
+    }
+    EXPECT_EQ(Describe(whole.Reading()), c.cut);
+    EXPECT_EQ(Describe(bytewise.Reading()), c.cut);
+    EXPECT_EQ(whole.Reading().read, static_cast<int>(c.bytes.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MessageCutTest, ::testing::ValuesIn(kCases), CaseName());
+
+TEST(MessageCutReadingTest, CountsFinalAnswersAndKnowsTheUnfinishedOne) {
+    MessageCut cut(MessageCut::Kind::Answers);
+    cut.Feed("HTTP/1.1 100 Continue\r\n\r\n" + kOk +
+             "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nab");
+    const CutReading& reading = cut.Reading();
+    EXPECT_EQ(reading.FinalAnswers(), 1);
+    EXPECT_EQ(reading.CompleteEnd(), 25 + 40);
+    ASSERT_NE(reading.Unfinished(), nullptr);
+    EXPECT_EQ(reading.Unfinished()->bodyRead, 2);
+    EXPECT_EQ(reading.Unfinished()->lengths, std::vector<std::string>{"9"});
+}
+
+TEST(MessageCutReadingTest, RequestsGiveTheirHeadsHostAndReadability) {
+    const CutReading requests = ReadRequests(
+        "HEAD / HTTP/1.1\r\nHost:  quorvin.test:8443 \r\n\r\nGET / HTTP/1.1\r\nHost: b\r\n\r\n");
+    EXPECT_TRUE(RequestsReadable(requests));
+    EXPECT_EQ(HeadRequests(requests), (std::vector<bool>{true, false}));
+    ASSERT_EQ(requests.messages.size(), 2u);
+    EXPECT_TRUE(requests.messages[0].hasHost);
+    EXPECT_EQ(requests.messages[0].host, "quorvin.test:8443");
+    EXPECT_EQ(requests.messages[0].versionMinor, 1);
+
+    EXPECT_FALSE(RequestsReadable(ReadRequests("GET / HTTP/1.1\r\nHost: a\r\n")));
+    EXPECT_FALSE(RequestsReadable(ReadRequests("GET / HTTP/1.1\r\n\r\nnot a request")));
+    EXPECT_FALSE(RequestsReadable(ReadRequests("")));
+    EXPECT_FALSE(ReadRequests("GET / HTTP/1.0\r\n\r\n").messages.front().hasHost);
+}
+
+TEST(MessageCutReadingTest, HostFieldGivesItsHostWithoutPortOrBrackets) {
+    const struct {
+        const char* value;
+        const char* host;
+    } rows[] = {
+        {"quorvin.test", "quorvin.test"},
+        {"quorvin.test:8443", "quorvin.test"},
+        {"127.0.0.1:80", "127.0.0.1"},
+        {"[::1]:8443", "::1"},
+        {"[::1]", "::1"},
+        {"::1", "::1"},
+        {" a.test ", "a.test"},
+        {"", ""},
+        {"[::1", ""},
+        {":80", ""},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(HostOfHostField(row.value), row.host) << row.value;
+    }
+}
+
+TEST(FitContentLengthTest, SetsTheLengthOfTheOneRequestToItsBody) {
+    const struct {
+        const char* name;
+        std::string request;
+        std::optional<std::string> fitted;
+    } rows[] = {
+        {"TooShort", "POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 1\r\n\r\nhello",
+         "POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 5\r\n\r\nhello"},
+        {"TooLong", "POST / HTTP/1.1\r\nContent-Length: 100\r\nHost: a\r\n\r\nab",
+         "POST / HTTP/1.1\r\nContent-Length: 2\r\nHost: a\r\n\r\nab"},
+        {"Missing", "POST / HTTP/1.1\r\nHost: a\r\n\r\nhello",
+         "POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 5\r\n\r\nhello"},
+        {"MissingWithoutBody", "GET / HTTP/1.1\r\nHost: a\r\n\r\n",
+         "GET / HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\n\r\n"},
+        {"AlreadyRight", "POST / HTTP/1.1\r\nContent-Length: 2\r\n\r\nab",
+         "POST / HTTP/1.1\r\nContent-Length: 2\r\n\r\nab"},
+        {"BareLineEndsStay", "POST / HTTP/1.1\nContent-Length: 9\n\nab",
+         "POST / HTTP/1.1\nContent-Length: 2\n\nab"},
+        {"KoreanBodyInBytes", "POST / HTTP/1.1\r\nContent-Length: 1\r\n\r\n한",
+         "POST / HTTP/1.1\r\nContent-Length: 3\r\n\r\n한"},
+        {"TwoRequests", "GET / HTTP/1.1\r\nHost: a\r\n\r\nGET / HTTP/1.1\r\nHost: a\r\n\r\n",
+         std::nullopt},
+        {"NoEmptyLine", "POST / HTTP/1.1\r\nContent-Length: 1\r\n", std::nullopt},
+        {"NotARequest", "hello", std::nullopt},
+        {"Chunked", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", std::nullopt},
+        {"TwoLengths", "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
+         std::nullopt},
+        {"Empty", "", std::nullopt},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(FitContentLength(row.request), row.fitted);
+    }
+}
+
+} // namespace
