@@ -33,15 +33,6 @@ std::string AddressText(const ExchangeRecord& record) {
     return record.tls ? AfxFormatString(IDS_HISTORY_TLS_ADDRESS, {place}) : place;
 }
 
-int TotalMs(const ExchangeTimes& times) {
-    int total = 0;
-    for (int ms : {times.lookupMs, times.connectMs, times.handshakeMs, times.sendMs,
-                   times.firstByteMs, times.lastByteMs}) {
-        total += std::max(ms, 0);
-    }
-    return total;
-}
-
 } // namespace
 
 std::string FirstLineText(std::string_view bytes) {
@@ -64,7 +55,7 @@ HistoryRowTexts(const ExchangeRecord& record) {
             AddressText(record),
             status,
             GroupedNumber(report.received),
-            GroupedNumber(TotalMs(report.times)),
+            GroupedNumber(ExchangeTotalMs(report.times)),
             ReadEndText(report)};
 }
 

@@ -124,6 +124,7 @@ constexpr MenuItemTemplate kFileItems[] = {
     {ID_FILE_INSERT_SENT, "보낸 요청 넣기(&I)"},
     {0},
     {ID_FILE_SAVE_ANSWER, "응답 저장(&A)...", "Ctrl+S"},
+    {ID_FILE_EXPORT_HISTORY, "기록 내보내기(&E)..."},
     {0},
     {ID_APP_EXIT, "끝내기(&X)", "Ctrl+Q"},
 };
@@ -208,6 +209,10 @@ constexpr StringResource kStrings[] = {
     {IDS_COMPARE_TITLE, "비교 - %1 / %2"},
     {IDS_COMPARE_LEFT_NAME, "이전 응답"},
     {IDS_COMPARE_RIGHT_NAME, "나중 응답"},
+    {IDS_EXPORT_TITLE, "기록 내보내기"},
+    {IDS_EXPORT_FILE, "기록.har"},
+    {IDS_EXPORT_FAILED, "기록을 내보내지 못했습니다: "},
+    {IDS_EXPORT_NOTHING, "내보낼 기록이 없습니다"},
     {IDS_INSERT_SENT, "보낸 요청 넣기(&I)"},
     {IDS_FIT_LENGTH, "Content-Length 맞추기(&L)"},
     {IDS_KEEP_READING, "답이 끝나도 계속 읽기"},

@@ -5,6 +5,7 @@
 #include "certificatetext.h"
 #include "exchangestatus.h"
 #include "historydlg.h"
+#include "historyexport.h"
 #include "lineedit.h"
 #include "menu.h"
 #include "messagebox.h"
@@ -135,6 +136,7 @@ const MessageMap* CQuorvinDlg::ThisMessageMap() {
         msgmap::OnCommand<ID_VIEW_REQUEST, &CQuorvinDlg::OnViewRequest>(),
         msgmap::OnCommand<ID_VIEW_CERTIFICATE, &CQuorvinDlg::OnViewCertificate>(),
         msgmap::OnCommand<ID_VIEW_HISTORY, &CQuorvinDlg::OnViewHistory>(),
+        msgmap::OnCommand<ID_FILE_EXPORT_HISTORY, &CQuorvinDlg::OnFileExportHistory>(),
         msgmap::OnCommand<ID_APP_ABOUT, &CQuorvinDlg::OnAppAbout>(),
     };
     static const MessageMap map{&CDialog::ThisMessageMap, entries};
@@ -349,6 +351,11 @@ void CQuorvinDlg::OnViewRequest() {
 
 void CQuorvinDlg::OnViewCertificate() {
     OpenView(std::make_unique<CCertificateDlg>(m_certificates, this));
+}
+
+void CQuorvinDlg::OnFileExportHistory() {
+    const bool chosen = m_historyDlg && m_historyDlg->isVisible();
+    ExportHistory(m_history, chosen ? m_historyDlg->SelectedIds() : std::vector<uint64_t>{}, this);
 }
 
 void CQuorvinDlg::OnViewHistory() {

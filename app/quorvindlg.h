@@ -136,6 +136,8 @@ public:
     void OnAppExit();
     void OnViewRequest();
     void OnViewCertificate();
+    // Writes the history window's selected records, or all of them, to a HAR file.
+    void OnFileExportHistory();
     // Opens the history window, or brings it up; it stays open beside this one.
     void OnViewHistory();
     void OnAppAbout();

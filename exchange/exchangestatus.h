@@ -13,6 +13,9 @@ std::string ExchangeStatusText(const ExchangeReport& report);
 std::string ExchangeFailureText(const ExchangeReport& report);
 std::string ReadEndText(const ExchangeReport& report);
 
+// The milliseconds of every step reached, added up.
+int ExchangeTotalMs(const ExchangeTimes& times);
+
 // The running exchange: its step, the bytes so far and the time since the click.
 std::string ExchangeProgressText(ExchangeStep step, int received, int elapsedMs);
 

@@ -3,14 +3,20 @@
 #include "comparedlg.h"
 #include "contextmenu.h"
 #include "failingpeers.h"
+#include "filechooser.h"
 #include "historydlg.h"
 #include "historymodel.h"
 #include "rawtext.h"
 #include "windowfixture.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QItemSelectionModel>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 
@@ -126,7 +132,8 @@ TEST_F(HistoryTest, EveryKindOfExchangeBecomesARecord) {
         {"stopped", &HistoryTest::SendStopped, false, ExchangeFailure::None, ReadEnd::Stopped,
          true},
         {"TLS", &HistoryTest::SendTls, true, ExchangeFailure::TlsFailed, ReadEnd::None, false},
-        {"raw", &HistoryTest::SendRaw, false, ExchangeFailure::None, ReadEnd::Closed, false},
+        {"raw", &HistoryTest::SendRaw, false, ExchangeFailure::None, ReadEnd::AnswersComplete,
+         false},
     };
     FailingPeers peers;
     ASSERT_TRUE(peers.Ok()) << peers.Why();
@@ -329,6 +336,45 @@ TEST_F(HistoryTest, CompareTakesExactlyTwoRows) {
     EXPECT_TRUE(shown->Comparison().changes.empty());
     EXPECT_EQ(FindControl<QLineEdit>(*shown, IDC_COMPARE_SUMMARY)->text().toStdString(),
               "두 쪽이 같음");
+}
+
+TEST_F(HistoryTest, ExportsTheSelectedRecordsOrAllAsHar) {
+    for (const char* path : {"/one", "/two", "/three"}) {
+        ExchangeRecord record;
+        record.host = "127.0.0.1";
+        record.port = 80;
+        record.request = std::string("GET ") + path + " HTTP/1.1\r\nHost: h\r\n\r\n";
+        record.answer = SharedBytes(std::string("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"));
+        dialog.History().Add(record);
+    }
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath("run.har");
+    const FileChooser previous = SetFileChooser([&file](const FileQuestion&) { return file; });
+    const auto urls = [&file] {
+        QFile har(file);
+        EXPECT_TRUE(har.open(QIODevice::ReadOnly));
+        std::vector<std::string> found;
+        for (const QJsonValue entry :
+             QJsonDocument::fromJson(har.readAll())["log"]["entries"].toArray()) {
+            found.push_back(entry["request"]["url"].toString().toStdString());
+        }
+        return found;
+    };
+
+    // With no history window open: all of them, in the order they started.
+    MenuBarItem(ID_FILE_EXPORT_HISTORY)->trigger();
+    EXPECT_EQ(urls(), (std::vector<std::string>{"http://h/one", "http://h/two", "http://h/three"}));
+    CHistoryDlg& window = OpenHistory();
+    SelectRows(window, {0, 2});
+    MenuBarItem(ID_FILE_EXPORT_HISTORY)->trigger();
+    EXPECT_EQ(urls(), (std::vector<std::string>{"http://h/one", "http://h/three"}));
+    EXPECT_TRUE(messages.empty());
+
+    dialog.History().Clear();
+    MenuBarItem(ID_FILE_EXPORT_HISTORY)->trigger();
+    EXPECT_EQ(messages, (std::vector<std::string>{"내보낼 기록이 없습니다"}));
+    SetFileChooser(previous);
 }
 
 } // namespace
