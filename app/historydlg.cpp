@@ -70,6 +70,12 @@ bool CHistoryDlg::OnInitDialog() {
     m_list->setModel(m_model);
     m_list->header()->setStretchLastSection(true);
     m_list->header()->setSectionResizeMode(QHeaderView::Interactive);
+    // Room for what a column usually holds, in characters; the last one takes the rest.
+    static constexpr int kColumnChars[] = {16, 36, 24, 28, 12, 9};
+    const int charWidth = m_list->fontMetrics().averageCharWidth();
+    for (int column = 0; column < static_cast<int>(std::size(kColumnChars)); ++column) {
+        m_list->header()->resizeSection(column, kColumnChars[column] * charWidth);
+    }
     m_list->setAccessibleName(windowTitle());
     m_requestPane->setAccessibleName(Text(IDS_HISTORY_REQUEST_NAME));
     m_answerView->setAccessibleName(Text(IDS_HISTORY_ANSWER_NAME));
@@ -210,6 +216,8 @@ void CHistoryDlg::OnCompare() {
     }
     m_compare = std::make_unique<CCompareDlg>(older->record, newer->record, this);
     m_compare->Create();
+    // A window of this one's own, so that the main window's modality leaves it usable.
+    m_compare->setParent(this, m_compare->windowFlags());
     m_compare->show();
 }
 

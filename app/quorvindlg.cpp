@@ -362,6 +362,8 @@ void CQuorvinDlg::OnViewHistory() {
     if (!m_historyDlg) {
         m_historyDlg = std::make_unique<CHistoryDlg>(*this, m_history);
         m_historyDlg->Create();
+        // This window runs application-modal: only a window of its own is not blocked by it.
+        m_historyDlg->setParent(this, m_historyDlg->windowFlags());
     }
     m_historyDlg->show();
     m_historyDlg->raise();

@@ -221,6 +221,35 @@ TEST_F(HistoryTest, TheWindowGrowsBesideTheMainWindow) {
     EXPECT_FALSE(In<QPushButton>(window, ID_HISTORY_RESEND)->isEnabled());
 }
 
+// The program runs its main window application-modal; the history and compare windows still
+// take clicks as the window system delivers them, through their windows' modality checks.
+TEST_F(HistoryTest, TheWindowsTakeInputBesideTheModalMainWindow) {
+    const auto click = [](QWidget* control) {
+        QWidget* top = control->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                          control->mapTo(top, control->rect().center()));
+        QApplication::processEvents();
+    };
+    dialog.Widget()->hide();
+    dialog.Widget()->setWindowModality(Qt::ApplicationModal);
+    dialog.Widget()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.Widget()));
+    ExchangeRecord record;
+    record.request = "GET / HTTP/1.1\r\n\r\n";
+    dialog.History().Add(record);
+    dialog.History().Add(record);
+    CHistoryDlg& window = OpenHistory();
+    SelectRows(window, {0, 1});
+    click(In<QPushButton>(window, ID_HISTORY_COMPARE));
+    ASSERT_NE(window.CompareWindow(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.CompareWindow()));
+    auto* requests = FindControl<QCheckBox>(*window.CompareWindow(), IDC_COMPARE_REQUESTS);
+    click(requests);
+    EXPECT_TRUE(requests->isChecked());
+    click(In<QPushButton>(window, ID_HISTORY_CLEAR));
+    EXPECT_TRUE(dialog.History().Entries().empty());
+}
+
 TEST_F(HistoryTest, TheWindowSaysHowManyWent) {
     ExchangeRecord record;
     record.host = "127.0.0.1";
