@@ -52,6 +52,8 @@ step "One GET: Quorvin beside a blocking socket and libcurl (exchange_bench)" \
 step "Repainting while a server drips its answer (repaint_bench)" "$bin/repaint_bench"
 step "One TLS GET: the TLS toolkit beside blocking OpenSSL and libcurl (tls_bench)" \
     "$bin/tls_bench"
+step "The history window, the compare and the history's memory (history_bench)" \
+    "$bin/history_bench"
 
 # The window figures need an X server of their own.
 start_xvfb
