@@ -7,6 +7,8 @@
 #include "historydlg.h"
 #include "historymodel.h"
 #include "rawtext.h"
+#include "testca.h"
+#include "tlsserver.h"
 #include "windowfixture.h"
 
 #include <QCheckBox>
@@ -93,8 +95,21 @@ public:
         StopOnceRunning();
         Click(IDC_BUTTON_POST);
     }
+    // To a server of the tests' CA, verified.
+    void SendTls(FailingPeers&, ScriptedServer&) {
+        ASSERT_TRUE(TestCa::Shared().Ok()) << TestCa::Shared().Why();
+        const TestCa::Issued& issued = TestCa::Shared().Get(TestCa::kValid);
+        TlsServer server(issued.certificateFile, issued.keyFile);
+        ASSERT_TRUE(server.Ok()) << server.Why();
+        server.Handshake().ReadRequest().Send(kAnswer).Close();
+        server.Start();
+        Fill("127.0.0.1", std::to_string(server.Port()));
+        Control<QCheckBox>(IDC_CHECK_TLS)->setChecked(true);
+        Click(IDC_BUTTON_GET);
+        Control<QCheckBox>(IDC_CHECK_TLS)->setChecked(false);
+    }
     // To a plain server: the handshake fails, and the record says it went over TLS.
-    void SendTls(FailingPeers&, ScriptedServer& server) {
+    void SendTlsToPlain(FailingPeers&, ScriptedServer& server) {
         server.ReadFor(500).Send(kAnswer).Close();
         server.Start();
         Fill(server);
@@ -131,7 +146,9 @@ TEST_F(HistoryTest, EveryKindOfExchangeBecomesARecord) {
          false},
         {"stopped", &HistoryTest::SendStopped, false, ExchangeFailure::None, ReadEnd::Stopped,
          true},
-        {"TLS", &HistoryTest::SendTls, true, ExchangeFailure::TlsFailed, ReadEnd::None, false},
+        {"TLS", &HistoryTest::SendTls, true, ExchangeFailure::None, ReadEnd::Closed, false},
+        {"TLS to a plain server", &HistoryTest::SendTlsToPlain, true, ExchangeFailure::TlsFailed,
+         ReadEnd::None, false},
         {"raw", &HistoryTest::SendRaw, false, ExchangeFailure::None, ReadEnd::AnswersComplete,
          false},
     };
