@@ -2,6 +2,8 @@
 
 #include "answerview.h"
 #include "filechooser.h"
+#include "hexpane.h"
+#include "hexview.h"
 #include "messagebox.h"
 #include "panesetting.h"
 #include "resource.h"
@@ -33,6 +35,7 @@ AnswerPane::AnswerPane(TextView& view) : QObject(&view), m_view(view) {
     PaneSetting& keepReading = KeepReadingSetting();
     keepReading.SetLabel(Label(IDS_KEEP_READING));
     view.addAction(keepReading.MakeToggle(&view));
+    HexPaneOf(view);
 
     m_save = new QAction(Label(IDS_SAVE_ANSWER), &view);
     m_save->setEnabled(false);
@@ -69,6 +72,7 @@ void AnswerPane::Clear() {
     m_answer = {};
     m_save->setEnabled(false);
     m_view.SetText({});
+    HexPaneOf(m_view).SetBytes({});
 }
 
 int AnswerPane::Save() {

@@ -137,6 +137,7 @@ constexpr MenuItemTemplate kViewItems[] = {
     {ID_VIEW_LINE_ENDS, "줄 끝 표시(&L)", nullptr, true},
     {ID_VIEW_FIXED_FONT, "고정폭 글꼴(&F)", nullptr, true},
     {ID_VIEW_EUC_KR, "EUC-KR로 보기(&E)", nullptr, true},
+    {ID_VIEW_HEX, "16진수(&X)", nullptr, true},
 };
 
 constexpr MenuItemTemplate kHelpItems[] = {
@@ -228,6 +229,12 @@ constexpr StringResource kStrings[] = {
     {IDS_FIT_DONE, "Content-Length를 본문의 길이에 맞춤"},
     {IDS_INSERT_NOTHING, "넣을 요청 없음: 주소나 포트로 GET을 만들 수 없음"},
     {IDS_FIELD_TOO_LONG, "입력란에는 %1자까지 들어갑니다. 더 긴 텍스트는 넣지 않았습니다."},
+    {IDS_SHOW_HEX, "16진수"},
+    {IDS_COPY_ESCAPED, "이스케이프로 복사"},
+    {IDS_GO_TO_OFFSET, "오프셋으로 이동..."},
+    {IDS_OFFSET_PROMPT, "오프셋 (10진수, 또는 0x나 0으로 시작하는 16진수):"},
+    {IDS_GO_TO_BUTTON, "이동"},
+    {IDS_CANCEL_BUTTON, "취소"},
     // The framework's own items and buttons.
     {IDS_SYSMENU_RESTORE, "이전 크기로(&R)"},
     {IDS_SYSMENU_MOVE, "이동(&M)"},

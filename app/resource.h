@@ -59,6 +59,12 @@ constexpr int IDS_FIT_NOTHING = 220;
 constexpr int IDS_FIT_DONE = 221;
 constexpr int IDS_INSERT_NOTHING = 222;
 constexpr int IDS_FIELD_TOO_LONG = 260;
+constexpr int IDS_SHOW_HEX = 240;
+constexpr int IDS_COPY_ESCAPED = 241;
+constexpr int IDS_GO_TO_OFFSET = 242;
+constexpr int IDS_OFFSET_PROMPT = 243;
+constexpr int IDS_GO_TO_BUTTON = 244;
+constexpr int IDS_CANCEL_BUTTON = 245;
 constexpr int IDR_MAINFRAME = 128;
 constexpr int IDR_MAINMENU = 129;
 
@@ -109,6 +115,7 @@ constexpr int ID_COMPARE_PREVIOUS = 32831;
 constexpr int ID_FILE_OPEN_REQUEST = 32780;
 constexpr int ID_FILE_SAVE_REQUEST = 32781;
 constexpr int ID_FILE_INSERT_SENT = 32782;
+constexpr int ID_VIEW_HEX = 32800;
 
 struct ResourceScript;
 // The program's dialogs, strings, icon and version; register it before making any window.

@@ -11,9 +11,9 @@
 
 #include "markedtext.h"
 #include "textrange.h"
+#include "viewinput.h"
 
 #include <QAbstractScrollArea>
-#include <QBasicTimer>
 #include <QColor>
 
 #include <algorithm>
@@ -62,6 +62,9 @@ public:
     void SetTints(std::vector<LineTint> lines, std::vector<RunTint> runs);
     const std::vector<LineTint>& LineTints() const { return m_lineTints; }
     const std::vector<RunTint>& RunTints() const { return m_runTints; }
+    // While held, a new or changed source is kept but not made, and the view is empty: a pane
+    // covered by another face of the same bytes spares the work. Letting go makes it.
+    void HoldText(bool hold);
     // The style of marked runs, for other panes to draw their marks alike.
     static QColor MarkColor(const QPalette& palette);
     static void PaintMarkBox(QPainter& painter, const QPalette& palette, const QRectF& box);
@@ -95,7 +98,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
-    void timerEvent(QTimerEvent* event) override;
 
 private:
     qreal Left() const;
@@ -105,7 +107,6 @@ private:
     // Lines measured since the scroll range was made may be wider than it.
     void WidenRangeToMeasures();
     void UpdateScrollBars();
-    void MoveSelectionEnd(QPoint point);
     void OfferSelection() const;
     void PaintLine(QPainter& painter, int line, qreal top) const;
     void PaintTints(QPainter& painter, int line, qreal top) const;
@@ -126,13 +127,14 @@ private:
     std::function<MarkedText(bool showLineEnds)> m_source;
     std::vector<LineTint> m_lineTints;
     std::vector<RunTint> m_runTints;
+    bool m_held = false;
+    // The source has not been made since it was set or its rule changed.
+    bool m_stale = false;
     // The width the horizontal scroll range was last made for.
     qreal m_rangeWidest = 0;
 
     int m_anchor = 0;
     int m_position = 0;
     bool m_selecting = false;
-    // While a drag holds the pointer outside the view, this keeps scrolling towards it.
-    QBasicTimer m_dragScroll;
-    QPoint m_dragPoint;
+    DragScroller m_drag;
 };

@@ -54,7 +54,8 @@ const PopupRow kMenus[] = {
       {0, nullptr, nullptr, false},
       {ID_VIEW_LINE_ENDS, "줄 끝 표시(&L)", "", true},
       {ID_VIEW_FIXED_FONT, "고정폭 글꼴(&F)", "", true},
-      {ID_VIEW_EUC_KR, "EUC-KR로 보기(&E)", "", true}}},
+      {ID_VIEW_EUC_KR, "EUC-KR로 보기(&E)", "", true},
+      {ID_VIEW_HEX, "16진수(&X)", "", true}}},
     {"도움말(&H)", {{ID_APP_ABOUT, "Quorvin 정보(&A)...", "", false}}},
 };
 
@@ -65,6 +66,7 @@ protected:
         PaneSetting::LineEnds().SetOn(false);
         PaneSetting::FixedFont().SetOn(false);
         AnswerPane::EucKrSetting().SetOn(false);
+        PaneSetting::Hex().SetOn(false);
     }
 
     QMenuBar* Bar() {
@@ -188,6 +190,7 @@ TEST_F(MenuBarTest, SettingsStayInStepWithThePanesMenus) {
         {ID_VIEW_FIXED_FONT, &PaneSetting::FixedFont, IDS_FIXED_FONT, IDC_EDIT_BODY},
         {ID_VIEW_FIXED_FONT, &PaneSetting::FixedFont, IDS_FIXED_FONT, IDC_EDIT_RESPONSE},
         {ID_VIEW_EUC_KR, &AnswerPane::EucKrSetting, IDS_SHOW_EUC_KR, IDC_EDIT_RESPONSE},
+        {ID_VIEW_HEX, &PaneSetting::Hex, IDS_SHOW_HEX, IDC_EDIT_RESPONSE},
     };
     ASSERT_NO_FATAL_FAILURE(Get(kAnswer));
     for (const SettingRow& row : rows) {
