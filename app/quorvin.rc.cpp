@@ -65,12 +65,66 @@ constexpr ControlTemplate kCertificateControls[] = {
     {ControlKind::Edit, IDC_EDIT_CERTS, nullptr, 7, 7, 386, 236, kPane | ReadOnly},
 };
 
+// The filter, the list, the selected record's request and answer, then the actions.
+constexpr ControlTemplate kHistoryControls[] = {
+    {ControlKind::Static, IDC_STATIC, "찾기:", 7, 9, 24, 8, 0},
+    {ControlKind::Edit, IDC_HISTORY_FILTER, nullptr, 33, 7, 250, 14, kField},
+    {ControlKind::Static, IDC_HISTORY_COUNT, nullptr, 290, 9, 323, 8, NoPrefix},
+    {ControlKind::ListView, IDC_HISTORY_LIST, nullptr, 7, 25, 606, 160, Border | TabStop},
+    {ControlKind::Edit, IDC_HISTORY_REQUEST, nullptr, 7, 189, 302, 203, kPane | ReadOnly},
+    {ControlKind::Edit, IDC_HISTORY_ANSWER, nullptr, 311, 189, 302, 203, kPane | ReadOnly},
+    {ControlKind::PushButton, ID_HISTORY_RESEND, "다시 보내기", 7, 398, 60, 14, TabStop},
+    {ControlKind::PushButton, ID_HISTORY_TO_BODY, "본문에 넣기", 70, 398, 60, 14, TabStop},
+    {ControlKind::PushButton, ID_HISTORY_SAVE_ANSWER, "응답 저장...", 133, 398, 60, 14, TabStop},
+    {ControlKind::PushButton, ID_HISTORY_COMPARE, "비교", 196, 398, 50, 14, TabStop},
+    {ControlKind::PushButton, ID_HISTORY_DELETE, "지우기", 249, 398, 50, 14, TabStop},
+    {ControlKind::PushButton, ID_HISTORY_CLEAR, "모두 지우기", 302, 398, 60, 14, TabStop},
+};
+
+// The list and the panes share the height as their template heights do (160:203).
+constexpr double kHistoryListShare = 160.0 / (160 + 203);
+constexpr ControlAnchor kHistoryAnchors[] = {
+    {IDC_HISTORY_COUNT, 0, 0, 1, 0},
+    {IDC_HISTORY_LIST, 0, 0, 1, kHistoryListShare},
+    {IDC_HISTORY_REQUEST, 0, kHistoryListShare, 0.5, 1},
+    {IDC_HISTORY_ANSWER, 0.5, kHistoryListShare, 1, 1},
+    {ID_HISTORY_RESEND, 0, 1, 0, 1},
+    {ID_HISTORY_TO_BODY, 0, 1, 0, 1},
+    {ID_HISTORY_SAVE_ANSWER, 0, 1, 0, 1},
+    {ID_HISTORY_COMPARE, 0, 1, 0, 1},
+    {ID_HISTORY_DELETE, 0, 1, 0, 1},
+    {ID_HISTORY_CLEAR, 0, 1, 0, 1},
+};
+constexpr DialogLayout kHistoryLayout{400, 200, kHistoryAnchors};
+
+// The two answers side by side over what differs, the toggles below them.
+constexpr ControlTemplate kCompareControls[] = {
+    {ControlKind::Edit, IDC_COMPARE_LEFT, nullptr, 7, 7, 301, 362, kPane | ReadOnly},
+    {ControlKind::Edit, IDC_COMPARE_RIGHT, nullptr, 312, 7, 301, 362, kPane | ReadOnly},
+    {ControlKind::Edit, IDC_COMPARE_SUMMARY, nullptr, 7, 374, 606, 14,
+     Border | AutoHScroll | ReadOnly},
+    {ControlKind::CheckBox, IDC_COMPARE_IGNORE, "자주 바뀌는 헤더 무시", 7, 394, 120, 10, TabStop},
+    {ControlKind::CheckBox, IDC_COMPARE_REQUESTS, "요청 비교", 133, 394, 80, 10, TabStop},
+    {ControlKind::PushButton, ID_COMPARE_PREVIOUS, "이전 변경", 440, 392, 55, 14, TabStop},
+    {ControlKind::PushButton, ID_COMPARE_NEXT, "다음 변경", 499, 392, 55, 14, TabStop},
+    {ControlKind::DefPushButton, IDCANCEL, "닫기", 558, 392, 55, 14, TabStop},
+};
+
+constexpr ControlAnchor kCompareAnchors[] = {
+    {IDC_COMPARE_LEFT, 0, 0, 0.5, 1},   {IDC_COMPARE_RIGHT, 0.5, 0, 1, 1},
+    {IDC_COMPARE_SUMMARY, 0, 1, 1, 1},  {IDC_COMPARE_IGNORE, 0, 1, 0, 1},
+    {IDC_COMPARE_REQUESTS, 0, 1, 0, 1}, {ID_COMPARE_PREVIOUS, 1, 1, 1, 1},
+    {ID_COMPARE_NEXT, 1, 1, 1, 1},      {IDCANCEL, 1, 1, 1, 1},
+};
+constexpr DialogLayout kCompareLayout{400, 200, kCompareAnchors};
+
 constexpr MenuItemTemplate kFileItems[] = {
     {ID_FILE_OPEN_REQUEST, "요청 열기(&O)...", "Ctrl+O"},
     {ID_FILE_SAVE_REQUEST, "요청 저장(&S)..."},
     {ID_FILE_INSERT_SENT, "보낸 요청 넣기(&I)"},
     {0},
     {ID_FILE_SAVE_ANSWER, "응답 저장(&A)...", "Ctrl+S"},
+    {ID_FILE_EXPORT_HISTORY, "기록 내보내기(&E)..."},
     {0},
     {ID_APP_EXIT, "끝내기(&X)", "Ctrl+Q"},
 };
@@ -78,6 +132,7 @@ constexpr MenuItemTemplate kFileItems[] = {
 constexpr MenuItemTemplate kViewItems[] = {
     {ID_VIEW_REQUEST, "보낸 요청(&R)..."},
     {ID_VIEW_CERTIFICATE, "인증서(&C)..."},
+    {ID_VIEW_HISTORY, "기록(&H)...", "Ctrl+H"},
     {0},
     {ID_VIEW_LINE_ENDS, "줄 끝 표시(&L)", nullptr, true},
     {ID_VIEW_FIXED_FONT, "고정폭 글꼴(&F)", nullptr, true},
@@ -109,6 +164,11 @@ constexpr DialogTemplate kDialogs[] = {
      kRequestViewControls, &kRequestViewLayout},
     {IDD_CERTVIEW, "인증서", 9, 400, 250, Popup | Caption | SysMenu | ThickFrame,
      kCertificateControls, &kCertificateLayout},
+    {IDD_HISTORY, "기록", 9, 620, 419,
+     Popup | Caption | SysMenu | MinimizeBox | MaximizeBox | ThickFrame, kHistoryControls,
+     &kHistoryLayout},
+    {IDD_COMPARE, "비교", 9, 620, 413, Popup | Caption | SysMenu | MaximizeBox | ThickFrame,
+     kCompareControls, &kCompareLayout},
 };
 
 constexpr StringResource kStrings[] = {
@@ -131,6 +191,29 @@ constexpr StringResource kStrings[] = {
     {IDS_UNVERIFIED_QUESTION, "인증서 검증 실패: %1\n그래도 요청을 보낼까요?"},
     {IDS_ANSWER_FILE, "응답.txt"},
     {IDS_STATUS_NAME, "상태"},
+    {IDS_HISTORY_COLUMN_FIRST, "시작"},
+    {IDS_HISTORY_COLUMN_FIRST + 1, "요청"},
+    {IDS_HISTORY_COLUMN_FIRST + 2, "주소"},
+    {IDS_HISTORY_COLUMN_FIRST + 3, "상태"},
+    {IDS_HISTORY_COLUMN_FIRST + 4, "받은 바이트"},
+    {IDS_HISTORY_COLUMN_FIRST + 5, "전체 ms"},
+    {IDS_HISTORY_COLUMN_FIRST + 6, "읽기 끝"},
+    {IDS_HISTORY_TLS_ADDRESS, "%1 (TLS)"},
+    {IDS_HISTORY_NO_ANSWER, "응답 없음"},
+    {IDS_HISTORY_COUNT, "기록 %1개 · 한도를 넘어 지운 기록 %2개"},
+    {IDS_HISTORY_REQUEST_NAME, "기록의 요청"},
+    {IDS_HISTORY_ANSWER_NAME, "기록의 응답"},
+    {IDS_HISTORY_DELETE, "지우기\tDel"},
+    {IDS_COMPARE_SAME, "두 쪽이 같음"},
+    {IDS_COMPARE_DIFFERENT, "다른 줄 %1개 · 다른 바이트 %2개 · 변경 %3곳"},
+    {IDS_COMPARE_HEX, " · 16진수로 비교"},
+    {IDS_COMPARE_TITLE, "비교 - %1 / %2"},
+    {IDS_COMPARE_LEFT_NAME, "이전 응답"},
+    {IDS_COMPARE_RIGHT_NAME, "나중 응답"},
+    {IDS_EXPORT_TITLE, "기록 내보내기"},
+    {IDS_EXPORT_FILE, "기록.har"},
+    {IDS_EXPORT_FAILED, "기록을 내보내지 못했습니다: "},
+    {IDS_EXPORT_NOTHING, "내보낼 기록이 없습니다"},
     {IDS_INSERT_SENT, "보낸 요청 넣기(&I)"},
     {IDS_FIT_LENGTH, "Content-Length 맞추기(&L)"},
     {IDS_KEEP_READING, "답이 끝나도 계속 읽기"},

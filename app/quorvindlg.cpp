@@ -4,12 +4,15 @@
 #include "answerview.h"
 #include "certificatetext.h"
 #include "exchangestatus.h"
+#include "historydlg.h"
+#include "historyexport.h"
 #include "lineedit.h"
 #include "menu.h"
 #include "messagebox.h"
 #include "paintdc.h"
 #include "panesetting.h"
 #include "pasteurl.h"
+#include "rawtext.h"
 #include "requestpane.h"
 #include "resource.h"
 #include "resourcescript.h"
@@ -25,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <chrono>
@@ -131,6 +135,8 @@ const MessageMap* CQuorvinDlg::ThisMessageMap() {
         msgmap::OnCommand<ID_APP_EXIT, &CQuorvinDlg::OnAppExit>(),
         msgmap::OnCommand<ID_VIEW_REQUEST, &CQuorvinDlg::OnViewRequest>(),
         msgmap::OnCommand<ID_VIEW_CERTIFICATE, &CQuorvinDlg::OnViewCertificate>(),
+        msgmap::OnCommand<ID_VIEW_HISTORY, &CQuorvinDlg::OnViewHistory>(),
+        msgmap::OnCommand<ID_FILE_EXPORT_HISTORY, &CQuorvinDlg::OnFileExportHistory>(),
         msgmap::OnCommand<ID_APP_ABOUT, &CQuorvinDlg::OnAppAbout>(),
     };
     static const MessageMap map{&CDialog::ThisMessageMap, entries};
@@ -349,6 +355,53 @@ void CQuorvinDlg::OnViewCertificate() {
     OpenView(std::make_unique<CCertificateDlg>(m_certificates, this));
 }
 
+void CQuorvinDlg::OnFileExportHistory() {
+    const bool chosen = m_historyDlg && m_historyDlg->isVisible();
+    ExportHistory(m_history, chosen ? m_historyDlg->SelectedIds() : std::vector<uint64_t>{}, this);
+}
+
+void CQuorvinDlg::OnViewHistory() {
+    if (!m_historyDlg) {
+        m_historyDlg = std::make_unique<CHistoryDlg>(*this, m_history);
+        m_historyDlg->Create();
+        // This window runs application-modal: only a window of its own is not blocked by it.
+        m_historyDlg->setParent(this, m_historyDlg->windowFlags());
+    }
+    m_historyDlg->show();
+    m_historyDlg->raise();
+    m_historyDlg->activateWindow();
+}
+
+int CQuorvinDlg::SendAgain(const ExchangeRecord& record) {
+    if (m_running) {
+        return 0;
+    }
+    if (m_answerPane != nullptr) {
+        m_answerPane->Clear();
+    }
+    m_strAddress = record.host;
+    m_nPort = record.port;
+    m_bTls = record.tls;
+    m_strRequest = record.request;
+    m_kind = RequestKind::Raw;
+    m_runningButton = m_rawButton;
+    return ExchangeAndShow();
+}
+
+void CQuorvinDlg::PutIntoBody(const ExchangeRecord& record) {
+    if (m_running) {
+        return;
+    }
+    QTextCursor cursor(m_bodyPane->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(QString::fromStdString(WriteRawText(record.request)));
+    cursor.endEditBlock();
+    ReplaceText(*m_addressField, record.host);
+    ReplaceText(*m_portField, std::to_string(record.port));
+    m_tlsBox->setChecked(record.tls);
+}
+
 void CQuorvinDlg::OnAppAbout() {
     OpenView(std::make_unique<CAboutDlg>());
 }
@@ -436,6 +489,10 @@ int CQuorvinDlg::SendRequest(RequestKind kind) {
         MessageBox(AfxLoadString(IDS_DATA_ERROR), {}, MB_OK | MB_ICONWARNING);
         return 0;
     }
+    return ExchangeAndShow();
+}
+
+int CQuorvinDlg::ExchangeAndShow() {
     if (ExchangeRequest() == 0) {
         // Declining an unverified certificate sent nothing and needs no second box.
         if (!m_declined) {
@@ -563,6 +620,7 @@ int CQuorvinDlg::RunJob(const ExchangeJob& job) {
         m_certificates = report.certificates;
     }
     SetStatus(ExchangeStatusText(report));
+    m_history.Add(m_record);
     return exchange.Result();
 }
 

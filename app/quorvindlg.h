@@ -3,11 +3,13 @@
 
 #include "composerequest.h"
 #include "dialog.h"
+#include "exchangehistory.h"
 #include "exchangerecord.h"
 
 #include <QIcon>
 
 class AnswerPane;
+class CHistoryDlg;
 class LineEdit;
 class QCheckBox;
 class QEventLoop;
@@ -134,9 +136,24 @@ public:
     void OnAppExit();
     void OnViewRequest();
     void OnViewCertificate();
+    // Writes the history window's selected records, or all of them, to a HAR file.
+    void OnFileExportHistory();
+    // Opens the history window, or brings it up; it stays open beside this one.
+    void OnViewHistory();
     void OnAppAbout();
     // The body pane's own item: its one request's Content-Length set to its body's length.
     void OnFitContentLength();
+
+    // The run's exchanges, each one added as it ends; and its window, null until opened.
+    ExchangeHistory& History() { return m_history; }
+    CHistoryDlg* HistoryWindow() const { return m_historyDlg.get(); }
+    // Sends a record's exact request bytes again, to its address, port and TLS setting, as a
+    // raw request, and shows the result as a click does; SendRequest's result, 0 while a
+    // request runs.
+    int SendAgain(const ExchangeRecord& record);
+    // Puts a record's request into the body pane by the raw writing, as one undo step, and
+    // sets Address, Port and TLS from it.
+    void PutIntoBody(const ExchangeRecord& record);
 
     // 1 while an exchange runs; Stop ends it at once, keeping what arrived.
     int IsRequestRunning() const { return m_running ? 1 : 0; }
@@ -187,6 +204,8 @@ private:
     void RunWindowUntilDone(const ExchangeProgress& progress, QEventLoop& loop);
     // Runs one exchange into the buffer and the report; RunExchange's result.
     int RunJob(const ExchangeJob& job);
+    // Exchanges the composed request and shows its answer, or the message of its failure.
+    int ExchangeAndShow();
     // Runs a view over the window, or, while a request runs, opens it into m_openView.
     void OpenView(std::unique_ptr<CDialog> view);
 
@@ -222,6 +241,8 @@ private:
     std::map<std::string, std::vector<AcceptedCertificate>> m_acceptedPeers;
     // The chain of the last TLS exchange, which a plain one after it leaves for the view.
     std::vector<TlsCertificate> m_certificates;
+    ExchangeHistory m_history;
+    std::unique_ptr<CHistoryDlg> m_historyDlg;
     // The last view opened while a request ran; it may outlive the request.
     std::unique_ptr<CDialog> m_openView;
 };

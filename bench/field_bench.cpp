@@ -3,6 +3,7 @@
 // plain QLineEdit of the same size and font (its maxLength raised to match), on the offscreen
 // platform.
 #include "benchreport.h"
+#include "benchwindow.h"
 #include "lineedit.h"
 #include "quorvindlg.h"
 #include "resource.h"
@@ -61,13 +62,10 @@ struct Step {
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
-    AfxSetResourceScript(&QuorvinResources());
     CQuorvinDlg dialog;
-    if (!dialog.Create()) {
-        std::fprintf(stderr, "the main window could not be created\n");
+    if (!ShowMainWindow(dialog)) {
         return 1;
     }
-    dialog.Widget()->show();
     auto* ours = qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_EDIT_PARAMETER));
     if (ours == nullptr) {
         std::fprintf(stderr, "the parameter field is missing\n");

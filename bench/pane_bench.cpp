@@ -8,6 +8,7 @@
 #include "answerserver.h"
 #include "answertext.h"
 #include "benchreport.h"
+#include "benchwindow.h"
 #include "hexlines.h"
 #include "hexview.h"
 #include "panesetting.h"
@@ -161,13 +162,10 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     qInstallMessageHandler(DropFontWarnings);
     QApplication application(argc, argv);
-    AfxSetResourceScript(&QuorvinResources());
     CQuorvinDlg dialog;
-    if (!dialog.Create()) {
-        std::fprintf(stderr, "the main window could not be created\n");
+    if (!ShowMainWindow(dialog)) {
         return 1;
     }
-    dialog.Widget()->show();
     auto* pane = qobject_cast<QAbstractScrollArea*>(dialog.GetDlgItem(IDC_EDIT_RESPONSE));
 
     // The reference: the widget the pane would be without its own view, same size and font.

@@ -3,6 +3,7 @@
 #include "cutstatus.h"
 #include "exchangetexts.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -214,6 +215,23 @@ std::string ExchangeStatusText(const ExchangeReport& report) {
         text += t::kSeparator + times;
     }
     return text;
+}
+
+std::string ExchangeFailureText(const ExchangeReport& report) {
+    return FailureText(report);
+}
+
+std::string ReadEndText(const ExchangeReport& report) {
+    return EndText(report);
+}
+
+int ExchangeTotalMs(const ExchangeTimes& times) {
+    int total = 0;
+    for (int ms : {times.lookupMs, times.connectMs, times.handshakeMs, times.sendMs,
+                   times.firstByteMs, times.lastByteMs}) {
+        total += std::max(ms, 0);
+    }
+    return total;
 }
 
 std::string ExchangeProgressText(ExchangeStep step, int received, int elapsedMs) {

@@ -9,6 +9,13 @@
 // took; for a failure, which step failed and why. Limits are given as the report's own.
 std::string ExchangeStatusText(const ExchangeReport& report);
 
+// Its parts: why it failed, for a failure; why the reading ended, empty when nothing was read.
+std::string ExchangeFailureText(const ExchangeReport& report);
+std::string ReadEndText(const ExchangeReport& report);
+
+// The milliseconds of every step reached, added up.
+int ExchangeTotalMs(const ExchangeTimes& times);
+
 // The running exchange: its step, the bytes so far and the time since the click.
 std::string ExchangeProgressText(ExchangeStep step, int received, int elapsedMs);
 

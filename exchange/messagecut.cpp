@@ -93,6 +93,14 @@ struct MessageCut::Reader {
         reader.encoding = false;
         return reader.Pause(Event::Begin);
     }
+    static int OnUrl(llhttp_t* parser, const char* at, size_t length) {
+        Of(parser).Current().target.append(at, length);
+        return 0;
+    }
+    static int OnStatus(llhttp_t* parser, const char* at, size_t length) {
+        Of(parser).Current().reason.append(at, length);
+        return 0;
+    }
     static int OnField(llhttp_t* parser, const char* at, size_t length) {
         Of(parser).field.append(at, length);
         return 0;
@@ -148,6 +156,7 @@ struct MessageCut::Reader {
 void MessageCut::Reader::FieldComplete() {
     CutMessage& message = Current();
     const std::string_view written = Trimmed(value);
+    message.fields.emplace_back(field, written);
     if (SameName(field, "content-length")) {
         if (message.lengths.empty()) {
             message.lengthAt = valueAt;
@@ -242,6 +251,8 @@ MessageCut::MessageCut(Kind kind, std::vector<bool> heads) : m_reader(std::make_
     reader.heads = std::move(heads);
     llhttp_settings_init(&reader.settings);
     reader.settings.on_message_begin = Reader::OnBegin;
+    reader.settings.on_url = Reader::OnUrl;
+    reader.settings.on_status = Reader::OnStatus;
     reader.settings.on_header_field = Reader::OnField;
     reader.settings.on_header_field_complete = Reader::OnFieldComplete;
     reader.settings.on_header_value = Reader::OnValue;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // How a message's end is known.
@@ -50,6 +51,12 @@ struct CutMessage {
     // The first Host field's value, and whether there was one.
     bool hasHost = false;
     std::string host;
+    // A request's target and an answer's reason phrase, as written.
+    std::string target;
+    std::string reason;
+    // Every field of the head in order: its name as written, its value without the white
+    // space around it.
+    std::vector<std::pair<std::string, std::string>> fields;
 
     bool Interim() const { return status >= 100 && status < 200; }
 };

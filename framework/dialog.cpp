@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QTreeView>
 #include <QWindow>
 
 #include <algorithm>
@@ -271,6 +272,17 @@ QWidget* CDialog::CreateControl(const ControlTemplate& control) {
         auto* label = new QLabel(m_client);
         label->setPixmap(AfxLoadIcon(control.resource).pixmap(kIconControlSize));
         return label;
+    }
+    case ControlKind::ListView: {
+        auto* list = new QTreeView(m_client);
+        list->setRootIsDecorated(false);
+        list->setUniformRowHeights(true);
+        list->setAllColumnsShowFocus(true);
+        list->setSelectionBehavior(QAbstractItemView::SelectRows);
+        list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        list->setFrameShape((control.styles & style::Border) != 0 ? QFrame::StyledPanel
+                                                                  : QFrame::NoFrame);
+        return list;
     }
     }
     return nullptr;

@@ -22,7 +22,8 @@ constexpr int IDS_SYSMENU_CLOSE = 0x7F05;
 constexpr int IDS_BUTTON_YES = 0x7F10;
 constexpr int IDS_BUTTON_NO = 0x7F11;
 
-enum class ControlKind { Edit, PushButton, DefPushButton, CheckBox, Static, Icon };
+// A ListView is a list of rows in columns, its model and headers given by the program.
+enum class ControlKind { Edit, PushButton, DefPushButton, CheckBox, Static, Icon, ListView };
 
 // Style bits of a control or a dialog template.
 namespace style {

@@ -54,6 +54,8 @@ step "RAW: keep-alive, pipelined, the answer cut's cost, a 1 MiB file sent (raw_
 step "Repainting while a server drips its answer (repaint_bench)" "$bin/repaint_bench"
 step "One TLS GET: the TLS toolkit beside blocking OpenSSL and libcurl (tls_bench)" \
     "$bin/tls_bench"
+step "The history window, the compare and the history's memory (history_bench)" \
+    "$bin/history_bench"
 
 # The window figures need an X server of their own.
 start_xvfb

@@ -10,7 +10,7 @@ packages=(
     clang libclang-rt-14-dev clang-format clang-tidy
     xvfb xauth xdotool x11-utils weston libxcb1-dev
     fonts-nanum
-    node-llhttp
+    node-llhttp libgit2-dev
     iproute2 python3 openssl bsdextrautils
     desktop-file-utils appstream dpkg-dev file
 )

@@ -95,7 +95,15 @@ void TextView::RemakeText() {
     verticalScrollBar()->setValue(top);
 }
 
+void TextView::SetTints(std::vector<LineTint> lines, std::vector<RunTint> runs) {
+    m_lineTints = std::move(lines);
+    m_runTints = std::move(runs);
+    viewport()->update();
+}
+
 void TextView::ApplyText(MarkedText text) {
+    m_lineTints.clear();
+    m_runTints.clear();
     // Escaped bytes are written out only for a reader that asks.
     const bool told = QAccessible::isActive();
     const QString previous = told ? m_model->Text() : QString();
@@ -214,7 +222,29 @@ void TextView::paintEvent(QPaintEvent* /*event*/) {
     }
     WidenRangeToMeasures();
     for (int row = 0; row < rows && first + row < LineCount(); ++row) {
+        PaintTints(painter, first + row, kMargin + row * LineHeight());
         PaintLine(painter, first + row, kMargin + row * LineHeight());
+    }
+}
+
+void TextView::PaintTints(QPainter& painter, int line, qreal top) const {
+    // A compare of two binary answers tints tens of thousands of lines: found by halving.
+    const auto lines = std::partition_point(m_lineTints.begin(), m_lineTints.end(),
+                                            [line](const LineTint& t) { return t.first <= line; });
+    if (lines != m_lineTints.begin() && std::prev(lines)->first + std::prev(lines)->count > line) {
+        painter.fillRect(QRectF(0, top, viewport()->width(), LineHeight()),
+                         std::prev(lines)->color);
+    }
+    const int start = m_model->LineStart(line);
+    const int end = m_model->LineEnd(line);
+    auto run =
+        std::partition_point(m_runTints.begin(), m_runTints.end(), [start](const RunTint& t) {
+            return t.range.start + t.range.length <= start;
+        });
+    for (; run != m_runTints.end() && run->range.start < end; ++run) {
+        const qreal from = m_model->XOf(std::max(run->range.start, start));
+        const qreal to = m_model->XOf(std::min(run->range.start + run->range.length, end));
+        painter.fillRect(QRectF(Left() + from, top, to - from, LineHeight()), run->color);
     }
 }
 

@@ -14,13 +14,13 @@
 #include "viewinput.h"
 
 #include <QAbstractScrollArea>
+#include <QColor>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
 
-class QColor;
 class QPainter;
 class QPalette;
 class QRectF;
@@ -47,6 +47,21 @@ public:
     void SetTextSource(std::function<MarkedText(bool showLineEnds)> source);
     // Makes the text again from its source, for a rule that changed; the top line stays.
     void RemakeText();
+    // Backgrounds behind the text, as a pane that compares shows what differs: runs of whole
+    // lines, and runs of characters over them. Each list is in order, none overlapping; they
+    // stay until the next text.
+    struct LineTint {
+        int first;
+        int count;
+        QColor color;
+    };
+    struct RunTint {
+        TextRange range;
+        QColor color;
+    };
+    void SetTints(std::vector<LineTint> lines, std::vector<RunTint> runs);
+    const std::vector<LineTint>& LineTints() const { return m_lineTints; }
+    const std::vector<RunTint>& RunTints() const { return m_runTints; }
     // While held, a new or changed source is kept but not made, and the view is empty: a pane
     // covered by another face of the same bytes spares the work. Letting go makes it.
     void HoldText(bool hold);
@@ -94,6 +109,7 @@ private:
     void UpdateScrollBars();
     void OfferSelection() const;
     void PaintLine(QPainter& painter, int line, qreal top) const;
+    void PaintTints(QPainter& painter, int line, qreal top) const;
     void PaintShapedLine(QPainter& painter, int line, qreal top) const;
     // A line whose text needs no shaping: its selection's box, then its pieces of one colour,
     // cut from what is in sight, and drawn.
@@ -109,6 +125,8 @@ private:
 
     std::unique_ptr<TextModel> m_model;
     std::function<MarkedText(bool showLineEnds)> m_source;
+    std::vector<LineTint> m_lineTints;
+    std::vector<RunTint> m_runTints;
     bool m_held = false;
     // The source has not been made since it was set or its rule changed.
     bool m_stale = false;

@@ -44,11 +44,13 @@ const PopupRow kMenus[] = {
       {ID_FILE_INSERT_SENT, "보낸 요청 넣기(&I)", "", false},
       {0, nullptr, nullptr, false},
       {ID_FILE_SAVE_ANSWER, "응답 저장(&A)...", "Ctrl+S", false},
+      {ID_FILE_EXPORT_HISTORY, "기록 내보내기(&E)...", "", false},
       {0, nullptr, nullptr, false},
       {ID_APP_EXIT, "끝내기(&X)", "Ctrl+Q", false}}},
     {"보기(&V)",
      {{ID_VIEW_REQUEST, "보낸 요청(&R)...", "", false},
       {ID_VIEW_CERTIFICATE, "인증서(&C)...", "", false},
+      {ID_VIEW_HISTORY, "기록(&H)...", "Ctrl+H", false},
       {0, nullptr, nullptr, false},
       {ID_VIEW_LINE_ENDS, "줄 끝 표시(&L)", "", true},
       {ID_VIEW_FIXED_FONT, "고정폭 글꼴(&F)", "", true},
@@ -103,7 +105,8 @@ TEST_F(MenuBarTest, HoldsItsMenusAndItemsInOrder) {
     // Nothing to save yet; everything else can be chosen.
     EXPECT_FALSE(MenuBarItem(ID_FILE_SAVE_ANSWER)->isEnabled());
     for (int id : {ID_FILE_OPEN_REQUEST, ID_FILE_SAVE_REQUEST, ID_FILE_INSERT_SENT, ID_APP_EXIT,
-                   ID_VIEW_REQUEST, ID_VIEW_CERTIFICATE, ID_APP_ABOUT}) {
+                   ID_FILE_EXPORT_HISTORY, ID_VIEW_REQUEST, ID_VIEW_CERTIFICATE, ID_VIEW_HISTORY,
+                   ID_APP_ABOUT}) {
         EXPECT_TRUE(MenuBarItem(id)->isEnabled()) << id;
     }
 }

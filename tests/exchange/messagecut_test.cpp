@@ -290,6 +290,28 @@ TEST(MessageCutReadingTest, RequestsGiveTheirHeadsHostAndReadability) {
     EXPECT_FALSE(ReadRequests("GET / HTTP/1.0\r\n\r\n").messages.front().hasHost);
 }
 
+TEST(MessageCutReadingTest, MessagesKeepTheirTargetReasonAndFields) {
+    const CutReading requests =
+        ReadRequests("PUT /a?b=1 HTTP/1.1\r\nHost: x\r\nX-Two:  a b \r\nempty:\r\n\r\n");
+    ASSERT_EQ(requests.messages.size(), 1u);
+    const CutMessage& request = requests.messages.front();
+    EXPECT_EQ(request.method, "PUT");
+    EXPECT_EQ(request.target, "/a?b=1");
+    using Fields = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(request.fields, (Fields{{"Host", "x"}, {"X-Two", "a b"}, {"empty", ""}}));
+
+    MessageCut answers(MessageCut::Kind::Answers);
+    answers.Feed("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 418 I'm a teapot\r\nA: 1\r\n"
+                 "Content-Length: 0\r\n\r\n");
+    const CutReading& reading = answers.Reading();
+    ASSERT_EQ(reading.messages.size(), 2u);
+    EXPECT_EQ(reading.messages[0].reason, "Continue");
+    EXPECT_TRUE(reading.messages[0].fields.empty());
+    EXPECT_EQ(reading.messages[1].status, 418);
+    EXPECT_EQ(reading.messages[1].reason, "I'm a teapot");
+    EXPECT_EQ(reading.messages[1].fields, (Fields{{"A", "1"}, {"Content-Length", "0"}}));
+}
+
 TEST(MessageCutReadingTest, HostFieldGivesItsHostWithoutPortOrBrackets) {
     const struct {
         const char* value;

@@ -1,0 +1,391 @@
+#include "answerdiff.h"
+
+#include "answertext.h"
+
+#include <git2.h>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+namespace {
+
+constexpr std::string_view kChangingHeaders[] = {
+    "Date",       "Age",           "Expires",          "Last-Modified", "ETag",
+    "Set-Cookie", "X-Request-Id",  "X-Correlation-Id", "Request-Id",    "Traceparent",
+    "Tracestate", "Server-Timing", "X-Response-Time",  "X-Runtime",
+};
+
+constexpr size_t kHexBytesPerLine = 16;
+// A quarter of the bytes not text makes an answer binary.
+constexpr size_t kBinaryShareDivisor = 4;
+// Characters are compared only within runs of changed lines this short, and lines this long:
+// two unlike binary answers change every line, and each pair costs a diff of its own.
+constexpr int kMostPairedLines = 64;
+constexpr size_t kMostCharsCompared = 4096;
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// A line ends at CR LF, LF or a lone CR, as the answer rule breaks lines; the end is included.
+size_t LineEnd(std::string_view bytes, size_t from) {
+    const size_t at = bytes.find_first_of("\r\n", from);
+    if (at == std::string_view::npos) {
+        return bytes.size();
+    }
+    return bytes.compare(at, 2, "\r\n") == 0 ? at + 2 : at + 1;
+}
+
+std::string_view Trimmed(std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
+bool IsChangingHeader(std::string_view line) {
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos) {
+        return false;
+    }
+    std::string_view name = line.substr(0, colon);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) {
+        name.remove_suffix(1);
+    }
+    return std::any_of(std::begin(kChangingHeaders), std::end(kChangingHeaders),
+                       [name](std::string_view known) { return SameName(name, known); });
+}
+
+// The length in bytes of the valid UTF-8 sequence at the start, or 0.
+size_t Utf8Length(std::string_view bytes) {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    size_t length = 0;
+    if (lead < 0x80) {
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length) {
+        return 0;
+    }
+    for (size_t i = 1; i < length; ++i) {
+        if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+int Utf16Units(unsigned char lead) {
+    if ((lead & 0xC0) == 0x80) {
+        return 0;
+    }
+    return lead >= 0xF0 ? 2 : 1;
+}
+
+void EnsureLibrary() {
+    static std::once_flag once;
+    std::call_once(once, [] { git_libgit2_init(); });
+}
+
+// The runs of lines that differ, by git's diff of the two texts (each line ending in '\n').
+std::vector<CompareChange> DiffLines(std::string_view left, std::string_view right) {
+    EnsureLibrary();
+    git_diff_options options;
+    git_diff_options_init(&options, GIT_DIFF_OPTIONS_VERSION);
+    options.flags = GIT_DIFF_FORCE_TEXT;
+    options.context_lines = 0;
+    options.interhunk_lines = 0;
+    std::vector<CompareChange> changes;
+    auto onHunk = [](const git_diff_delta*, const git_diff_hunk* hunk, void* payload) {
+        // A run of no lines starts after the line git names.
+        const auto first = [](int start, int lines) { return lines > 0 ? start - 1 : start; };
+        static_cast<std::vector<CompareChange>*>(payload)->push_back(
+            {{first(hunk->old_start, hunk->old_lines), hunk->old_lines},
+             {first(hunk->new_start, hunk->new_lines), hunk->new_lines}});
+        return 0;
+    };
+    git_diff_buffers(left.data(), left.size(), nullptr, right.data(), right.size(), nullptr,
+                     &options, nullptr, nullptr, onHunk, nullptr, &changes);
+    return changes;
+}
+
+// Escapes are told from the same text found in the answer by a byte the rendered text never
+// holds: a zero byte and the four characters "\x00" differ.
+constexpr char kEscapeMark = '\x01';
+
+// Whether the unit lies in one of the escapes (in order, not overlapping).
+bool InEscape(const std::vector<TextRange>& escapes, int unit) {
+    const auto after = std::partition_point(
+        escapes.begin(), escapes.end(), [unit](TextRange e) { return e.start + e.length <= unit; });
+    return after != escapes.end() && after->start <= unit;
+}
+
+// The text as the diff takes it: each line ending in '\n', each escape marked.
+std::string DiffInput(const CompareSide& side) {
+    std::string input;
+    input.reserve(side.text.size() + side.text.size() / 8 + 1);
+    int units = 0;
+    for (char c : side.text) {
+        const int width = Utf16Units(static_cast<unsigned char>(c));
+        if (width > 0 && c == '\\' && InEscape(side.escapes, units)) {
+            input += kEscapeMark;
+        }
+        input += c;
+        units += width;
+    }
+    input += '\n';
+    return input;
+}
+
+// A line cut into what a reader sees as one character: a code point, or one whole escape.
+struct Characters {
+    std::string perLine;        // each one followed by '\n'
+    std::vector<int> unitStart; // UTF-16 offset of each in the line, and the end
+};
+
+Characters CharactersOf(std::string_view line, int lineStart,
+                        const std::vector<TextRange>& escapes) {
+    Characters chars;
+    int units = 0;
+    bool inEscape = false;
+    for (size_t at = 0; at < line.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(line[at]);
+        const int width = Utf16Units(byte);
+        if (width > 0) {
+            const bool escaped = InEscape(escapes, lineStart + units);
+            // Within an escape a new one begins at each backslash.
+            if (!escaped || !inEscape || byte == '\\') {
+                if (!chars.unitStart.empty()) {
+                    chars.perLine += '\n';
+                }
+                chars.unitStart.push_back(units);
+                if (escaped) {
+                    chars.perLine += kEscapeMark;
+                }
+            }
+            inEscape = escaped;
+            units += width;
+        }
+        chars.perLine += line[at];
+    }
+    if (!chars.unitStart.empty()) {
+        chars.perLine += '\n';
+    }
+    chars.unitStart.push_back(units);
+    return chars;
+}
+
+std::string_view LineText(const CompareSide& side, const std::vector<size_t>& byteStarts,
+                          int line) {
+    const size_t from = byteStarts[static_cast<size_t>(line)];
+    const size_t to = static_cast<size_t>(line) + 1 < byteStarts.size()
+                          ? byteStarts[static_cast<size_t>(line) + 1] - 1
+                          : side.text.size();
+    return std::string_view(side.text).substr(from, to - from);
+}
+
+// Where each line of the text starts: in bytes, and in UTF-16 units into side.lineStarts.
+std::vector<size_t> IndexLines(CompareSide& side) {
+    std::vector<size_t> byteStarts{0};
+    side.lineStarts = {0};
+    int units = 0;
+    for (size_t at = 0; at < side.text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(side.text[at]);
+        units += Utf16Units(byte);
+        if (byte == '\n') {
+            byteStarts.push_back(at + 1);
+            side.lineStarts.push_back(units);
+        }
+    }
+    return byteStarts;
+}
+
+void CompareCharacters(CompareSide& left, const std::vector<size_t>& leftStarts, int leftLine,
+                       CompareSide& right, const std::vector<size_t>& rightStarts, int rightLine) {
+    const Characters a = CharactersOf(LineText(left, leftStarts, leftLine),
+                                      left.lineStarts[static_cast<size_t>(leftLine)], left.escapes);
+    const Characters b =
+        CharactersOf(LineText(right, rightStarts, rightLine),
+                     right.lineStarts[static_cast<size_t>(rightLine)], right.escapes);
+    if (a.unitStart.size() > kMostCharsCompared || b.unitStart.size() > kMostCharsCompared) {
+        return;
+    }
+    for (const CompareChange& change : DiffLines(a.perLine, b.perLine)) {
+        const auto add = [](CompareSide& side, const Characters& chars, int line, LineRun run) {
+            if (run.count == 0) {
+                return;
+            }
+            const int from = chars.unitStart[static_cast<size_t>(run.first)];
+            const int to = chars.unitStart[static_cast<size_t>(run.first + run.count)];
+            side.changedChars.push_back(
+                {side.lineStarts[static_cast<size_t>(line)] + from, to - from});
+        };
+        add(left, a, leftLine, change.left);
+        add(right, b, rightLine, change.right);
+    }
+}
+
+// The answer's bytes of each line, in the order the text has them.
+std::vector<size_t> SourceLineBytes(std::string_view bytes, bool hex) {
+    std::vector<size_t> sizes;
+    if (hex) {
+        for (size_t at = 0; at < bytes.size(); at += kHexBytesPerLine) {
+            sizes.push_back(std::min(kHexBytesPerLine, bytes.size() - at));
+        }
+        return sizes;
+    }
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t end = LineEnd(bytes, at);
+        sizes.push_back(end - at);
+        at = end;
+    }
+    return sizes;
+}
+
+size_t BytesOn(const std::vector<size_t>& lineBytes, LineRun run) {
+    size_t bytes = 0;
+    for (int line = run.first; line < run.first + run.count; ++line) {
+        if (static_cast<size_t>(line) < lineBytes.size()) {
+            bytes += lineBytes[static_cast<size_t>(line)];
+        }
+    }
+    return bytes;
+}
+
+CompareSide SideOf(std::string_view bytes, bool hex) {
+    CompareSide side;
+    if (hex) {
+        side.text = HexLines(bytes);
+        if (!side.text.empty()) {
+            side.text.pop_back();
+        }
+        return side;
+    }
+    RenderedAnswer shown = RenderAnswer(bytes, {.showLineEnds = true});
+    side.text = std::move(shown.text);
+    side.escapes = std::move(shown.escapes);
+    return side;
+}
+
+} // namespace
+
+std::span<const std::string_view> ChangingHeaders() {
+    return kChangingHeaders;
+}
+
+std::string WithoutChangingHeaders(std::string_view answer) {
+    std::string kept;
+    kept.reserve(answer.size());
+    bool inHead = true;
+    bool afterBlank = true;
+    for (size_t at = 0; at < answer.size();) {
+        const size_t end = LineEnd(answer, at);
+        const std::string_view line = answer.substr(at, end - at);
+        const std::string_view text = Trimmed(line);
+        // An interim answer's head is followed straight by the next one.
+        if (afterBlank && text.starts_with("HTTP/")) {
+            inHead = true;
+        }
+        afterBlank = text.empty();
+        if (text.empty()) {
+            inHead = false;
+        }
+        if (!(inHead && IsChangingHeader(text))) {
+            kept += line;
+        }
+        at = end;
+    }
+    return kept;
+}
+
+bool LooksBinary(std::string_view bytes) {
+    size_t notText = 0;
+    for (size_t at = 0; at < bytes.size();) {
+        const auto byte = static_cast<unsigned char>(bytes[at]);
+        const size_t length = Utf8Length(bytes.substr(at));
+        if (length == 0 || (byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') ||
+            byte == 0x7F) {
+            ++notText;
+            ++at;
+        } else {
+            at += length;
+        }
+    }
+    return notText * kBinaryShareDivisor > bytes.size();
+}
+
+std::string HexLines(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve((bytes.size() / kHexBytesPerLine + 1) * (kHexBytesPerLine * 4 + 4));
+    for (size_t at = 0; at < bytes.size(); at += kHexBytesPerLine) {
+        const std::string_view line = bytes.substr(at, kHexBytesPerLine);
+        for (size_t i = 0; i < kHexBytesPerLine; ++i) {
+            if (i < line.size()) {
+                const auto byte = static_cast<unsigned char>(line[i]);
+                text += kDigits[byte >> 4];
+                text += kDigits[byte & 0xF];
+            } else {
+                text += "  ";
+            }
+            text += i + 1 == kHexBytesPerLine / 2 ? "  " : " ";
+        }
+        text += ' ';
+        for (char c : line) {
+            text += c >= 0x20 && c < 0x7F ? c : '.';
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+AnswerComparison CompareAnswers(std::string_view left, std::string_view right,
+                                CompareOptions options) {
+    std::string leftKept;
+    std::string rightKept;
+    if (options.ignoreChangingHeaders) {
+        leftKept = WithoutChangingHeaders(left);
+        rightKept = WithoutChangingHeaders(right);
+        left = leftKept;
+        right = rightKept;
+    }
+    AnswerComparison comparison;
+    comparison.hex = LooksBinary(left) || LooksBinary(right);
+    comparison.left = SideOf(left, comparison.hex);
+    comparison.right = SideOf(right, comparison.hex);
+    const std::vector<size_t> leftStarts = IndexLines(comparison.left);
+    const std::vector<size_t> rightStarts = IndexLines(comparison.right);
+    comparison.changes = DiffLines(DiffInput(comparison.left), DiffInput(comparison.right));
+
+    const std::vector<size_t> leftBytes = SourceLineBytes(left, comparison.hex);
+    const std::vector<size_t> rightBytes = SourceLineBytes(right, comparison.hex);
+    for (const CompareChange& change : comparison.changes) {
+        const size_t a = BytesOn(leftBytes, change.left);
+        const size_t b = BytesOn(rightBytes, change.right);
+        comparison.left.changedBytes += a;
+        comparison.right.changedBytes += b;
+        comparison.changedBytes += std::max(a, b);
+        comparison.changedLines +=
+            static_cast<size_t>(std::max(change.left.count, change.right.count));
+        if (change.left.count > kMostPairedLines || change.right.count > kMostPairedLines) {
+            continue;
+        }
+        for (int i = 0; i < std::min(change.left.count, change.right.count); ++i) {
+            CompareCharacters(comparison.left, leftStarts, change.left.first + i, comparison.right,
+                              rightStarts, change.right.first + i);
+        }
+    }
+    return comparison;
+}

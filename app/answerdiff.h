@@ -1,0 +1,63 @@
+// Two answers compared line by line, and within a changed line character by character, as the
+// answer pane shows them with their line ends: CR LF against LF, a zero byte against the text
+// "\x00" and every invisible character are changes one can see. Answers that are mostly not
+// text are compared as lines of 16 bytes in hex. The diff is libgit2's (git's xdiff).
+#pragma once
+
+#include "textrange.h"
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The headers that change from one request to the next, left out on request.
+std::span<const std::string_view> ChangingHeaders();
+// The answer without those header lines in its heads.
+std::string WithoutChangingHeaders(std::string_view answer);
+
+// More than a quarter of the bytes are control bytes (other than tab, CR and LF) or not UTF-8.
+bool LooksBinary(std::string_view bytes);
+// Sixteen bytes a line: their hex, then the printable ones as they are and '.' for the rest.
+std::string HexLines(std::string_view bytes);
+
+struct CompareOptions {
+    bool ignoreChangingHeaders = false;
+};
+
+// A run of lines, zero-based; a run of no lines stands where the other side's lines would go.
+struct LineRun {
+    int first = 0;
+    int count = 0;
+};
+
+struct CompareSide {
+    // UTF-8 text, lines separated by '\n', and the renderer's escapes in it (UTF-16 units).
+    std::string text;
+    std::vector<TextRange> escapes;
+    // Where each line starts, in UTF-16 units.
+    std::vector<int> lineStarts;
+    // The changed characters of changed lines that have a counterpart, in UTF-16 units.
+    std::vector<TextRange> changedChars;
+    // The answer's bytes on this side's changed lines.
+    size_t changedBytes = 0;
+};
+
+struct CompareChange {
+    LineRun left;
+    LineRun right;
+};
+
+struct AnswerComparison {
+    bool hex = false;
+    CompareSide left;
+    CompareSide right;
+    std::vector<CompareChange> changes;
+    // Over all changes, the larger side of each.
+    size_t changedLines = 0;
+    size_t changedBytes = 0;
+};
+
+AnswerComparison CompareAnswers(std::string_view left, std::string_view right,
+                                CompareOptions options = {});

@@ -1,0 +1,166 @@
+// The history and the compare: the window opening over a full history, the compare of two
+// 1 MiB answers (text with a hundred lines changed, and random bytes), and the memory that 200
+// exchanges of 1 MiB answers leave behind, on the offscreen platform against a loopback server.
+#include "answerserver.h"
+#include "benchreport.h"
+#include "benchwindow.h"
+#include "comparedlg.h"
+#include "historydlg.h"
+#include "quorvindlg.h"
+#include "randombytes.h"
+#include "resource.h"
+#include "resourcescript.h"
+#include "textview.h"
+
+#include <QApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRuns = 7;
+constexpr double kOpenTargetMs = 50;
+constexpr double kCompareTargetMs = 200;
+constexpr size_t kAnswerBytes = CQuorvinDlg::kResponseBufferSize - 1;
+constexpr int kLines = 27000;
+constexpr int kChangedLines = 100;
+constexpr long kMemoryAllowanceKiB = (128 + 16) * 1024;
+
+double MedianMs(int runs, const std::function<void()>& step) {
+    return BenchReport::MedianMs(
+        runs, [] {}, step);
+}
+
+// A text answer of about 1 MiB in kLines lines; with changed, every 270th line reads otherwise.
+std::string TextAnswer(bool changed) {
+    std::string body;
+    for (int line = 0; line < kLines; ++line) {
+        char text[64];
+        const bool differs = changed && line % (kLines / kChangedLines) == 7;
+        std::snprintf(text, sizeof text, "%06d {\"name\": \"item\", \"value\": %s}\r\n", line,
+                      differs ? "\"changed\"" : "12345678");
+        body += text;
+    }
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+ExchangeRecord RecordOf(std::string answer) {
+    ExchangeRecord record;
+    record.host = "127.0.0.1";
+    record.port = 8080;
+    record.request = "GET /items HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n\r\n";
+    record.answer = SharedBytes(std::move(answer));
+    record.report.received = static_cast<int>(record.answer.View().size());
+    return record;
+}
+
+// From the click to both panes painted.
+double CompareMs(CQuorvinDlg& dialog, const ExchangeRecord& left, const ExchangeRecord& right) {
+    return MedianMs(kRuns, [&] {
+        CCompareDlg compare(left, right, &dialog);
+        compare.Create();
+        compare.show();
+        QApplication::processEvents();
+        for (int id : {IDC_COMPARE_LEFT, IDC_COMPARE_RIGHT}) {
+            qobject_cast<TextView*>(compare.GetDlgItem(id))->viewport()->repaint();
+        }
+    });
+}
+
+// Kibibytes of /proc/self/status's field.
+long StatusKiB(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with(field + ":")) {
+            return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
+        }
+    }
+    return -1;
+}
+
+void ResetPeak() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    CQuorvinDlg dialog;
+    if (!ShowMainWindow(dialog)) {
+        return 1;
+    }
+    QApplication::processEvents();
+
+    // The window over a full history of 4 KiB answers.
+    {
+        ExchangeHistory& history = dialog.History();
+        for (size_t i = 0; i < ExchangeHistory::kMostRecords; ++i) {
+            history.Add(RecordOf(HttpAnswer(4096)));
+        }
+        const double ms = MedianMs(kRuns, [&] {
+            CHistoryDlg window(dialog, history);
+            window.Create();
+            window.show();
+            QApplication::processEvents();
+            window.repaint();
+        });
+        std::printf("history window, 200 records: %.1f ms\n", ms);
+        BenchReport::Row("history window opens, 200 records (ms)", BenchReport::Fixed(ms, 1), "-",
+                         "-", 0, "<= 50", ms <= kOpenTargetMs);
+        history.Clear();
+    }
+
+    {
+        const ExchangeRecord left = RecordOf(TextAnswer(false));
+        const ExchangeRecord right = RecordOf(TextAnswer(true));
+        const double ms = CompareMs(dialog, left, right);
+        std::printf("compare, 1 MiB text, %d lines, %d changed: %.1f ms\n", kLines, kChangedLines,
+                    ms);
+        BenchReport::Row("compare 1 MiB text, 100 lines changed (ms)", BenchReport::Fixed(ms, 1),
+                         "-", "-", 0, "<= 200", ms <= kCompareTargetMs);
+    }
+    {
+        const ExchangeRecord left = RecordOf(RandomBytes(kAnswerBytes));
+        const ExchangeRecord right = RecordOf(RandomBytes(kAnswerBytes));
+        const double ms = CompareMs(dialog, left, right);
+        std::printf("compare, 1 MiB random against 1 MiB random: %.1f ms\n", ms);
+        BenchReport::Row("compare 1 MiB binary against binary (ms)", BenchReport::Fixed(ms, 1), "-",
+                         "-", 0, "<= 200", ms <= kCompareTargetMs);
+    }
+
+    // 200 exchanges of 1 MiB answers through the window, against a loopback server.
+    AnswerServer server(HttpAnswer(kAnswerBytes));
+    if (!server.Ok()) {
+        std::fprintf(stderr, "no loopback server\n");
+        return 1;
+    }
+    server.Start();
+    ExchangeRecord target = RecordOf({});
+    target.port = server.Port();
+    dialog.SendAgain(target);
+    dialog.History().Clear();
+    QApplication::processEvents();
+    const long idle = StatusKiB("VmRSS");
+    ResetPeak();
+    for (size_t i = 0; i < ExchangeHistory::kMostRecords; ++i) {
+        dialog.SendAgain(target);
+    }
+    const long peak = StatusKiB("VmHWM");
+    std::printf("memory: idle %ld KiB, peak %ld KiB over 200 exchanges of 1 MiB, %zu kept, "
+                "%zu went\n",
+                idle, peak, dialog.History().Entries().size(), dialog.History().Dropped());
+    BenchReport::Row("peak memory over idle, 200 x 1 MiB (MiB)",
+                     BenchReport::Fixed(static_cast<double>(peak - idle) / 1024, 1), "-", "-", 0,
+                     "<= 144", peak - idle <= kMemoryAllowanceKiB);
+    return 0;
+}

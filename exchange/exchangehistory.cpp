@@ -1,0 +1,58 @@
+#include "exchangehistory.h"
+
+#include <algorithm>
+
+size_t ExchangeHistory::BytesOf(const ExchangeRecord& record) {
+    return record.request.size() + record.answer.View().size();
+}
+
+uint64_t ExchangeHistory::Add(const ExchangeRecord& record) {
+    const uint64_t id = m_nextId++;
+    m_entries.push_back({id, record.Kept()});
+    m_bytes += BytesOf(m_entries.back().record);
+    // The newest stays even when it alone is over the byte bound: an answer is at most 1 MiB.
+    while (m_entries.size() > 1 && (m_entries.size() > kMostRecords || m_bytes > kMostBytes)) {
+        m_bytes -= BytesOf(m_entries.front().record);
+        m_entries.pop_front();
+        ++m_dropped;
+    }
+    Changed();
+    return id;
+}
+
+void ExchangeHistory::Remove(std::span<const uint64_t> ids) {
+    const auto removed = std::remove_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) {
+        if (std::find(ids.begin(), ids.end(), e.id) == ids.end()) {
+            return false;
+        }
+        m_bytes -= BytesOf(e.record);
+        return true;
+    });
+    if (removed == m_entries.end()) {
+        return;
+    }
+    m_entries.erase(removed, m_entries.end());
+    Changed();
+}
+
+void ExchangeHistory::Clear() {
+    if (m_entries.empty()) {
+        return;
+    }
+    m_entries.clear();
+    m_bytes = 0;
+    Changed();
+}
+
+const ExchangeHistory::Entry* ExchangeHistory::Find(uint64_t id) const {
+    // Ids rise along the entries.
+    const auto found = std::lower_bound(m_entries.begin(), m_entries.end(), id,
+                                        [](const Entry& e, uint64_t want) { return e.id < want; });
+    return found != m_entries.end() && found->id == id ? &*found : nullptr;
+}
+
+void ExchangeHistory::Changed() const {
+    if (m_listener) {
+        m_listener();
+    }
+}

@@ -1,0 +1,57 @@
+// The run's exchanges, newest last, in memory only and bounded: the newest kMostRecords, or
+// kMostBytes of request and answer bytes, whichever is reached first. The oldest go first.
+// Used on the window's thread alone.
+#pragma once
+
+#include "exchangerecord.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <span>
+
+class ExchangeHistory {
+public:
+    static constexpr size_t kMostRecords = 200;
+    static constexpr size_t kMostBytes = size_t{128} << 20;
+
+    struct Entry {
+        // Counts up from 1 over the run, so that a window can follow an entry through drops.
+        uint64_t id = 0;
+        ExchangeRecord record;
+    };
+
+    ExchangeHistory() = default;
+    ExchangeHistory(const ExchangeHistory&) = delete;
+    ExchangeHistory& operator=(const ExchangeHistory&) = delete;
+
+    // Keeps the record as Kept() makes it, then drops the oldest until both bounds hold again;
+    // the id given to it.
+    uint64_t Add(const ExchangeRecord& record);
+    // Removes the entries of those ids that are still kept; removed by the user, they are not
+    // counted as dropped.
+    void Remove(std::span<const uint64_t> ids);
+    void Clear();
+
+    const std::deque<Entry>& Entries() const { return m_entries; }
+    // The entry of the id, or null once it is gone.
+    const Entry* Find(uint64_t id) const;
+    // Request and answer bytes kept.
+    size_t Bytes() const { return m_bytes; }
+    // How many the bounds made go, over the run.
+    size_t Dropped() const { return m_dropped; }
+
+    // Called after every change; one listener, replaced by the next, or none.
+    void SetListener(std::function<void()> listener) { m_listener = std::move(listener); }
+
+private:
+    static size_t BytesOf(const ExchangeRecord& record);
+    void Changed() const;
+
+    std::deque<Entry> m_entries;
+    size_t m_bytes = 0;
+    size_t m_dropped = 0;
+    uint64_t m_nextId = 1;
+    std::function<void()> m_listener;
+};

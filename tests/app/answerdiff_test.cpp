@@ -1,0 +1,183 @@
+// Two answers compared as the answer pane shows them: what counts as a change, where it is
+// marked, and the headers that may be left out.
+#include "answerdiff.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Piece(const std::string& text, TextRange range) {
+    // The texts of these cases are ASCII: units and bytes agree.
+    return text.substr(static_cast<size_t>(range.start), static_cast<size_t>(range.length));
+}
+
+std::vector<std::string> Pieces(const CompareSide& side) {
+    std::vector<std::string> pieces;
+    for (const TextRange& range : side.changedChars) {
+        pieces.push_back(Piece(side.text, range));
+    }
+    return pieces;
+}
+
+const std::string kHead = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n";
+
+struct CompareCase {
+    const char* name;
+    std::string left;
+    std::string right;
+    bool ignoreHeaders;
+    bool hex;
+    size_t changes;
+    size_t changedLines;
+    size_t changedBytes;
+    // The characters marked within the changed lines, each side.
+    std::vector<std::string> leftPieces;
+    std::vector<std::string> rightPieces;
+};
+
+TEST(AnswerDiffTest, FindsEveryChangeAndOnlyThose) {
+    const std::string date1 = "Date: Mon, 01 Jan 2024 10:00:00 GMT\r\n";
+    const std::string date2 = "Date: Mon, 01 Jan 2024 10:00:07 GMT\r\n";
+    const std::string binary1(256, '\0');
+    std::string binary2 = binary1;
+    binary2[100] = '\x01';
+    const CompareCase cases[] = {
+        {"identical", kHead + "\r\nok", kHead + "\r\nok", false, false, 0, 0, 0, {}, {}},
+        {"one header changed",
+         kHead + "ETag: \"a1\"\r\n\r\nok",
+         kHead + "ETag: \"b1\"\r\n\r\nok",
+         false,
+         false,
+         1,
+         1,
+         12,
+         {"a"},
+         {"b"}},
+        {"CR LF against LF",
+         kHead + "\r\nok",
+         "HTTP/1.1 200 OK\nContent-Length: 2\r\n\r\nok",
+         false,
+         false,
+         1,
+         1,
+         17,
+         {"\\r"},
+         {}},
+        // U+200B, zero width space, shows as its escape.
+        {"one invisible character",
+         kHead + "\r\nok",
+         kHead + "\r\no\xE2\x80\x8Bk",
+         false,
+         false,
+         1,
+         1,
+         5,
+         {},
+         {"\\u{200B}"}},
+        {"a zero byte against its text",
+         kHead + "\r\n\\x00",
+         kHead + "\r\n" + std::string(1, '\0'),
+         false,
+         false,
+         1,
+         1,
+         4,
+         {"\\x00"},
+         {"\\x00"}},
+        {"binary", binary1, binary2, false, true, 1, 1, 16, {"0"}, {"1"}},
+        {"Date ignored",
+         kHead + date1 + "\r\nok",
+         kHead + date2 + "\r\nok",
+         true,
+         false,
+         0,
+         0,
+         0,
+         {},
+         {}},
+        {"Date not ignored",
+         kHead + date1 + "\r\nok",
+         kHead + date2 + "\r\nok",
+         false,
+         false,
+         1,
+         1,
+         date1.size(),
+         {"0"},
+         {"7"}},
+        {"a line added",
+         kHead + "\r\nok",
+         kHead + "X-New: 1\r\n\r\nok",
+         false,
+         false,
+         1,
+         1,
+         10,
+         {},
+         {}},
+    };
+    for (const CompareCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AnswerComparison result =
+            CompareAnswers(c.left, c.right, {.ignoreChangingHeaders = c.ignoreHeaders});
+        EXPECT_EQ(result.hex, c.hex);
+        EXPECT_EQ(result.changes.size(), c.changes);
+        EXPECT_EQ(result.changedLines, c.changedLines);
+        EXPECT_EQ(result.changedBytes, c.changedBytes);
+        EXPECT_EQ(Pieces(result.left), c.leftPieces);
+        EXPECT_EQ(Pieces(result.right), c.rightPieces);
+    }
+}
+
+TEST(AnswerDiffTest, LineEndsAndEscapesAreShown) {
+    const AnswerComparison result = CompareAnswers("a\r\nb\n\x01", "a\r\nb\n\x01");
+    EXPECT_EQ(result.left.text, "a\\r\\n\nb\\n\n\\x01");
+    EXPECT_EQ(result.left.lineStarts, (std::vector<int>{0, 6, 10}));
+    ASSERT_FALSE(result.left.escapes.empty());
+    EXPECT_EQ(result.left.escapes.front().start, 1);
+}
+
+TEST(AnswerDiffTest, ChangesNameTheirLines) {
+    const AnswerComparison result = CompareAnswers("1\n2\n3\n4\n", "1\n3\n4\nX\n");
+    ASSERT_EQ(result.changes.size(), 2u);
+    EXPECT_EQ(result.changes[0].left.first, 1);
+    EXPECT_EQ(result.changes[0].left.count, 1);
+    EXPECT_EQ(result.changes[0].right.count, 0);
+    EXPECT_EQ(result.changes[1].left.count, 0);
+    EXPECT_EQ(result.changes[1].right.first, 3);
+    EXPECT_EQ(result.changes[1].right.count, 1);
+}
+
+TEST(AnswerDiffTest, WritesSixteenBytesALineInHex) {
+    std::string bytes = "HTTP/1.1 200 OK\r\n";
+    bytes += std::string(1, '\0');
+    EXPECT_EQ(HexLines(bytes),
+              "48 54 54 50 2F 31 2E 31  20 32 30 30 20 4F 4B 0D  HTTP/1.1 200 OK.\n"
+              "0A 00                                             ..\n");
+    EXPECT_TRUE(LooksBinary(std::string(10, '\0') + std::string(20, 'a')));
+    EXPECT_FALSE(LooksBinary(std::string(5, '\0') + std::string(20, 'a')));
+    EXPECT_FALSE(LooksBinary("한국어 텍스트\r\n\t"));
+    EXPECT_TRUE(LooksBinary("\xFF\xFE\xFD"));
+}
+
+TEST(AnswerDiffTest, LeavesOutOnlyTheChangingHeadersOfHeads) {
+    const std::string answer = "HTTP/1.1 100 Continue\r\nDate: x\r\n\r\n"
+                               "HTTP/1.1 200 OK\r\ndate : y\r\nSet-Cookie: s=1\r\nServer: z\r\n\r\n"
+                               "Date: in the body\r\n";
+    EXPECT_EQ(WithoutChangingHeaders(answer), "HTTP/1.1 100 Continue\r\n\r\n"
+                                              "HTTP/1.1 200 OK\r\nServer: z\r\n\r\n"
+                                              "Date: in the body\r\n");
+    for (std::string_view name :
+         {"Date", "Age", "Expires", "Last-Modified", "ETag", "Set-Cookie", "X-Request-Id"}) {
+        bool listed = false;
+        for (std::string_view header : ChangingHeaders()) {
+            listed = listed || header == name;
+        }
+        EXPECT_TRUE(listed) << name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,426 @@
+// The run's history as the window keeps it and shows it: a record for every kind of exchange,
+// the window beside the main one, sending a record again and taking it into the body pane.
+#include "comparedlg.h"
+#include "contextmenu.h"
+#include "failingpeers.h"
+#include "filechooser.h"
+#include "historydlg.h"
+#include "historymodel.h"
+#include "rawtext.h"
+#include "testca.h"
+#include "tlsserver.h"
+#include "windowfixture.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
+
+#include <functional>
+
+namespace {
+
+class HistoryTest : public ShownWindowTest {
+protected:
+    const ExchangeRecord& Newest() { return dialog.History().Entries().back().record; }
+
+    // Stops the request once it runs on its worker.
+    void StopOnceRunning() {
+        auto* poll = new QTimer(dialog.Widget());
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll] {
+            if (dialog.IsRequestRunning() != 0) {
+                dialog.StopRequest();
+                poll->deleteLater();
+            }
+        });
+        poll->start(0);
+    }
+
+    CHistoryDlg& OpenHistory() {
+        QTest::keyClick(dialog.Widget(), Qt::Key_H, Qt::ControlModifier);
+        CHistoryDlg* window = dialog.HistoryWindow();
+        EXPECT_NE(window, nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        return *window;
+    }
+
+    template <typename Widget> Widget* In(CHistoryDlg& window, int id) {
+        auto* widget = FindControl<Widget>(window, id);
+        EXPECT_NE(widget, nullptr) << "control " << id;
+        return widget;
+    }
+
+    QString Cell(CHistoryDlg& window, int row, HistoryColumn column) {
+        return window.Model()
+            ->index(row, static_cast<int>(column))
+            .data(Qt::DisplayRole)
+            .toString();
+    }
+
+    // Selects the rows as ctrl-clicks would.
+    void SelectRows(CHistoryDlg& window, std::initializer_list<int> rows) {
+        auto* list = In<QTreeView>(window, IDC_HISTORY_LIST);
+        list->selectionModel()->clearSelection();
+        for (int row : rows) {
+            list->selectionModel()->select(window.Model()->index(row, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        list->setCurrentIndex(window.Model()->index(*rows.begin(), 0));
+        list->selectionModel()->select(window.Model()->index(*rows.begin(), 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+public:
+    // One exchange of each kind, by way of the window, for the table of kinds.
+    void SendAnswered(FailingPeers&, ScriptedServer& server) {
+        server.ReadRequest().Send(kAnswer).Close();
+        server.Start();
+        Fill(server);
+        Click(IDC_BUTTON_GET);
+    }
+    void SendRefused(FailingPeers& peers, ScriptedServer&) {
+        Fill("127.0.0.1", std::to_string(peers.refusedPort));
+        Click(IDC_BUTTON_GET);
+    }
+    void SendStopped(FailingPeers&, ScriptedServer& server) {
+        server.ReadRequest().Send("HTTP/1.1 200 OK\r\n").HoldOpen(20000);
+        server.Start();
+        Fill(server);
+        StopOnceRunning();
+        Click(IDC_BUTTON_POST);
+    }
+    // To a server of the tests' CA, verified.
+    void SendTls(FailingPeers&, ScriptedServer&) {
+        ASSERT_TRUE(TestCa::Shared().Ok()) << TestCa::Shared().Why();
+        const TestCa::Issued& issued = TestCa::Shared().Get(TestCa::kValid);
+        TlsServer server(issued.certificateFile, issued.keyFile);
+        ASSERT_TRUE(server.Ok()) << server.Why();
+        server.Handshake().ReadRequest().Send(kAnswer).Close();
+        server.Start();
+        Fill("127.0.0.1", std::to_string(server.Port()));
+        Control<QCheckBox>(IDC_CHECK_TLS)->setChecked(true);
+        Click(IDC_BUTTON_GET);
+        Control<QCheckBox>(IDC_CHECK_TLS)->setChecked(false);
+    }
+    // To a plain server: the handshake fails, and the record says it went over TLS.
+    void SendTlsToPlain(FailingPeers&, ScriptedServer& server) {
+        server.ReadFor(500).Send(kAnswer).Close();
+        server.Start();
+        Fill(server);
+        Control<QCheckBox>(IDC_CHECK_TLS)->setChecked(true);
+        Click(IDC_BUTTON_GET);
+        Control<QCheckBox>(IDC_CHECK_TLS)->setChecked(false);
+    }
+    void SendRaw(FailingPeers&, ScriptedServer& server) {
+        server.ReadRequest().Send(kAnswer).Close();
+        server.Start();
+        ExchangeRecord record;
+        record.host = "127.0.0.1";
+        record.port = server.Port();
+        record.request = "OPTIONS * HTTP/1.1\r\nHost: x\r\n\r\n";
+        dialog.SendAgain(record);
+    }
+};
+
+struct KindCase {
+    const char* name;
+    // Sends one exchange by way of the window.
+    void (HistoryTest::*send)(FailingPeers&, ScriptedServer&);
+    bool tls;
+    ExchangeFailure failure;
+    ReadEnd end;
+    bool stopped;
+};
+
+TEST_F(HistoryTest, EveryKindOfExchangeBecomesARecord) {
+    const KindCase cases[] = {
+        {"answered", &HistoryTest::SendAnswered, false, ExchangeFailure::None, ReadEnd::Closed,
+         false},
+        {"refused", &HistoryTest::SendRefused, false, ExchangeFailure::Refused, ReadEnd::None,
+         false},
+        {"stopped", &HistoryTest::SendStopped, false, ExchangeFailure::None, ReadEnd::Stopped,
+         true},
+        {"TLS", &HistoryTest::SendTls, true, ExchangeFailure::None, ReadEnd::Closed, false},
+        {"TLS to a plain server", &HistoryTest::SendTlsToPlain, true, ExchangeFailure::TlsFailed,
+         ReadEnd::None, false},
+        {"raw", &HistoryTest::SendRaw, false, ExchangeFailure::None, ReadEnd::AnswersComplete,
+         false},
+    };
+    FailingPeers peers;
+    ASSERT_TRUE(peers.Ok()) << peers.Why();
+    size_t count = 0;
+    for (const KindCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server;
+        ASSERT_TRUE(server.Ok()) << server.Why();
+        (this->*c.send)(peers, server);
+        ASSERT_EQ(dialog.History().Entries().size(), ++count);
+        const ExchangeRecord& record = Newest();
+        EXPECT_EQ(record.host, dialog.LastRecord().host);
+        EXPECT_EQ(record.port, dialog.LastRecord().port);
+        EXPECT_EQ(record.request, dialog.LastRecord().request);
+        EXPECT_EQ(record.answer.View(), dialog.LastRecord().answer.View());
+        EXPECT_EQ(record.tls, c.tls);
+        EXPECT_EQ(record.report.failure, c.failure);
+        EXPECT_EQ(record.report.end, c.end);
+        EXPECT_EQ(record.report.stopped, c.stopped);
+        // Its own copy: the window's buffer goes on to the next answer.
+        EXPECT_NE(record.answer.View().data(), dialog.LastRecord().answer.View().data());
+    }
+    // In the order they started.
+    for (size_t i = 1; i < dialog.History().Entries().size(); ++i) {
+        EXPECT_LE(dialog.History().Entries()[i - 1].record.started,
+                  dialog.History().Entries()[i].record.started);
+    }
+}
+
+TEST_F(HistoryTest, TheWindowGrowsBesideTheMainWindow) {
+    CHistoryDlg& window = OpenHistory();
+    EXPECT_FALSE(window.isModal());
+    EXPECT_EQ(window.Model()->rowCount(), 0);
+    // The main window still takes the clicks.
+    for (const char* path : {"/first", "/second"}) {
+        ScriptedServer server;
+        ASSERT_TRUE(server.Ok()) << server.Why();
+        server.ReadRequest().Send(kAnswer).Close();
+        server.Start();
+        Fill(server, path);
+        Click(IDC_BUTTON_GET);
+    }
+    ASSERT_EQ(window.Model()->rowCount(), 2);
+    EXPECT_EQ(Cell(window, 0, HistoryColumn::Request), "GET /second HTTP/1.1");
+    EXPECT_EQ(Cell(window, 1, HistoryColumn::Request), "GET /first HTTP/1.1");
+    EXPECT_EQ(Cell(window, 0, HistoryColumn::Status), "HTTP/1.1 200 OK");
+    EXPECT_EQ(Cell(window, 0, HistoryColumn::Received),
+              QString::number(static_cast<int>(kAnswer.size())));
+    EXPECT_EQ(Cell(window, 0, HistoryColumn::End), "서버가 연결을 닫음");
+    EXPECT_TRUE(Cell(window, 0, HistoryColumn::Address).startsWith("127.0.0.1:"));
+    EXPECT_EQ(Cell(window, 0, HistoryColumn::Started).size(), 12);
+    EXPECT_EQ(In<QLabel>(window, IDC_HISTORY_COUNT)->text().toStdString(),
+              "기록 2개 · 한도를 넘어 지운 기록 0개");
+
+    // The newest is current; the panes show its request and answer.
+    auto* list = In<QTreeView>(window, IDC_HISTORY_LIST);
+    list->setFocus();
+    list->setCurrentIndex(window.Model()->index(0, 0));
+    auto* answer = In<TextView>(window, IDC_HISTORY_ANSWER);
+    EXPECT_EQ(answer->Text().toStdString(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
+    EXPECT_TRUE(In<TextView>(window, IDC_HISTORY_REQUEST)->Text().startsWith("GET /second"));
+    // End and Home move through the rows.
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    EXPECT_TRUE(In<TextView>(window, IDC_HISTORY_REQUEST)->Text().startsWith("GET /first"));
+    QTest::keyClick(list, Qt::Key_Home);
+    EXPECT_EQ(list->currentIndex().row(), 0);
+
+    // The filter matches the request line.
+    QTest::keyClicks(In<QLineEdit>(window, IDC_HISTORY_FILTER), "FIRST");
+    ASSERT_EQ(window.Model()->rowCount(), 1);
+    EXPECT_EQ(Cell(window, 0, HistoryColumn::Request), "GET /first HTTP/1.1");
+    In<QLineEdit>(window, IDC_HISTORY_FILTER)->clear();
+    EXPECT_EQ(window.Model()->rowCount(), 2);
+
+    // Delete removes the selected row, 모두 지우기 the rest.
+    list->setFocus();
+    SelectRows(window, {0});
+    QTest::keyClick(list, Qt::Key_Delete);
+    ASSERT_EQ(dialog.History().Entries().size(), 1u);
+    EXPECT_EQ(Cell(window, 0, HistoryColumn::Request), "GET /first HTTP/1.1");
+    QTest::mouseClick(In<QPushButton>(window, ID_HISTORY_CLEAR), Qt::LeftButton);
+    EXPECT_TRUE(dialog.History().Entries().empty());
+    EXPECT_EQ(window.Model()->rowCount(), 0);
+    EXPECT_FALSE(In<QPushButton>(window, ID_HISTORY_RESEND)->isEnabled());
+}
+
+// The program runs its main window application-modal; the history and compare windows still
+// take clicks as the window system delivers them, through their windows' modality checks.
+TEST_F(HistoryTest, TheWindowsTakeInputBesideTheModalMainWindow) {
+    const auto click = [](QWidget* control) {
+        QWidget* top = control->window();
+        QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                          control->mapTo(top, control->rect().center()));
+        QApplication::processEvents();
+    };
+    dialog.Widget()->hide();
+    dialog.Widget()->setWindowModality(Qt::ApplicationModal);
+    dialog.Widget()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.Widget()));
+    ExchangeRecord record;
+    record.request = "GET / HTTP/1.1\r\n\r\n";
+    dialog.History().Add(record);
+    dialog.History().Add(record);
+    CHistoryDlg& window = OpenHistory();
+    SelectRows(window, {0, 1});
+    click(In<QPushButton>(window, ID_HISTORY_COMPARE));
+    ASSERT_NE(window.CompareWindow(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.CompareWindow()));
+    auto* requests = FindControl<QCheckBox>(*window.CompareWindow(), IDC_COMPARE_REQUESTS);
+    click(requests);
+    EXPECT_TRUE(requests->isChecked());
+    click(In<QPushButton>(window, ID_HISTORY_CLEAR));
+    EXPECT_TRUE(dialog.History().Entries().empty());
+}
+
+TEST_F(HistoryTest, TheWindowSaysHowManyWent) {
+    ExchangeRecord record;
+    record.host = "127.0.0.1";
+    record.request = "GET / HTTP/1.1\r\n\r\n";
+    for (size_t i = 0; i < ExchangeHistory::kMostRecords + 5; ++i) {
+        dialog.History().Add(record);
+    }
+    CHistoryDlg& window = OpenHistory();
+    EXPECT_EQ(window.Model()->rowCount(), static_cast<int>(ExchangeHistory::kMostRecords));
+    EXPECT_EQ(In<QLabel>(window, IDC_HISTORY_COUNT)->text().toStdString(),
+              "기록 200개 · 한도를 넘어 지운 기록 5개");
+    dialog.History().Add(record);
+    EXPECT_EQ(window.Model()->rowCount(), static_cast<int>(ExchangeHistory::kMostRecords));
+    EXPECT_EQ(window.Model()->IdAt(0), dialog.History().Entries().back().id);
+    EXPECT_EQ(In<QLabel>(window, IDC_HISTORY_COUNT)->text().toStdString(),
+              "기록 200개 · 한도를 넘어 지운 기록 6개");
+}
+
+TEST_F(HistoryTest, SendingAgainSendsExactlyTheBytes) {
+    // Bytes GET would never compose: a bare LF, odd case and spacing, a zero byte.
+    const std::string request =
+        std::string("PUT /a%20b HTTP/1.1\r\nhost:  Example\r\nX-Odd:\tv\nX-Zero: \0!\r\n\r\n", 60);
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    for (int i = 0; i < 2; ++i) {
+        server.ReadRequest().Send(kAnswer).Close();
+    }
+    server.Start(2);
+    ExchangeRecord record;
+    record.host = "127.0.0.1";
+    record.port = server.Port();
+    record.request = request;
+    dialog.History().Add(record);
+
+    CHistoryDlg& window = OpenHistory();
+    SelectRows(window, {0});
+    QTest::mouseClick(In<QPushButton>(window, ID_HISTORY_RESEND), Qt::LeftButton);
+    EXPECT_EQ(server.Request(0), request);
+    // The main window shows the result, and a new record appears.
+    EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
+    EXPECT_EQ(dialog.History().Entries().size(), 2u);
+    EXPECT_EQ(window.Model()->rowCount(), 2);
+    EXPECT_TRUE(messages.empty());
+
+    // Ctrl+Enter in the history window does the same for the selected row.
+    SelectRows(window, {0});
+    QTest::keyClick(&window, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(server.Request(1), request);
+    EXPECT_EQ(dialog.History().Entries().size(), 3u);
+    EXPECT_TRUE(Newest().report.failure == ExchangeFailure::None);
+}
+
+TEST_F(HistoryTest, PuttingIntoTheBodyRoundTrips) {
+    auto* body = Control<QPlainTextEdit>(IDC_EDIT_BODY);
+    body->setPlainText("before");
+    ExchangeRecord record;
+    record.host = "localhost";
+    record.port = 8443;
+    record.tls = true;
+    record.request = "POST /json HTTP/1.1\r\nHost: a.test\r\nContent-Length: 2\r\n\r\n{}";
+    dialog.History().Add(record);
+    CHistoryDlg& window = OpenHistory();
+    SelectRows(window, {0});
+    ASSERT_TRUE(
+        ChooseFromContextMenu(In<QTreeView>(window, IDC_HISTORY_LIST)->viewport(), "본문에 넣기"));
+    EXPECT_EQ(ReadRawText(body->toPlainText().toStdString()), record.request);
+    EXPECT_EQ(Control<QLineEdit>(IDC_EDIT_ADDRESS)->text(), "localhost");
+    EXPECT_EQ(Control<QLineEdit>(IDC_EDIT_PORT)->text(), "8443");
+    EXPECT_TRUE(Control<QCheckBox>(IDC_CHECK_TLS)->isChecked());
+    // One undo step brings the body back.
+    body->undo();
+    EXPECT_EQ(body->toPlainText(), "before");
+}
+
+TEST_F(HistoryTest, CompareTakesExactlyTwoRows) {
+    for (const char* answer : {"HTTP/1.1 200 OK\r\nA: 1\r\n\r\nsame",
+                               "HTTP/1.1 200 OK\r\nA: 2\r\n\r\nsame", "HTTP/1.1 200 OK\r\n\r\n"}) {
+        ExchangeRecord record;
+        record.host = "127.0.0.1";
+        record.request = "GET / HTTP/1.1\r\n\r\n";
+        record.answer = SharedBytes(std::string(answer));
+        dialog.History().Add(record);
+    }
+    CHistoryDlg& window = OpenHistory();
+    auto* compare = In<QPushButton>(window, ID_HISTORY_COMPARE);
+    SelectRows(window, {0});
+    EXPECT_FALSE(compare->isEnabled());
+    SelectRows(window, {0, 1, 2});
+    EXPECT_FALSE(compare->isEnabled());
+    SelectRows(window, {1, 2});
+    ASSERT_TRUE(compare->isEnabled());
+    QTest::mouseClick(compare, Qt::LeftButton);
+    CCompareDlg* shown = window.CompareWindow();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+    // The older one on the left.
+    auto* left = FindControl<TextView>(*shown, IDC_COMPARE_LEFT);
+    auto* right = FindControl<TextView>(*shown, IDC_COMPARE_RIGHT);
+    EXPECT_TRUE(left->Text().contains("A: 1"));
+    EXPECT_TRUE(right->Text().contains("A: 2"));
+    EXPECT_EQ(shown->Comparison().changes.size(), 1u);
+    ASSERT_EQ(left->LineTints().size(), 1u);
+    EXPECT_EQ(left->LineTints()[0].first, 1);
+    ASSERT_EQ(left->RunTints().size(), 1u);
+    EXPECT_EQ(left->Mid(left->RunTints()[0].range.start, left->RunTints()[0].range.length), "1");
+    EXPECT_EQ(FindControl<QLineEdit>(*shown, IDC_COMPARE_SUMMARY)->text().toStdString(),
+              "다른 줄 1개 · 다른 바이트 6개 · 변경 1곳");
+    // Alt+Down moves to the change; the requests are the same.
+    QTest::keyClick(shown, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(shown->CurrentChange(), 0);
+    EXPECT_EQ(left->SelectionStart(), shown->Comparison().left.lineStarts[1]);
+    QTest::mouseClick(FindControl<QCheckBox>(*shown, IDC_COMPARE_REQUESTS), Qt::LeftButton);
+    EXPECT_TRUE(shown->Comparison().changes.empty());
+    EXPECT_EQ(FindControl<QLineEdit>(*shown, IDC_COMPARE_SUMMARY)->text().toStdString(),
+              "두 쪽이 같음");
+}
+
+TEST_F(HistoryTest, ExportsTheSelectedRecordsOrAllAsHar) {
+    for (const char* path : {"/one", "/two", "/three"}) {
+        ExchangeRecord record;
+        record.host = "127.0.0.1";
+        record.port = 80;
+        record.request = std::string("GET ") + path + " HTTP/1.1\r\nHost: h\r\n\r\n";
+        record.answer = SharedBytes(std::string("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"));
+        dialog.History().Add(record);
+    }
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = folder.filePath("run.har");
+    const FileChooser previous = SetFileChooser([&file](const FileQuestion&) { return file; });
+    const auto urls = [&file] {
+        QFile har(file);
+        EXPECT_TRUE(har.open(QIODevice::ReadOnly));
+        std::vector<std::string> found;
+        for (const QJsonValue entry :
+             QJsonDocument::fromJson(har.readAll())["log"]["entries"].toArray()) {
+            found.push_back(entry["request"]["url"].toString().toStdString());
+        }
+        return found;
+    };
+
+    // With no history window open: all of them, in the order they started.
+    MenuBarItem(ID_FILE_EXPORT_HISTORY)->trigger();
+    EXPECT_EQ(urls(), (std::vector<std::string>{"http://h/one", "http://h/two", "http://h/three"}));
+    CHistoryDlg& window = OpenHistory();
+    SelectRows(window, {0, 2});
+    MenuBarItem(ID_FILE_EXPORT_HISTORY)->trigger();
+    EXPECT_EQ(urls(), (std::vector<std::string>{"http://h/one", "http://h/three"}));
+    EXPECT_TRUE(messages.empty());
+
+    dialog.History().Clear();
+    MenuBarItem(ID_FILE_EXPORT_HISTORY)->trigger();
+    EXPECT_EQ(messages, (std::vector<std::string>{"내보낼 기록이 없습니다"}));
+    SetFileChooser(previous);
+}
+
+} // namespace

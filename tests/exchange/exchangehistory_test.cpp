@@ -1,0 +1,116 @@
+// The run's history: its two bounds, what went, removing and clearing, and the listener.
+#include "exchangehistory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+ExchangeRecord RecordOf(size_t requestBytes, size_t answerBytes) {
+    ExchangeRecord record;
+    record.host = "127.0.0.1";
+    record.port = 80;
+    record.request = std::string(requestBytes, 'q');
+    record.answer = SharedBytes(std::string(answerBytes, 'a'));
+    return record;
+}
+
+std::vector<uint64_t> Ids(const ExchangeHistory& history) {
+    std::vector<uint64_t> ids;
+    for (const ExchangeHistory::Entry& entry : history.Entries()) {
+        ids.push_back(entry.id);
+    }
+    return ids;
+}
+
+struct BoundCase {
+    const char* name;
+    size_t adds;
+    size_t requestBytes;
+    size_t answerBytes;
+    size_t kept;
+};
+
+// The count bound, the byte bound, and an entry over the byte bound on its own.
+const BoundCase kBoundCases[] = {
+    {"under both", 10, 100, 1000, 10},
+    {"count", 250, 100, 1000, ExchangeHistory::kMostRecords},
+    {"count exactly", ExchangeHistory::kMostRecords, 10, 10, ExchangeHistory::kMostRecords},
+    // 1 MiB answers and 1 KiB requests: 127 fit in 128 MiB, the 128th does not.
+    {"bytes", 150, 1024, size_t{1} << 20, 127},
+    {"one over the bytes alone", 3, 10, ExchangeHistory::kMostBytes + 1, 1},
+};
+
+TEST(ExchangeHistoryTest, KeepsTheNewestWithinBothBounds) {
+    for (const BoundCase& c : kBoundCases) {
+        SCOPED_TRACE(c.name);
+        ExchangeHistory history;
+        for (size_t i = 0; i < c.adds; ++i) {
+            history.Add(RecordOf(c.requestBytes, c.answerBytes));
+        }
+        ASSERT_EQ(history.Entries().size(), c.kept);
+        EXPECT_EQ(history.Dropped(), c.adds - c.kept);
+        EXPECT_EQ(history.Bytes(), c.kept * (c.requestBytes + c.answerBytes));
+        // The oldest went: the ids left are the last ones given, in order.
+        EXPECT_EQ(history.Entries().front().id, c.adds - c.kept + 1);
+        EXPECT_EQ(history.Entries().back().id, c.adds);
+        EXPECT_TRUE(history.Bytes() <= ExchangeHistory::kMostBytes || c.kept == 1);
+    }
+}
+
+TEST(ExchangeHistoryTest, KeepsItsOwnCopyOfTheAnswer) {
+    auto buffer = std::shared_ptr<char[]>(new char[4]{'a', 'b', 'c', 'd'});
+    ExchangeRecord record;
+    record.answer = SharedBytes(buffer, 4);
+    ExchangeHistory history;
+    history.Add(record);
+    record = {};
+    EXPECT_EQ(buffer.use_count(), 1);
+    buffer[0] = 'x';
+    EXPECT_EQ(history.Entries().front().record.answer.View(), "abcd");
+}
+
+TEST(ExchangeHistoryTest, RemoveAndClearAreNotCountedAsDropped) {
+    ExchangeHistory history;
+    for (int i = 0; i < 5; ++i) {
+        history.Add(RecordOf(1, 2));
+    }
+    const std::vector<uint64_t> gone = {2, 4, 99};
+    history.Remove(gone);
+    EXPECT_EQ(Ids(history), (std::vector<uint64_t>{1, 3, 5}));
+    EXPECT_EQ(history.Bytes(), 9u);
+    EXPECT_EQ(history.Find(3)->id, 3u);
+    EXPECT_EQ(history.Find(4), nullptr);
+    EXPECT_EQ(history.Find(6), nullptr);
+    history.Clear();
+    EXPECT_TRUE(history.Entries().empty());
+    EXPECT_EQ(history.Bytes(), 0u);
+    EXPECT_EQ(history.Dropped(), 0u);
+    // Ids go on counting after a clear.
+    EXPECT_EQ(history.Add(RecordOf(1, 1)), 6u);
+}
+
+TEST(ExchangeHistoryTest, TellsItsListenerOfEachChange) {
+    ExchangeHistory history;
+    int calls = 0;
+    history.SetListener([&calls] { ++calls; });
+    history.Add(RecordOf(1, 1));
+    history.Add(RecordOf(1, 1));
+    const std::vector<uint64_t> none = {42};
+    history.Remove(none);
+    EXPECT_EQ(calls, 2);
+    const std::vector<uint64_t> first = {1};
+    history.Remove(first);
+    history.Clear();
+    history.Clear();
+    EXPECT_EQ(calls, 4);
+    history.SetListener({});
+    history.Add(RecordOf(1, 1));
+    EXPECT_EQ(calls, 4);
+}
+
+} // namespace
