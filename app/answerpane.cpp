@@ -1,5 +1,6 @@
 #include "answerpane.h"
 
+#include "answeroffsets.h"
 #include "answerview.h"
 #include "filechooser.h"
 #include "messagebox.h"
@@ -9,10 +10,14 @@
 #include "textview.h"
 #include "wholefile.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QKeySequence>
+#include <QToolTip>
 
 namespace {
 
@@ -21,6 +26,12 @@ QString g_lastFolder;
 
 QString Label(int id) {
     return QString::fromStdString(AfxLoadString(id));
+}
+
+// The reading the pane shows the answer by.
+AnswerRenderOptions ShownOptions() {
+    return {PaneSetting::LineEnds().On(),
+            AnswerPane::EucKrSetting().On() ? AnswerEncoding::Cp949 : AnswerEncoding::Utf8};
 }
 
 } // namespace
@@ -38,6 +49,42 @@ AnswerPane::AnswerPane(TextView& view) : QObject(&view), m_view(view) {
     m_save->setEnabled(false);
     connect(m_save, &QAction::triggered, this, [this] { Save(); });
     view.addAction(m_save);
+    view.viewport()->installEventFilter(this);
+}
+
+void AnswerPane::SelectBytes(std::int64_t offset, std::int64_t count) {
+    const std::string_view bytes = m_answer.View();
+    const auto begin = static_cast<size_t>(std::clamp<std::int64_t>(offset, 0, bytes.size()));
+    const auto end = static_cast<size_t>(std::clamp<std::int64_t>(offset + count, 0, bytes.size()));
+    const int from = AnswerPositionOf(bytes, begin, ShownOptions());
+    const int to = AnswerPositionOf(bytes, end, ShownOptions());
+    m_view.EnsureVisible(to);
+    m_view.EnsureVisible(from);
+    m_view.Select(from, to);
+}
+
+std::int64_t AnswerPane::OffsetAt(QPoint point) const {
+    const std::string_view bytes = m_answer.View();
+    const int position = m_view.PositionAt(point);
+    if (bytes.empty() || position >= m_view.Size()) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(AnswerOffsetAt(bytes, position, ShownOptions()));
+}
+
+bool AnswerPane::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ToolTip || !m_byteTip) {
+        return QObject::eventFilter(watched, event);
+    }
+    auto* help = static_cast<QHelpEvent*>(event);
+    const std::int64_t offset = OffsetAt(help->pos());
+    const QString tip = offset >= 0 ? m_byteTip(offset) : QString();
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+    } else {
+        QToolTip::showText(help->globalPos(), tip, m_view.viewport());
+    }
+    return true;
 }
 
 PaneSetting& AnswerPane::EucKrSetting() {

@@ -2,6 +2,8 @@
 
 #include "answerpane.h"
 #include "answerview.h"
+#include "arrivaldlg.h"
+#include "arrivalsource.h"
 #include "certificatetext.h"
 #include "exchangestatus.h"
 #include "lineedit.h"
@@ -131,6 +133,7 @@ const MessageMap* CQuorvinDlg::ThisMessageMap() {
         msgmap::OnCommand<ID_APP_EXIT, &CQuorvinDlg::OnAppExit>(),
         msgmap::OnCommand<ID_VIEW_REQUEST, &CQuorvinDlg::OnViewRequest>(),
         msgmap::OnCommand<ID_VIEW_CERTIFICATE, &CQuorvinDlg::OnViewCertificate>(),
+        msgmap::OnCommand<ID_VIEW_ARRIVALS, &CQuorvinDlg::OnViewArrivals>(),
         msgmap::OnCommand<ID_APP_ABOUT, &CQuorvinDlg::OnAppAbout>(),
     };
     static const MessageMap map{&CDialog::ThisMessageMap, entries};
@@ -172,6 +175,9 @@ bool CQuorvinDlg::OnInitDialog() {
     }
     m_answerPane = new AnswerPane(*m_responsePane);
     m_requestPane = new RequestPane(*m_bodyPane);
+    m_answerPane->SetByteTip([this](std::int64_t offset) {
+        return m_running ? QString() : ByteArrivalText(LastReport().arrivals.Snapshot(), offset);
+    });
     AddRequestItems();
     m_bodyPane->setAccessibleName(QString::fromStdString(AfxLoadString(IDS_BODY_NAME)));
     m_responsePane->setAccessibleName(QString::fromStdString(AfxLoadString(IDS_RESPONSE_NAME)));
@@ -345,6 +351,20 @@ void CQuorvinDlg::OnViewRequest() {
 
 void CQuorvinDlg::OnViewCertificate() {
     OpenView(std::make_unique<CCertificateDlg>(m_certificates, this));
+}
+
+void CQuorvinDlg::OnViewArrivals() {
+    if (m_arrivalView == nullptr) {
+        m_arrivalView = std::make_unique<CArrivalDlg>(ArrivalsOf(*this), this);
+        if (!m_arrivalView->Create()) {
+            m_arrivalView.reset();
+            return;
+        }
+    }
+    m_arrivalView->Refresh();
+    m_arrivalView->show();
+    m_arrivalView->raise();
+    m_arrivalView->activateWindow();
 }
 
 void CQuorvinDlg::OnAppAbout() {

@@ -8,6 +8,7 @@
 #include <QIcon>
 
 class AnswerPane;
+class CArrivalDlg;
 class LineEdit;
 class QCheckBox;
 class QEventLoop;
@@ -134,6 +135,10 @@ public:
     void OnAppExit();
     void OnViewRequest();
     void OnViewCertificate();
+    // Shows the arrival record's window, which stays open beside the main one.
+    void OnViewArrivals();
+    // That window once opened, else null.
+    CArrivalDlg* ArrivalView() const { return m_arrivalView.get(); }
     void OnAppAbout();
     // The body pane's own item: its one request's Content-Length set to its body's length.
     void OnFitContentLength();
@@ -224,4 +229,5 @@ private:
     std::vector<TlsCertificate> m_certificates;
     // The last view opened while a request ran; it may outlive the request.
     std::unique_ptr<CDialog> m_openView;
+    std::unique_ptr<CArrivalDlg> m_arrivalView;
 };
