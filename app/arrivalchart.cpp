@@ -2,6 +2,7 @@
 
 #include "exchangestatus.h"
 
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,7 +15,7 @@
 namespace {
 
 constexpr int kMargin = 8;
-constexpr int kAxisLeft = 70; // room for the byte counts
+constexpr int kAxisLeft = 70; // at least: room for the byte counts
 constexpr int kAxisBottom = 34;
 constexpr int kStepRow = 16;
 constexpr int kStepCount = 6;
@@ -48,6 +49,7 @@ QString Number(double value) {
 // Where things go in a box of one size: the waterfall's rows, then the chart's plot area;
 // times in ms since the exchange began, on one axis for both.
 struct ArrivalChart::Frame {
+    double left = kAxisLeft;
     QRectF waterfall;
     QRectF plot;
     double endMs = 1;
@@ -81,11 +83,20 @@ void ArrivalChart::SetCurrent(int entry) {
 
 ArrivalChart::Frame ArrivalChart::FrameOf(QSize size) const {
     Frame frame;
-    const double width = std::max(size.width() - kAxisLeft - kMargin, 10);
+    // The step names and the largest count set the left edge, a step's duration the right.
+    const QFontMetricsF metrics(font());
+    for (const QString& step : m_texts.steps) {
+        frame.left = std::max(frame.left, metrics.horizontalAdvance(step) + 2 * kMargin);
+    }
+    frame.left = std::max(frame.left,
+                          metrics.horizontalAdvance(Number(static_cast<double>(m_timeline.bytes))) +
+                              2 * kMargin);
+    const double right = metrics.horizontalAdvance(QStringLiteral("00,000.0 ms")) + kMargin;
+    const double width = std::max(size.width() - frame.left - right, 10.0);
     const double rows = kStepRow * kStepCount;
-    frame.waterfall = QRectF(kAxisLeft, kMargin, width, rows);
+    frame.waterfall = QRectF(frame.left, kMargin, width, rows);
     const double top = frame.waterfall.bottom() + 2 * kMargin;
-    frame.plot = QRectF(kAxisLeft, top, width, std::max(size.height() - top - kAxisBottom, 10.0));
+    frame.plot = QRectF(frame.left, top, width, std::max(size.height() - top - kAxisBottom, 10.0));
     frame.sentMs = std::max<double>(Ms(m_timeline.Mark(ArrivalMark::Sent)), 0);
     double end = Ms(std::max<std::int64_t>(m_timeline.Mark(ArrivalMark::End), 0));
     if (!m_timeline.reads.empty()) {
@@ -118,8 +129,8 @@ void ArrivalChart::DrawWaterfall(QPainter& painter, const Frame& frame) const {
     painter.setPen(palette().color(QPalette::WindowText));
     for (int step = 0; step < kStepCount; ++step) {
         const double top = frame.waterfall.top() + step * kStepRow;
-        painter.drawText(QRectF(0, top, kAxisLeft - 4, kStepRow), Qt::AlignRight | Qt::AlignVCenter,
-                         m_texts.steps[step]);
+        painter.drawText(QRectF(0, top, frame.left - kMargin, kStepRow),
+                         Qt::AlignRight | Qt::AlignVCenter, m_texts.steps[step]);
         const std::int64_t start = starts[step];
         if (start < 0) {
             continue;
@@ -174,10 +185,11 @@ void ArrivalChart::DrawBytes(QPainter& painter, const Frame& frame) const {
     for (double bytes = 0; bytes <= frame.mostBytes; bytes += byteStep) {
         const double y = frame.Y(bytes);
         painter.drawLine(QPointF(plot.left() - 4, y), QPointF(plot.left(), y));
-        painter.drawText(QRectF(0, y - 7, kAxisLeft - 6, 14), Qt::AlignRight | Qt::AlignVCenter,
-                         Number(bytes));
+        painter.drawText(QRectF(0, y - 7, frame.left - kMargin, 14),
+                         Qt::AlignRight | Qt::AlignVCenter, Number(bytes));
     }
-    painter.drawText(QRectF(0, plot.top() - 16, kAxisLeft - 6, 14), Qt::AlignRight, m_texts.bytes);
+    painter.drawText(QRectF(0, plot.top() - 16, frame.left - kMargin, 14), Qt::AlignRight,
+                     m_texts.bytes);
     if (m_timeline.reads.empty()) {
         return;
     }
@@ -206,6 +218,7 @@ void ArrivalChart::DrawBytes(QPainter& painter, const Frame& frame) const {
 
 void ArrivalChart::Draw(QPainter& painter, QSize size) const {
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(font());
     painter.fillRect(QRect(QPoint(0, 0), size), palette().color(QPalette::Base));
     const Frame frame = FrameOf(size);
     DrawWaterfall(painter, frame);
