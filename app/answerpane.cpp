@@ -3,6 +3,8 @@
 #include "answeroffsets.h"
 #include "answerview.h"
 #include "filechooser.h"
+#include "hexpane.h"
+#include "hexview.h"
 #include "messagebox.h"
 #include "panesetting.h"
 #include "resource.h"
@@ -44,6 +46,7 @@ AnswerPane::AnswerPane(TextView& view) : QObject(&view), m_view(view) {
     PaneSetting& keepReading = KeepReadingSetting();
     keepReading.SetLabel(Label(IDS_KEEP_READING));
     view.addAction(keepReading.MakeToggle(&view));
+    HexPaneOf(view).viewport()->installEventFilter(this);
 
     m_save = new QAction(Label(IDS_SAVE_ANSWER), &view);
     m_save->setEnabled(false);
@@ -56,6 +59,12 @@ void AnswerPane::SelectBytes(std::int64_t offset, std::int64_t count) {
     const std::string_view bytes = m_answer.View();
     const auto begin = static_cast<size_t>(std::clamp<std::int64_t>(offset, 0, bytes.size()));
     const auto end = static_cast<size_t>(std::clamp<std::int64_t>(offset + count, 0, bytes.size()));
+    if (PaneSetting::Hex().On()) {
+        HexView& hex = HexPaneOf(m_view);
+        hex.GoToOffset(static_cast<long long>(begin));
+        hex.Select(static_cast<long long>(begin), static_cast<long long>(end));
+        return;
+    }
     const int from = AnswerPositionOf(bytes, begin, ShownOptions());
     const int to = AnswerPositionOf(bytes, end, ShownOptions());
     m_view.EnsureVisible(to);
@@ -77,12 +86,17 @@ bool AnswerPane::eventFilter(QObject* watched, QEvent* event) {
         return QObject::eventFilter(watched, event);
     }
     auto* help = static_cast<QHelpEvent*>(event);
-    const std::int64_t offset = OffsetAt(help->pos());
+    HexView& hex = HexPaneOf(m_view);
+    const bool overHex = watched == hex.viewport();
+    std::int64_t offset = overHex ? hex.BoundaryAt(help->pos()) : OffsetAt(help->pos());
+    if (overHex && offset >= static_cast<std::int64_t>(m_answer.View().size())) {
+        offset = -1;
+    }
     const QString tip = offset >= 0 ? m_byteTip(offset) : QString();
     if (tip.isEmpty()) {
         QToolTip::hideText();
     } else {
-        QToolTip::showText(help->globalPos(), tip, m_view.viewport());
+        QToolTip::showText(help->globalPos(), tip, static_cast<QWidget*>(watched));
     }
     return true;
 }
@@ -116,6 +130,7 @@ void AnswerPane::Clear() {
     m_answer = {};
     m_save->setEnabled(false);
     m_view.SetText({});
+    HexPaneOf(m_view).SetBytes({});
 }
 
 int AnswerPane::Save() {

@@ -1,7 +1,7 @@
-// The program's part of the response pane: the answer it shows, kept as received; program-wide
-// settings that read it as EUC-KR instead of UTF-8 and that read RAW's answers on past their end;
-// and saving the received bytes to a file the user picks, from the pane's context menu or from a
-// window's command.
+// The program's part of the response pane: the answer it shows, kept as received, as text or
+// hex; program-wide settings that read it as EUC-KR instead of UTF-8 and that read RAW's answers
+// on past their end; and saving the received bytes to a file the user picks, from the pane's
+// context menu or from a window's command.
 #pragma once
 
 #include "sharedbytes.h"

@@ -1,5 +1,6 @@
 // Shows an answer's bytes in a text view by the answer rule, the renderer's escapes marked,
-// and renders them again when the line-end setting changes or the view is told to remake them.
+// and renders them again when the line-end setting changes or the view is told to remake them;
+// its hex face shows the same bytes.
 #pragma once
 
 #include "answertext.h"

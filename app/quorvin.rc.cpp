@@ -83,6 +83,7 @@ constexpr MenuItemTemplate kViewItems[] = {
     {ID_VIEW_LINE_ENDS, "줄 끝 표시(&L)", nullptr, true},
     {ID_VIEW_FIXED_FONT, "고정폭 글꼴(&F)", nullptr, true},
     {ID_VIEW_EUC_KR, "EUC-KR로 보기(&E)", nullptr, true},
+    {ID_VIEW_HEX, "16진수(&X)", nullptr, true},
 };
 
 constexpr MenuItemTemplate kHelpItems[] = {
@@ -159,6 +160,12 @@ constexpr StringResource kStrings[] = {
     {IDS_ARRIVALS_OFFSET, "오프셋 %1 · +%2 ms"},
     {IDS_ARRIVALS_PICTURE, "수신 기록.png"},
     {IDS_ARRIVALS_SAVE_FAILED, "그림을 저장하지 못했습니다"},
+    {IDS_SHOW_HEX, "16진수"},
+    {IDS_COPY_ESCAPED, "이스케이프로 복사"},
+    {IDS_GO_TO_OFFSET, "오프셋으로 이동..."},
+    {IDS_OFFSET_PROMPT, "오프셋 (10진수, 또는 0x나 0으로 시작하는 16진수):"},
+    {IDS_GO_TO_BUTTON, "이동"},
+    {IDS_CANCEL_BUTTON, "취소"},
     // The framework's own items and buttons.
     {IDS_SYSMENU_RESTORE, "이전 크기로(&R)"},
     {IDS_SYSMENU_MOVE, "이동(&M)"},

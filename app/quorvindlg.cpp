@@ -199,7 +199,8 @@ void CQuorvinDlg::BindMenuBar() {
     // The settings are the panes' own, so each item and each pane's toggle stay in step.
     for (auto [id, setting] : {std::pair{ID_VIEW_LINE_ENDS, &PaneSetting::LineEnds()},
                                std::pair{ID_VIEW_FIXED_FONT, &PaneSetting::FixedFont()},
-                               std::pair{ID_VIEW_EUC_KR, &AnswerPane::EucKrSetting()}}) {
+                               std::pair{ID_VIEW_EUC_KR, &AnswerPane::EucKrSetting()},
+                               std::pair{ID_VIEW_HEX, &PaneSetting::Hex()}}) {
         if (QAction* item = GetMenuItem(id)) {
             setting->Bind(item);
         }

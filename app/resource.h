@@ -52,6 +52,12 @@ constexpr int IDS_ARRIVALS_HOVER = 328;
 constexpr int IDS_ARRIVALS_OFFSET = 329;
 constexpr int IDS_ARRIVALS_PICTURE = 330;
 constexpr int IDS_ARRIVALS_SAVE_FAILED = 331;
+constexpr int IDS_SHOW_HEX = 240;
+constexpr int IDS_COPY_ESCAPED = 241;
+constexpr int IDS_GO_TO_OFFSET = 242;
+constexpr int IDS_OFFSET_PROMPT = 243;
+constexpr int IDS_GO_TO_BUTTON = 244;
+constexpr int IDS_CANCEL_BUTTON = 245;
 constexpr int IDR_MAINFRAME = 128;
 constexpr int IDR_MAINMENU = 129;
 
@@ -81,6 +87,7 @@ constexpr int ID_FILE_OPEN_REQUEST = 32780;
 constexpr int ID_FILE_SAVE_REQUEST = 32781;
 constexpr int ID_FILE_INSERT_SENT = 32782;
 constexpr int ID_VIEW_ARRIVALS = 32850;
+constexpr int ID_VIEW_HEX = 32800;
 
 struct ResourceScript;
 // The program's dialogs, strings, icon and version; register it before making any window.

@@ -1,10 +1,14 @@
 // From the answer in the response buffer to the pane painted, for three shapes of 1 MiB answers,
 // then in the fixed-width font and for an EUC-KR page read as such, beside a plain
-// QPlainTextEdit given the same text in the same font, on the offscreen platform.
+// QPlainTextEdit given the same text in the same font, on the offscreen platform. Then the same
+// answer in hex: the toggle to painted, the buffer to painted and going to an offset, beside the
+// plain edit given the hex lines.
 #include "answerpane.h"
 #include "answerserver.h"
 #include "answertext.h"
 #include "benchreport.h"
+#include "hexlines.h"
+#include "hexview.h"
 #include "panesetting.h"
 #include "quorvindlg.h"
 #include "resource.h"
@@ -19,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +38,8 @@ constexpr double kTargetMs = 150;
 // Binary answers are the slowest shape: four characters an escaped byte, and stray letters
 // that Qt must shape.
 constexpr double kBinaryTargetMs = 50;
+// One frame at 60 Hz.
+constexpr double kFrameMs = 16.7;
 
 // Paints the top, then scrolls to the far corner and paints that end too.
 void PaintBothEnds(QAbstractScrollArea* pane) {
@@ -60,6 +67,16 @@ std::string EucKrPage(std::string page) {
         page.replace(at, utf8.size(), eucKr);
     }
     return page;
+}
+
+void ReportRow(const std::string& name, double ours, const std::string& reference, double theirs,
+               double targetMs) {
+    std::printf("  %-30s pane %8.1f ms   %s %8.1f ms\n", name.c_str(), ours, reference.c_str(),
+                theirs);
+    BenchReport::Row(name, BenchReport::Fixed(ours, 1) + " ms", reference,
+                     BenchReport::Fixed(theirs, 1) + " ms", ours / theirs,
+                     "<= " + BenchReport::Fixed(targetMs, targetMs < 20 ? 1 : 0) + " ms",
+                     ours <= targetMs);
 }
 
 struct Row {
@@ -136,12 +153,69 @@ int main(int argc, char** argv) {
                     QString::fromStdString(RenderAnswer(answer, {false, encoding}).text));
                 PaintBothEnds(&plain);
             });
-        std::printf("  %-30s pane %8.1f ms   plain QPlainTextEdit %8.1f ms\n", row.name.c_str(),
-                    ours, theirs);
-        BenchReport::Row("Answer shown, " + row.name, BenchReport::Fixed(ours, 1) + " ms",
-                         "plain QPlainTextEdit", BenchReport::Fixed(theirs, 1) + " ms",
-                         ours / theirs, "<= " + BenchReport::Fixed(targetMs, 0) + " ms",
-                         ours <= targetMs);
+        ReportRow("Answer shown, " + row.name, ours, "plain QPlainTextEdit", theirs, targetMs);
     }
+    PaneSetting::FixedFont().SetOn(false);
+    AnswerPane::EucKrSetting().SetOn(false);
+
+    // The binary answer in hex. The text pane under the hex view holds its text back while hex
+    // is on, so that neither the toggle nor a new answer waits for it.
+    auto* hex = pane->findChild<HexView*>();
+    const std::string& binary = rows[2].answer;
+    const auto putAnswer = [&] {
+        dialog.SetDlgItemText(IDC_EDIT_RESPONSE, "");
+        QApplication::processEvents();
+        std::memcpy(dialog.m_pszResponse.get(), binary.data(), binary.size() + 1);
+        dialog.m_nResponseLength = static_cast<int>(binary.size());
+    };
+    putAnswer();
+    dialog.ShowResponse();
+    const double toggle = BenchReport::MedianMs(
+        kRuns,
+        [&] {
+            PaneSetting::Hex().SetOn(false);
+            pane->verticalScrollBar()->setValue(0);
+            QApplication::processEvents();
+        },
+        [&] {
+            PaneSetting::Hex().SetOn(true);
+            PaintBothEnds(hex);
+        });
+    const double shown = BenchReport::MedianMs(kRuns, putAnswer, [&] {
+        dialog.ShowResponse();
+        PaintBothEnds(hex);
+    });
+    // Offsets all over the answer, each scrolled to and painted.
+    std::mt19937 random(22);
+    const double scrolled = BenchReport::MedianMs(
+        kRuns, [] {},
+        [&] {
+            hex->GoToOffset(static_cast<long long>(random() % binary.size()));
+            hex->viewport()->repaint();
+        });
+    PaneSetting::Hex().SetOn(false);
+    const QString lines = QString::fromLatin1(hexlines::Dump(binary));
+    plain.setFont(hex->font());
+    const double plainShown = BenchReport::MedianMs(
+        kReferenceRuns,
+        [&] {
+            plain.clear();
+            QApplication::processEvents();
+        },
+        [&] {
+            plain.setPlainText(lines);
+            PaintBothEnds(&plain);
+        });
+    const double plainScrolled = BenchReport::MedianMs(
+        kRuns, [] {},
+        [&] {
+            QScrollBar* vertical = plain.verticalScrollBar();
+            vertical->setValue(static_cast<int>(random() % (vertical->maximum() + 1)));
+            plain.viewport()->repaint();
+        });
+    const std::string reference = "QPlainTextEdit, hex lines";
+    ReportRow("Hex, toggle to painted", toggle, reference, plainShown, kFrameMs);
+    ReportRow("Hex, answer shown", shown, reference, plainShown, kFrameMs);
+    ReportRow("Hex, go to an offset", scrolled, reference + " (scroll)", plainScrolled, kFrameMs);
     return 0;
 }

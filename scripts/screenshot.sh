@@ -34,28 +34,30 @@ xdotool key ctrl+q
 wait "$app" || { echo "quorvin failed"; cat "$work/app.log"; exit 1; }
 echo "docs/screenshot.png: $(file -b "$root/docs/screenshot.png" 2>/dev/null || echo written)"
 
-# RAW: the request typed into the body pane line by line, Host naming a site that 127.0.0.1
-# serves; the server reads the body by its Content-Length and answers 201.
+# RAW: the request opened from a file with 파일 > 요청 열기 (Ctrl+O, the path typed into the file
+# dialog), Host naming a site that 127.0.0.1 serves; the server reads the body by its
+# Content-Length and answers 201.
 json='{"id":7,"name":"가방"}'
 printf 'HTTP/1.1 201 Created\r\nContent-Type: application/json\r\nContent-Length: %d\r\nConnection: close\r\n\r\n%s' \
     "$(printf '%s' "$json" | wc -c)" "$json" >"$work/raw_answer"
+body='{"name":"가방","price":1200}'
+printf 'POST /api/items HTTP/1.1\r\nHost: shop.test\r\nContent-Type: application/json\r\nContent-Length: %d\r\n\r\n%s' \
+    "$(printf '%s' "$body" | wc -c)" "$body" >"$work/raw.http"
 rm -f "$work/port"
 timeout 60 python3 tests/app/smoke_server.py "$work/port" "$work/raw_request" "$work/raw_answer" &
 pids+=($!)
 for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
 [ -s "$work/port" ] || { echo "the loopback server did not start"; exit 1; }
 start_quorvin build/default/app/quorvin "$(cat "$work/port")" "/"
-# From GET past POST, RAW and TLS into the body pane.
-xdotool key Tab Tab Tab Tab
-body='{"name":"가방","price":1200}'
-for line in 'POST /api/items HTTP/1.1' 'Host: shop.test' 'Content-Type: application/json' \
-    "Content-Length: $(printf '%s' "$body" | wc -c)" ''; do
-    xdotool type --delay 20 "$line"
-    xdotool key Return
-done
-xdotool type --delay 20 "$body"
-# Back past TLS to RAW, which Enter clicks.
-xdotool key shift+Tab shift+Tab Return
+xdotool key ctrl+o
+sleep 1.5
+xdotool type --delay 20 "$work/raw.http"
+xdotool key Return
+sleep 1
+# No window manager gives the focus back once the dialog has gone; it was on GET, and RAW is
+# two Tabs on.
+xdotool windowfocus --sync "$window"
+xdotool key Tab Tab Return
 sleep 1.5
 xdotool key alt+v
 sleep 0.5

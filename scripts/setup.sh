@@ -11,7 +11,7 @@ packages=(
     xvfb xauth xdotool x11-utils weston libxcb1-dev
     fonts-nanum
     node-llhttp
-    iproute2 python3 openssl
+    iproute2 python3 openssl bsdextrautils
     desktop-file-utils appstream dpkg-dev file
 )
 

@@ -13,6 +13,11 @@ PaneSetting& PaneSetting::FixedFont() {
     return setting;
 }
 
+PaneSetting& PaneSetting::Hex() {
+    static PaneSetting setting;
+    return setting;
+}
+
 void PaneSetting::AddToggles(QMenu& menu) {
     bool first = true;
     for (PaneSetting* setting : {&LineEnds(), &FixedFont()}) {

@@ -15,6 +15,8 @@ public:
     // The kit's own: line ends shown, and the desktop's fixed-width font.
     static PaneSetting& LineEnds();
     static PaneSetting& FixedFont();
+    // Panes that show bytes show them as hex; offered only by those panes (see HexFace).
+    static PaneSetting& Hex();
     // Separator, then a toggle for each of the kit's own settings that has a label.
     static void AddToggles(QMenu& menu);
 

@@ -5,11 +5,11 @@
 #include "panesetting.h"
 #include "textmodel.h"
 #include "textviewaccessible.h"
+#include "viewinput.h"
 
 #include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -18,7 +18,6 @@
 #include <QRegion>
 #include <QScrollBar>
 #include <QTextLayout>
-#include <QTimerEvent>
 #include <QtMath>
 
 namespace {
@@ -28,7 +27,6 @@ constexpr int kMargin = 4;
 // The longest piece drawn in one call; only the pieces in sight are shaped.
 constexpr int kRunLength = 64;
 constexpr int kHorizontalStep = 20;
-constexpr int kDragScrollMs = 50;
 // At most this much of one line is drawn past its first visible character: characters of
 // no width never move the pen, and a line of them would otherwise be drawn whole.
 constexpr int kMaxUnitsPerLine = 4096;
@@ -43,7 +41,11 @@ bool IsWordCharacter(QChar c) {
 } // namespace
 
 TextView::TextView(QWidget* parent)
-    : QAbstractScrollArea(parent), m_model(std::make_unique<TextModel>()) {
+    : QAbstractScrollArea(parent), m_model(std::make_unique<TextModel>()),
+      m_drag(*this, [this](QPoint point) {
+          m_position = PositionAt(point);
+          viewport()->update();
+      }) {
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -57,18 +59,36 @@ TextView::~TextView() = default;
 
 void TextView::SetText(const QString& text, const std::vector<TextRange>& marks) {
     m_source = nullptr;
+    m_stale = false;
     ApplyText(WithMarks(text, marks));
 }
 
 void TextView::SetTextSource(std::function<MarkedText(bool showLineEnds)> source) {
     m_source = std::move(source);
+    if (m_held) {
+        m_stale = true;
+        ApplyText({});
+        return;
+    }
     ApplyText(m_source(PaneSetting::LineEnds().On()));
+}
+
+void TextView::HoldText(bool hold) {
+    m_held = hold;
+    if (!hold && m_stale) {
+        RemakeText();
+    }
 }
 
 void TextView::RemakeText() {
     if (!m_source) {
         return;
     }
+    if (m_held) {
+        m_stale = true;
+        return;
+    }
+    m_stale = false;
     // The marks stay on their lines, so the view stays there too.
     const int top = verticalScrollBar()->value();
     ApplyText(m_source(PaneSetting::LineEnds().On()));
@@ -86,7 +106,7 @@ void TextView::ApplyText(MarkedText text) {
     }
     m_anchor = m_position = 0;
     m_selecting = false;
-    m_dragScroll.stop();
+    m_drag.Stop();
     UpdateScrollBars();
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
@@ -411,33 +431,9 @@ void TextView::scrollContentsBy(int /*dx*/, int /*dy*/) {
 }
 
 void TextView::keyPressEvent(QKeyEvent* event) {
-    if (event == QKeySequence::Copy) {
-        Copy();
-        return;
-    }
-    if (event == QKeySequence::SelectAll) {
-        SelectAll();
-        return;
-    }
-    const bool control = (event->modifiers() & Qt::ControlModifier) != 0;
-    QScrollBar* vertical = verticalScrollBar();
-    QScrollBar* horizontal = horizontalScrollBar();
-    switch (event->key()) {
-    case Qt::Key_Home:
-        horizontal->setValue(horizontal->minimum());
-        if (control) {
-            vertical->setValue(vertical->minimum());
-        }
-        return;
-    case Qt::Key_End:
-        if (control) {
-            vertical->setValue(vertical->maximum());
-        } else {
-            horizontal->setValue(horizontal->maximum());
-        }
-        return;
-    default:
-        // Arrows and page keys scroll; anything typed is ignored and goes on to the window.
+    // Arrows and page keys scroll; anything typed is ignored and goes on to the window.
+    if (!TakeViewKey(
+            *this, *event, [this] { Copy(); }, [this] { SelectAll(); })) {
         QAbstractScrollArea::keyPressEvent(event);
     }
 }
@@ -458,17 +454,7 @@ void TextView::mousePressEvent(QMouseEvent* event) {
 
 void TextView::mouseMoveEvent(QMouseEvent* event) {
     if (m_selecting && (event->buttons() & Qt::LeftButton) != 0) {
-        MoveSelectionEnd(event->position().toPoint());
-    }
-}
-
-void TextView::timerEvent(QTimerEvent* event) {
-    if (event->timerId() != m_dragScroll.timerId()) {
-        QAbstractScrollArea::timerEvent(event);
-    } else if (m_selecting) {
-        MoveSelectionEnd(m_dragPoint);
-    } else {
-        m_dragScroll.stop();
+        m_drag.Follow(event->position().toPoint());
     }
 }
 
@@ -494,7 +480,7 @@ void TextView::EnsureVisible(int position) {
 
 void TextView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && m_selecting) {
-        m_dragScroll.stop();
+        m_drag.Stop();
         m_selecting = false;
         OfferSelection();
     }
@@ -530,20 +516,11 @@ void TextView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TextView::contextMenuEvent(QContextMenuEvent* event) {
-    // The same entries, and so the same translations, as Qt's own text fields. Shown without
-    // waiting for it: a loop of its own would hold up the end of a request that runs meanwhile.
-    auto* menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction* copyAction = menu->addAction(
-        QCoreApplication::translate("QWidgetTextControl", "&Copy"), this, [this] { Copy(); });
-    copyAction->setShortcut(QKeySequence::Copy);
-    copyAction->setEnabled(m_anchor != m_position);
-    menu->addSeparator();
-    QAction* allAction =
-        menu->addAction(QCoreApplication::translate("QWidgetTextControl", "Select All"), this,
-                        [this] { SelectAll(); });
-    allAction->setShortcut(QKeySequence::SelectAll);
-    allAction->setEnabled(m_model->Size() > 0);
+    // Shown without waiting for it: a loop of its own would hold up the end of a request that
+    // runs meanwhile.
+    QMenu* menu = NewViewMenu(
+        *this, m_anchor != m_position, [this] { Copy(); }, m_model->Size() > 0,
+        [this] { SelectAll(); });
     AddPaneItems(*menu, *this);
     menu->popup(event->globalPos());
 }
@@ -558,29 +535,6 @@ void TextView::changeEvent(QEvent* event) {
 void TextView::ApplyFont() {
     m_model->SetFont(font());
     UpdateScrollBars();
-    viewport()->update();
-}
-
-void TextView::MoveSelectionEnd(QPoint point) {
-    // Dragging past an edge scrolls that way, and goes on while the pointer stays out there.
-    const bool outside = !viewport()->rect().contains(point);
-    m_dragPoint = point;
-    if (outside && !m_dragScroll.isActive()) {
-        m_dragScroll.start(kDragScrollMs, this);
-    } else if (!outside) {
-        m_dragScroll.stop();
-    }
-    if (point.y() < 0) {
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    } else if (point.y() > viewport()->height()) {
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    }
-    if (point.x() < 0) {
-        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    } else if (point.x() > viewport()->width()) {
-        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    }
-    m_position = PositionAt(point);
     viewport()->update();
 }
 

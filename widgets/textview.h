@@ -11,9 +11,9 @@
 
 #include "markedtext.h"
 #include "textrange.h"
+#include "viewinput.h"
 
 #include <QAbstractScrollArea>
-#include <QBasicTimer>
 
 #include <algorithm>
 #include <functional>
@@ -47,6 +47,9 @@ public:
     void SetTextSource(std::function<MarkedText(bool showLineEnds)> source);
     // Makes the text again from its source, for a rule that changed; the top line stays.
     void RemakeText();
+    // While held, a new or changed source is kept but not made, and the view is empty: a pane
+    // covered by another face of the same bytes spares the work. Letting go makes it.
+    void HoldText(bool hold);
     // The style of marked runs, for other panes to draw their marks alike.
     static QColor MarkColor(const QPalette& palette);
     static void PaintMarkBox(QPainter& painter, const QPalette& palette, const QRectF& box);
@@ -80,7 +83,6 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
-    void timerEvent(QTimerEvent* event) override;
 
 private:
     qreal Left() const;
@@ -90,7 +92,6 @@ private:
     // Lines measured since the scroll range was made may be wider than it.
     void WidenRangeToMeasures();
     void UpdateScrollBars();
-    void MoveSelectionEnd(QPoint point);
     void OfferSelection() const;
     void PaintLine(QPainter& painter, int line, qreal top) const;
     void PaintShapedLine(QPainter& painter, int line, qreal top) const;
@@ -108,13 +109,14 @@ private:
 
     std::unique_ptr<TextModel> m_model;
     std::function<MarkedText(bool showLineEnds)> m_source;
+    bool m_held = false;
+    // The source has not been made since it was set or its rule changed.
+    bool m_stale = false;
     // The width the horizontal scroll range was last made for.
     qreal m_rangeWidest = 0;
 
     int m_anchor = 0;
     int m_position = 0;
     bool m_selecting = false;
-    // While a drag holds the pointer outside the view, this keeps scrolling towards it.
-    QBasicTimer m_dragScroll;
-    QPoint m_dragPoint;
+    DragScroller m_drag;
 };

@@ -8,6 +8,9 @@
 #include "arrivaltable.h"
 #include "dripserver.h"
 #include "filechooser.h"
+#include "hexpane.h"
+#include "hexview.h"
+#include "panesetting.h"
 #include "windowfixture.h"
 
 #include <QClipboard>
@@ -150,6 +153,18 @@ TEST_F(ArrivalWindowTest, ClickedReadSelectsItsBytesInTheAnswer) {
     EXPECT_EQ(Pane()->SelectedText().toStdString(), kPieces[4].bytes);
     EXPECT_EQ(table->currentIndex().row(), 4);
     EXPECT_FALSE(view->Chart()->HoverText(QPointF(mark)).isEmpty());
+}
+
+// In hex the read's bytes are selected in the hex view, which the pane then shows.
+TEST_F(ArrivalWindowTest, ClickedReadSelectsItsBytesInHex) {
+    CArrivalDlg* view = Open();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NO_FATAL_FAILURE(DripWithWindowOpen(*view));
+    PaneSetting::Hex().SetOn(true);
+    view->SelectRead(3);
+    const std::string selected(HexPaneOf(*Pane()).SelectedBytes());
+    PaneSetting::Hex().SetOn(false);
+    EXPECT_EQ(selected, kPieces[3].bytes);
 }
 
 // Hovering over a byte: the pane finds its offset, and the tip names it and its read's time.

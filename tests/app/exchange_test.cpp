@@ -490,12 +490,14 @@ TEST_F(ExchangeTest, RunningRequestKeepsTheWindowAliveAndTheInputsStill) {
     server.Start();
     Fill(server.Port());
     bool otherEnabled = true;
+    bool rawEnabled = true;
     std::string address;
     int paints = -1;
     std::string progress;
     WhileRunning(600, [&] {
         auto* post = Control<QPushButton>(IDC_BUTTON_POST);
         otherEnabled = post->isEnabled();
+        rawEnabled = Control<QPushButton>(IDC_BUTTON_RAW)->isEnabled();
         QTest::mouseClick(post, Qt::LeftButton);
         auto* field = Control<QLineEdit>(IDC_EDIT_ADDRESS);
         field->setFocus();
@@ -519,12 +521,14 @@ TEST_F(ExchangeTest, RunningRequestKeepsTheWindowAliveAndTheInputsStill) {
     QTest::mouseClick(Control<QPushButton>(IDC_BUTTON_GET), Qt::LeftButton);
     EXPECT_TRUE(running);
     EXPECT_FALSE(otherEnabled);
+    EXPECT_FALSE(rawEnabled);
     EXPECT_EQ(address, "127.0.0.1");
     EXPECT_GE(paints, 1);
     EXPECT_TRUE(Has(progress, "진행 중: 수신")) << progress;
     EXPECT_EQ(server.Accepted(), 1);
     EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
     EXPECT_TRUE(Control<QPushButton>(IDC_BUTTON_POST)->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>(IDC_BUTTON_RAW)->isEnabled());
     EXPECT_FALSE(Control<QLineEdit>(IDC_EDIT_ADDRESS)->isReadOnly());
 }
 

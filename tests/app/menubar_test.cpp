@@ -49,10 +49,12 @@ const PopupRow kMenus[] = {
     {"보기(&V)",
      {{ID_VIEW_REQUEST, "보낸 요청(&R)...", "", false},
       {ID_VIEW_CERTIFICATE, "인증서(&C)...", "", false},
+      {ID_VIEW_ARRIVALS, "수신 기록(&T)...", "", false},
       {0, nullptr, nullptr, false},
       {ID_VIEW_LINE_ENDS, "줄 끝 표시(&L)", "", true},
       {ID_VIEW_FIXED_FONT, "고정폭 글꼴(&F)", "", true},
-      {ID_VIEW_EUC_KR, "EUC-KR로 보기(&E)", "", true}}},
+      {ID_VIEW_EUC_KR, "EUC-KR로 보기(&E)", "", true},
+      {ID_VIEW_HEX, "16진수(&X)", "", true}}},
     {"도움말(&H)", {{ID_APP_ABOUT, "Quorvin 정보(&A)...", "", false}}},
 };
 
@@ -63,6 +65,7 @@ protected:
         PaneSetting::LineEnds().SetOn(false);
         PaneSetting::FixedFont().SetOn(false);
         AnswerPane::EucKrSetting().SetOn(false);
+        PaneSetting::Hex().SetOn(false);
     }
 
     QMenuBar* Bar() {
@@ -101,7 +104,7 @@ TEST_F(MenuBarTest, HoldsItsMenusAndItemsInOrder) {
     // Nothing to save yet; everything else can be chosen.
     EXPECT_FALSE(MenuBarItem(ID_FILE_SAVE_ANSWER)->isEnabled());
     for (int id : {ID_FILE_OPEN_REQUEST, ID_FILE_SAVE_REQUEST, ID_FILE_INSERT_SENT, ID_APP_EXIT,
-                   ID_VIEW_REQUEST, ID_VIEW_CERTIFICATE, ID_APP_ABOUT}) {
+                   ID_VIEW_REQUEST, ID_VIEW_CERTIFICATE, ID_VIEW_ARRIVALS, ID_APP_ABOUT}) {
         EXPECT_TRUE(MenuBarItem(id)->isEnabled()) << id;
     }
 }
@@ -185,6 +188,7 @@ TEST_F(MenuBarTest, SettingsStayInStepWithThePanesMenus) {
         {ID_VIEW_FIXED_FONT, &PaneSetting::FixedFont, IDS_FIXED_FONT, IDC_EDIT_BODY},
         {ID_VIEW_FIXED_FONT, &PaneSetting::FixedFont, IDS_FIXED_FONT, IDC_EDIT_RESPONSE},
         {ID_VIEW_EUC_KR, &AnswerPane::EucKrSetting, IDS_SHOW_EUC_KR, IDC_EDIT_RESPONSE},
+        {ID_VIEW_HEX, &PaneSetting::Hex, IDS_SHOW_HEX, IDC_EDIT_RESPONSE},
     };
     ASSERT_NO_FATAL_FAILURE(Get(kAnswer));
     for (const SettingRow& row : rows) {

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -464,14 +465,50 @@ TEST_F(RawTest, KeepReadingTogglePastTheAnswer) {
     EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nokpast");
     EXPECT_EQ(dialog.LastReport().end, ReadEnd::Closed);
 
+    // Off, RAW ends at the answer even though the server holds the connection open.
     ASSERT_TRUE(ChooseFromContextMenu(response, label));
     EXPECT_FALSE(setting.On());
+    ScriptedServer holding;
+    ASSERT_TRUE(holding.Ok()) << holding.Why();
+    holding.ReadRequest().Send(kAnswer).HoldOpen(10000);
+    holding.Start();
+    Fill(holding);
+    Body()->setPlainText(QStringLiteral("GET / HTTP/1.1\nHost: h\nConnection: keep-alive\n\n"));
+    Click(IDC_BUTTON_RAW);
+    EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
+    EXPECT_EQ(dialog.LastReport().end, ReadEnd::AnswersComplete);
+}
+
+// Content-Length 맞추기 sets the one request's length to its body's bytes, Hangul and escapes
+// counted as the bytes they send, as one undo step.
+TEST_F(RawTest, FitContentLengthCountsTheBodysBytes) {
+    const QString label = Label(IDS_FIT_LENGTH);
+    const QString before = QStringLiteral("POST / HTTP/1.1\nHost: h\nContent-Length: 1\n\n가\\x00");
+    Body()->setPlainText(before);
+    Body()->moveCursor(QTextCursor::End);
+    ASSERT_TRUE(ChooseFromContextMenu(Body()->viewport(), label));
+    EXPECT_EQ(BodyBytes(),
+              std::string("POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 4\r\n\r\n\xEA\xB0\x80") +
+                  '\0');
+    EXPECT_EQ(dialog.StatusText(), AfxLoadString(IDS_FIT_DONE));
+    // The caret stays where it was.
+    EXPECT_EQ(Body()->textCursor().position(), Body()->document()->characterCount() - 1);
+    QTest::keyClick(Body(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Body()->toPlainText(), before);
+
+    // Without the header it is added at the end of the head.
+    Body()->setPlainText(QStringLiteral("PUT /x HTTP/1.1\nHost: h\n\nabc"));
+    ASSERT_TRUE(ChooseFromContextMenu(Body()->viewport(), label));
+    EXPECT_EQ(BodyBytes(), "PUT /x HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\n\r\nabc");
+    EXPECT_TRUE(messages.empty());
 }
 
 // Content-Length 맞추기 changes nothing, and says why, when the pane is not one request.
 TEST_F(RawTest, FitContentLengthNeedsOneRequest) {
     const QString label = Label(IDS_FIT_LENGTH);
-    for (const QString& text : {QStringLiteral("not a request"), QString()}) {
+    for (const QString& text :
+         {QStringLiteral("not a request"), QString(),
+          QStringLiteral("GET /a HTTP/1.1\nHost: h\n\nGET /b HTTP/1.1\nHost: h\n\n")}) {
         SCOPED_TRACE(text.toStdString());
         Body()->setPlainText(text);
         ASSERT_TRUE(ChooseFromContextMenu(Body()->viewport(), label));

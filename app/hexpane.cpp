@@ -1,0 +1,123 @@
+#include "hexpane.h"
+
+#include "hexface.h"
+#include "hexview.h"
+#include "panesetting.h"
+#include "rawtext.h"
+#include "resource.h"
+#include "resourcescript.h"
+#include "textview.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QPushButton>
+
+#include <cctype>
+
+namespace {
+
+// Past 15 hex digits, or as many decimal ones, a long long could overflow.
+constexpr size_t kMostDigits = 15;
+
+QString Label(int id) {
+    return QString::fromStdString(AfxLoadString(id));
+}
+
+std::optional<long long> ParseDigits(std::string_view digits, int base) {
+    if (digits.empty() || digits.size() > kMostDigits) {
+        return std::nullopt;
+    }
+    long long value = 0;
+    for (const char c : digits) {
+        const int digit = std::isdigit(static_cast<unsigned char>(c)) != 0 ? c - '0'
+                          : std::isxdigit(static_cast<unsigned char>(c)) != 0
+                              ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
+                              : base;
+        if (digit >= base) {
+            return std::nullopt;
+        }
+        value = value * base + digit;
+    }
+    return value;
+}
+
+// Asks for the offset without a loop of its own, so that a running request still ends; OK is
+// offered only for an offset within the bytes.
+void AskForOffset(HexView& view) {
+    auto* ask = new QInputDialog(&view);
+    ask->setAttribute(Qt::WA_DeleteOnClose);
+    ask->setWindowTitle(Label(IDS_GO_TO_OFFSET).remove(QStringLiteral("...")));
+    ask->setLabelText(Label(IDS_OFFSET_PROMPT));
+    ask->setOkButtonText(Label(IDS_GO_TO_BUTTON));
+    ask->setCancelButtonText(Label(IDS_CANCEL_BUTTON));
+    const auto offerOk = [ask, &view](const QString& text) {
+        const std::optional<long long> offset = ParseOffset(text.toStdString());
+        const bool within = offset && *offset < static_cast<long long>(view.Bytes().size());
+        if (auto* buttons = ask->findChild<QDialogButtonBox*>()) {
+            buttons->button(QDialogButtonBox::Ok)->setEnabled(within);
+        }
+    };
+    QObject::connect(ask, &QInputDialog::textValueChanged, ask, offerOk);
+    QObject::connect(ask, &QInputDialog::textValueSelected, &view, [&view](const QString& text) {
+        if (const std::optional<long long> offset = ParseOffset(text.toStdString())) {
+            view.GoToOffset(*offset);
+        }
+    });
+    ask->open();
+    offerOk(ask->textValue());
+}
+
+QAction* AddItem(HexView& view, int label) {
+    auto* item = new QAction(Label(label), &view);
+    view.addAction(item);
+    return item;
+}
+
+} // namespace
+
+HexView& HexPaneOf(TextView& pane) {
+    if (auto* made = pane.findChild<HexView*>(QString(), Qt::FindDirectChildrenOnly)) {
+        return *made;
+    }
+    PaneSetting::Hex().SetLabel(Label(IDS_SHOW_HEX));
+    HexView& view = HexFaceOf(pane);
+    QObject::connect(AddItem(view, IDS_COPY_ESCAPED), &QAction::triggered, &view, [&view] {
+        if (!view.SelectedBytes().empty()) {
+            QGuiApplication::clipboard()->setText(
+                QString::fromStdString(WriteRawText(view.SelectedBytes())));
+        }
+    });
+    QAction* goTo = AddItem(view, IDS_GO_TO_OFFSET);
+    goTo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    goTo->setShortcutContext(Qt::WidgetShortcut);
+    QObject::connect(goTo, &QAction::triggered, &view, [&view] { AskForOffset(view); });
+    return view;
+}
+
+std::optional<long long> ParseOffset(std::string_view text) {
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) {
+        return std::nullopt;
+    }
+    text = text.substr(first, text.find_last_not_of(' ') - first + 1);
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        return ParseDigits(text.substr(2), 16);
+    }
+    const bool letters = text.find_first_of("abcdefABCDEF") != std::string_view::npos;
+    if (letters || (text.size() > 1 && text[0] == '0')) {
+        return ParseDigits(text, 16);
+    }
+    // Commas only between groups of three digits, as the program writes numbers.
+    std::string digits;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != ',') {
+            digits += text[at];
+        } else if (at == 0 || (text.size() - at - 1) % 4 != 3) {
+            return std::nullopt;
+        }
+    }
+    return ParseDigits(digits, 10);
+}

@@ -1,0 +1,57 @@
+// The lines of a hex dump, as `hexdump -C -v` prints them, and where each byte stands in them.
+//
+// A line is the offset in 8 lower-case hex digits, two spaces, 16 bytes as two groups of 8
+// lower-case hex pairs each followed by a space, one more space after each group, then the bytes
+// as ASCII between bars (0x20 to 0x7E as they are, others as '.'). The last line may hold fewer
+// bytes; its hex pairs are padded with spaces so that its bar stands where the others' do. No
+// line is written for the end offset.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace hexlines {
+
+constexpr int kBytesPerLine = 16;
+constexpr int kGroupBytes = 8;
+constexpr int kOffsetDigits = 8;
+constexpr int kFirstHexColumn = kOffsetDigits + 2;
+// Two digits and a space.
+constexpr int kHexCellColumns = 3;
+constexpr int kBarColumn = kFirstHexColumn + kBytesPerLine * kHexCellColumns + 2;
+constexpr int kFirstAsciiColumn = kBarColumn + 1;
+// A full line, without its line break.
+constexpr int kLineColumns = kFirstAsciiColumn + kBytesPerLine + 1;
+
+// Lines needed for size bytes.
+constexpr long long LineCount(long long size) {
+    return (size + kBytesPerLine - 1) / kBytesPerLine;
+}
+// The columns of the byte's first hex digit and of its ASCII character, by its place in a line.
+constexpr int HexColumn(int place) {
+    return kFirstHexColumn + place * kHexCellColumns + (place >= kGroupBytes ? 1 : 0);
+}
+constexpr int AsciiColumn(int place) {
+    return kFirstAsciiColumn + place;
+}
+
+// Writes the line of bytes that starts at offset (a multiple of 16 below bytes.size()) to out,
+// which has room for kLineColumns; returns the number written.
+int WriteLine(std::string_view bytes, size_t offset, char* out);
+// The lines from the one holding byte first to the one holding byte last, each with its '\n'.
+std::string Lines(std::string_view bytes, size_t first, size_t last);
+// Every line of the bytes; empty for none.
+std::string Dump(std::string_view bytes);
+
+// Which of the two columns of bytes a column of a line falls in, and the byte boundary nearest to
+// it there: 0 before the line's first byte up to count after its last. Left of the hex pairs is
+// the line's start; from the pairs' end to the ASCII bar, its end.
+enum class Side { Hex, Ascii };
+struct Hit {
+    Side side;
+    int boundary;
+};
+Hit HitAt(double column, int count);
+
+} // namespace hexlines
