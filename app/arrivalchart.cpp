@@ -6,7 +6,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 #include <QToolTip>
 
 #include <algorithm>
@@ -194,25 +194,41 @@ void ArrivalChart::DrawBytes(QPainter& painter, const Frame& frame) const {
         return;
     }
     // The cumulative count steps up at each read; a merged entry rises over its span.
-    QPainterPath path(QPointF(frame.X(frame.sentMs), frame.Y(0)));
+    // Reads that fall on the pixel of the one before add nothing to see: with thousands of
+    // them the steps and marks are drawn once a pixel, which keeps a repaint within a frame.
+    QPolygonF steps;
+    steps << QPointF(frame.X(frame.sentMs), frame.Y(0));
+    QPolygonF marks;
+    QPoint lastMark(-1, -1);
     for (const Arrival& read : m_timeline.reads) {
         const double before = static_cast<double>(read.offset);
-        path.lineTo(frame.X(frame.sentMs + Ms(read.firstUs)), frame.Y(before));
-        path.lineTo(frame.X(frame.sentMs + Ms(read.lastUs)),
-                    frame.Y(before + static_cast<double>(read.bytes)));
+        const QPointF rise(frame.X(frame.sentMs + Ms(read.firstUs)), frame.Y(before));
+        const QPointF top(frame.X(frame.sentMs + Ms(read.lastUs)),
+                          frame.Y(before + static_cast<double>(read.bytes)));
+        if (rise.toPoint() != steps.back().toPoint()) {
+            steps << rise;
+        }
+        if (top.toPoint() != steps.back().toPoint()) {
+            steps << top;
+        }
+        if (top.toPoint() != lastMark) {
+            marks << top;
+            lastMark = top.toPoint();
+        }
     }
     painter.setPen(QPen(QColor(0x29, 0x80, 0xb9), 1.5));
-    painter.drawPath(path);
+    painter.drawPolyline(steps);
     painter.setBrush(QColor(0x29, 0x80, 0xb9));
     painter.setPen(Qt::NoPen);
-    for (size_t i = 0; i < m_timeline.reads.size(); ++i) {
-        const Arrival& read = m_timeline.reads[i];
-        const QPointF at(frame.X(frame.sentMs + Ms(read.lastUs)),
-                         frame.Y(static_cast<double>(read.offset + read.bytes)));
-        const double radius = static_cast<int>(i) == m_current ? 4.5 : 2.5;
-        painter.setBrush(static_cast<int>(i) == m_current ? QColor(0xc0, 0x39, 0x2b)
-                                                          : QColor(0x29, 0x80, 0xb9));
-        painter.drawEllipse(at, radius, radius);
+    for (const QPointF& mark : marks) {
+        painter.drawEllipse(mark, 2.5, 2.5);
+    }
+    if (m_current >= 0 && m_current < static_cast<int>(m_timeline.reads.size())) {
+        const Arrival& read = m_timeline.reads[static_cast<size_t>(m_current)];
+        painter.setBrush(QColor(0xc0, 0x39, 0x2b));
+        painter.drawEllipse(QPointF(frame.X(frame.sentMs + Ms(read.lastUs)),
+                                    frame.Y(static_cast<double>(read.offset + read.bytes))),
+                            4.5, 4.5);
     }
 }
 
