@@ -217,7 +217,7 @@ void CQuorvinDlg::BindMenuBar() {
 
 void CQuorvinDlg::AddRequestItems() {
     m_paneEdits.clear();
-    for (int id : {ID_FILE_OPEN_REQUEST, ID_FILE_INSERT_SENT}) {
+    for (int id : {ID_FILE_OPEN_REQUEST, ID_FILE_INSERT_SENT, ID_FILE_SAVE_REQUEST}) {
         if (QAction* item = GetMenuItem(id)) {
             m_paneEdits.push_back(item);
         }
@@ -301,7 +301,8 @@ void CQuorvinDlg::OnFileOpenRequest() {
 }
 
 void CQuorvinDlg::OnFileSaveRequest() {
-    if (m_requestPane != nullptr) {
+    // The file dialog's loop would hold up the end of a running request, as a view's did.
+    if (!m_running && m_requestPane != nullptr) {
         m_requestPane->Save();
     }
 }

@@ -6,6 +6,7 @@
 #include "exchangestatus.h"
 #include "failingpeers.h"
 #include "fdcount.h"
+#include "filechooser.h"
 #include "panesetting.h"
 #include "quorvindlg.h"
 #include "resource.h"
@@ -481,6 +482,35 @@ TEST_F(ExchangeTest, ViewOpenDuringARequestDoesNotHoldUpItsEnd) {
         QCoreApplication::processEvents();
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the view closes as before";
     }
+}
+
+// Saving the request asks for a file in a dialog with a loop of its own: it waits for the
+// request's end, as opening one does.
+TEST_F(ExchangeTest, SavingTheRequestWaitsForTheRequestsEnd) {
+    std::vector<FileUse> asked;
+    SetFileChooser([&asked](const FileQuestion& question) {
+        asked.push_back(question.use);
+        return QString();
+    });
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().HoldOpen(8000);
+    server.Start();
+    Fill(server.Port());
+    QAction* save = dialog.GetMenuItem(ID_FILE_SAVE_REQUEST);
+    ASSERT_NE(save, nullptr);
+    bool offered = true;
+    WhileRunning(0, [&] {
+        offered = save->isEnabled();
+        dialog.SendCommand(ID_FILE_SAVE_REQUEST);
+        dialog.StopRequest();
+    });
+    dialog.SendRequest(1);
+    SetFileChooser({});
+    EXPECT_TRUE(running);
+    EXPECT_FALSE(offered);
+    EXPECT_TRUE(asked.empty()) << "a file was asked for while the request ran";
+    EXPECT_TRUE(save->isEnabled()) << "offered again once the request ended";
 }
 
 TEST_F(ExchangeTest, RunningRequestKeepsTheWindowAliveAndTheInputsStill) {
