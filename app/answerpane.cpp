@@ -1,5 +1,6 @@
 #include "answerpane.h"
 
+#include "answeroffsets.h"
 #include "answerview.h"
 #include "filechooser.h"
 #include "hexpane.h"
@@ -11,10 +12,14 @@
 #include "textview.h"
 #include "wholefile.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QKeySequence>
+#include <QToolTip>
 
 namespace {
 
@@ -23,6 +28,12 @@ QString g_lastFolder;
 
 QString Label(int id) {
     return QString::fromStdString(AfxLoadString(id));
+}
+
+// The reading the pane shows the answer by.
+AnswerRenderOptions ShownOptions() {
+    return {PaneSetting::LineEnds().On(),
+            AnswerPane::EucKrSetting().On() ? AnswerEncoding::Cp949 : AnswerEncoding::Utf8};
 }
 
 } // namespace
@@ -35,12 +46,59 @@ AnswerPane::AnswerPane(TextView& view) : QObject(&view), m_view(view) {
     PaneSetting& keepReading = KeepReadingSetting();
     keepReading.SetLabel(Label(IDS_KEEP_READING));
     view.addAction(keepReading.MakeToggle(&view));
-    HexPaneOf(view);
+    HexPaneOf(view).viewport()->installEventFilter(this);
 
     m_save = new QAction(Label(IDS_SAVE_ANSWER), &view);
     m_save->setEnabled(false);
     connect(m_save, &QAction::triggered, this, [this] { Save(); });
     view.addAction(m_save);
+    view.viewport()->installEventFilter(this);
+}
+
+void AnswerPane::SelectBytes(std::int64_t offset, std::int64_t count) {
+    const std::string_view bytes = m_answer.View();
+    const auto begin = static_cast<size_t>(std::clamp<std::int64_t>(offset, 0, bytes.size()));
+    const auto end = static_cast<size_t>(std::clamp<std::int64_t>(offset + count, 0, bytes.size()));
+    if (PaneSetting::Hex().On()) {
+        HexView& hex = HexPaneOf(m_view);
+        hex.GoToOffset(static_cast<long long>(begin));
+        hex.Select(static_cast<long long>(begin), static_cast<long long>(end));
+        return;
+    }
+    const int from = AnswerPositionOf(bytes, begin, ShownOptions());
+    const int to = AnswerPositionOf(bytes, end, ShownOptions());
+    m_view.EnsureVisible(to);
+    m_view.EnsureVisible(from);
+    m_view.Select(from, to);
+}
+
+std::int64_t AnswerPane::OffsetAt(QPoint point) const {
+    const std::string_view bytes = m_answer.View();
+    const int position = m_view.PositionAt(point);
+    if (bytes.empty() || position >= m_view.Size()) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(AnswerOffsetAt(bytes, position, ShownOptions()));
+}
+
+bool AnswerPane::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ToolTip || !m_byteTip) {
+        return QObject::eventFilter(watched, event);
+    }
+    auto* help = static_cast<QHelpEvent*>(event);
+    HexView& hex = HexPaneOf(m_view);
+    const bool overHex = watched == hex.viewport();
+    std::int64_t offset = overHex ? hex.BoundaryAt(help->pos()) : OffsetAt(help->pos());
+    if (overHex && offset >= static_cast<std::int64_t>(m_answer.View().size())) {
+        offset = -1;
+    }
+    const QString tip = offset >= 0 ? m_byteTip(offset) : QString();
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+    } else {
+        QToolTip::showText(help->globalPos(), tip, static_cast<QWidget*>(watched));
+    }
+    return true;
 }
 
 PaneSetting& AnswerPane::EucKrSetting() {

@@ -7,10 +7,15 @@
 #include "sharedbytes.h"
 
 #include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
 
 class PaneSetting;
 class QAction;
 class QKeySequence;
+class QPoint;
 class QWidget;
 class TextView;
 
@@ -37,8 +42,19 @@ public:
     // The pane's item shows the keys that save from anywhere in the window.
     void ShowSaveKeys(const QKeySequence& keys);
 
+    // Selects the answer's bytes [offset, offset + count) and scrolls to them.
+    void SelectBytes(std::int64_t offset, std::int64_t count);
+    // The offset of the byte shown at a point of the view's viewport, -1 past the answer.
+    std::int64_t OffsetAt(QPoint point) const;
+    // Hovering over a byte shows the tip's text for its offset; an empty text shows none.
+    void SetByteTip(std::function<QString(std::int64_t offset)> tip) { m_byteTip = std::move(tip); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     TextView& m_view;
+    std::function<QString(std::int64_t)> m_byteTip;
     // Shared with the view, which renders it again when a setting changes.
     SharedBytes m_answer;
     QAction* m_save; // owned by the view

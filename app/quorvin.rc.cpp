@@ -133,6 +133,7 @@ constexpr MenuItemTemplate kViewItems[] = {
     {ID_VIEW_REQUEST, "보낸 요청(&R)..."},
     {ID_VIEW_CERTIFICATE, "인증서(&C)..."},
     {ID_VIEW_HISTORY, "기록(&H)...", "Ctrl+H"},
+    {ID_VIEW_ARRIVALS, "수신 기록(&T)..."},
     {0},
     {ID_VIEW_LINE_ENDS, "줄 끝 표시(&L)", nullptr, true},
     {ID_VIEW_FIXED_FONT, "고정폭 글꼴(&F)", nullptr, true},
@@ -169,6 +170,8 @@ constexpr DialogTemplate kDialogs[] = {
      &kHistoryLayout},
     {IDD_COMPARE, "비교", 9, 620, 413, Popup | Caption | SysMenu | MaximizeBox | ThickFrame,
      kCompareControls, &kCompareLayout},
+    // The window lays out its chart, table and status itself.
+    {IDD_ARRIVALS, "수신 기록", 9, 480, 400, Popup | Caption | SysMenu | ThickFrame, {}},
 };
 
 constexpr StringResource kStrings[] = {
@@ -229,6 +232,17 @@ constexpr StringResource kStrings[] = {
     {IDS_FIT_DONE, "Content-Length를 본문의 길이에 맞춤"},
     {IDS_INSERT_NOTHING, "넣을 요청 없음: 주소나 포트로 GET을 만들 수 없음"},
     {IDS_FIELD_TOO_LONG, "입력란에는 %1자까지 들어갑니다. 더 긴 텍스트는 넣지 않았습니다."},
+    {IDS_ARRIVALS_TITLE, "수신 기록"},
+    {IDS_ARRIVALS_SAVE, "그림 저장..."},
+    {IDS_ARRIVALS_COLUMNS, "보낸 뒤 ms\t간격 ms\t바이트\t첫 오프셋\t끝 오프셋"},
+    {IDS_ARRIVALS_STEPS, "이름 조회\t연결\tTLS 핸드셰이크\t보내기\t첫 바이트 대기\t받기"},
+    {IDS_ARRIVALS_MS, "ms"},
+    {IDS_ARRIVALS_BYTES, "바이트"},
+    {IDS_ARRIVALS_MESSAGE, "메시지 %1"},
+    {IDS_ARRIVALS_HOVER, "%1 ms · %2바이트"},
+    {IDS_ARRIVALS_OFFSET, "오프셋 %1 · +%2 ms"},
+    {IDS_ARRIVALS_PICTURE, "수신 기록.png"},
+    {IDS_ARRIVALS_SAVE_FAILED, "그림을 저장하지 못했습니다"},
     {IDS_SHOW_HEX, "16진수"},
     {IDS_COPY_ESCAPED, "이스케이프로 복사"},
     {IDS_GO_TO_OFFSET, "오프셋으로 이동..."},

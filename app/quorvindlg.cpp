@@ -2,6 +2,8 @@
 
 #include "answerpane.h"
 #include "answerview.h"
+#include "arrivaldlg.h"
+#include "arrivalsource.h"
 #include "certificatetext.h"
 #include "exchangestatus.h"
 #include "historydlg.h"
@@ -12,7 +14,6 @@
 #include "paintdc.h"
 #include "panesetting.h"
 #include "pasteurl.h"
-#include "rawtext.h"
 #include "requestpane.h"
 #include "resource.h"
 #include "resourcescript.h"
@@ -28,7 +29,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
-#include <QTextCursor>
 #include <QTimer>
 
 #include <chrono>
@@ -137,6 +137,7 @@ const MessageMap* CQuorvinDlg::ThisMessageMap() {
         msgmap::OnCommand<ID_VIEW_CERTIFICATE, &CQuorvinDlg::OnViewCertificate>(),
         msgmap::OnCommand<ID_VIEW_HISTORY, &CQuorvinDlg::OnViewHistory>(),
         msgmap::OnCommand<ID_FILE_EXPORT_HISTORY, &CQuorvinDlg::OnFileExportHistory>(),
+        msgmap::OnCommand<ID_VIEW_ARRIVALS, &CQuorvinDlg::OnViewArrivals>(),
         msgmap::OnCommand<ID_APP_ABOUT, &CQuorvinDlg::OnAppAbout>(),
     };
     static const MessageMap map{&CDialog::ThisMessageMap, entries};
@@ -178,6 +179,9 @@ bool CQuorvinDlg::OnInitDialog() {
     }
     m_answerPane = new AnswerPane(*m_responsePane);
     m_requestPane = new RequestPane(*m_bodyPane);
+    m_answerPane->SetByteTip([this](std::int64_t offset) {
+        return m_running ? QString() : ByteArrivalText(LastReport().arrivals.Snapshot(), offset);
+    });
     AddRequestItems();
     m_bodyPane->setAccessibleName(QString::fromStdString(AfxLoadString(IDS_BODY_NAME)));
     m_responsePane->setAccessibleName(QString::fromStdString(AfxLoadString(IDS_RESPONSE_NAME)));
@@ -389,17 +393,27 @@ int CQuorvinDlg::SendAgain(const ExchangeRecord& record) {
 }
 
 void CQuorvinDlg::PutIntoBody(const ExchangeRecord& record) {
-    if (m_running) {
+    if (m_running || m_requestPane == nullptr) {
         return;
     }
-    QTextCursor cursor(m_bodyPane->document());
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.insertText(QString::fromStdString(WriteRawText(record.request)));
-    cursor.endEditBlock();
+    m_requestPane->Put(record.request);
     ReplaceText(*m_addressField, record.host);
     ReplaceText(*m_portField, std::to_string(record.port));
     m_tlsBox->setChecked(record.tls);
+}
+
+void CQuorvinDlg::OnViewArrivals() {
+    if (m_arrivalView == nullptr) {
+        m_arrivalView = std::make_unique<CArrivalDlg>(ArrivalsOf(*this), this);
+        if (!m_arrivalView->Create()) {
+            m_arrivalView.reset();
+            return;
+        }
+    }
+    m_arrivalView->Refresh();
+    m_arrivalView->show();
+    m_arrivalView->raise();
+    m_arrivalView->activateWindow();
 }
 
 void CQuorvinDlg::OnAppAbout() {

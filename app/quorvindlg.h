@@ -10,6 +10,7 @@
 
 class AnswerPane;
 class CHistoryDlg;
+class CArrivalDlg;
 class LineEdit;
 class QCheckBox;
 class QEventLoop;
@@ -140,6 +141,10 @@ public:
     void OnFileExportHistory();
     // Opens the history window, or brings it up; it stays open beside this one.
     void OnViewHistory();
+    // Shows the arrival record's window, which stays open beside the main one.
+    void OnViewArrivals();
+    // That window once opened, else null.
+    CArrivalDlg* ArrivalView() const { return m_arrivalView.get(); }
     void OnAppAbout();
     // The body pane's own item: its one request's Content-Length set to its body's length.
     void OnFitContentLength();
@@ -245,4 +250,5 @@ private:
     std::unique_ptr<CHistoryDlg> m_historyDlg;
     // The last view opened while a request ran; it may outlive the request.
     std::unique_ptr<CDialog> m_openView;
+    std::unique_ptr<CArrivalDlg> m_arrivalView;
 };

@@ -59,6 +59,19 @@ constexpr int IDS_FIT_NOTHING = 220;
 constexpr int IDS_FIT_DONE = 221;
 constexpr int IDS_INSERT_NOTHING = 222;
 constexpr int IDS_FIELD_TOO_LONG = 260;
+// The arrival record's window.
+constexpr int IDD_ARRIVALS = 320;
+constexpr int IDS_ARRIVALS_TITLE = 321;
+constexpr int IDS_ARRIVALS_SAVE = 322;
+constexpr int IDS_ARRIVALS_COLUMNS = 323;
+constexpr int IDS_ARRIVALS_STEPS = 324;
+constexpr int IDS_ARRIVALS_MS = 325;
+constexpr int IDS_ARRIVALS_BYTES = 326;
+constexpr int IDS_ARRIVALS_MESSAGE = 327;
+constexpr int IDS_ARRIVALS_HOVER = 328;
+constexpr int IDS_ARRIVALS_OFFSET = 329;
+constexpr int IDS_ARRIVALS_PICTURE = 330;
+constexpr int IDS_ARRIVALS_SAVE_FAILED = 331;
 constexpr int IDS_SHOW_HEX = 240;
 constexpr int IDS_COPY_ESCAPED = 241;
 constexpr int IDS_GO_TO_OFFSET = 242;
@@ -115,6 +128,7 @@ constexpr int ID_COMPARE_PREVIOUS = 32831;
 constexpr int ID_FILE_OPEN_REQUEST = 32780;
 constexpr int ID_FILE_SAVE_REQUEST = 32781;
 constexpr int ID_FILE_INSERT_SENT = 32782;
+constexpr int ID_VIEW_ARRIVALS = 32850;
 constexpr int ID_VIEW_HEX = 32800;
 
 struct ResourceScript;

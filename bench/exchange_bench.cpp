@@ -1,8 +1,10 @@
 // One GET to a loopback server through the main window's ExchangeRequest, timed side by side
 // with a plain blocking-socket exchange (the floor) and libcurl, interleaved in one run, over
-// 127.0.0.1 and then over ::1.
+// 127.0.0.1 and then over ::1. Beside them the exchange alone, with its arrival record and
+// without, for what recording each read costs.
 //
-//   exchange_bench [--rounds-small N] [--rounds-large N] [--client floor|curl|quorvin]
+//   exchange_bench [--rounds-small N] [--rounds-large N]
+//                  [--client floor|curl|quorvin|recorded|unrecorded]
 //
 // --client runs that one alone (to trace its system calls); no ratios then.
 #include "answerserver.h"
@@ -35,6 +37,36 @@ constexpr int kMostRounds = 5000;
 
 constexpr double kFloorTarget = 1.25;
 constexpr double kCurlTarget = 1.0;
+// Recording the reads may cost the exchange at most this.
+constexpr double kRecordTarget = 1.02;
+
+// RunExchange without the window, the arrival record on or off.
+class RecordClient {
+public:
+    RecordClient(unsigned short port, const std::string& request, bool ipv6, bool record)
+        : request_(request), buffer_(std::make_unique<char[]>(kBuffer)) {
+        job_.host = ipv6 ? "::1" : "127.0.0.1";
+        job_.port = port;
+        job_.request = request_;
+        job_.buffer = buffer_.get();
+        job_.capacity = static_cast<int>(kBuffer) - 1;
+        job_.recordArrivals = record;
+    }
+    RecordClient(const RecordClient&) = delete;
+    RecordClient& operator=(const RecordClient&) = delete;
+
+    long operator()() {
+        ExchangeReport report;
+        return RunExchange(job_, &report, nullptr, nullptr) == 1 ? report.received : -1L;
+    }
+
+private:
+    static constexpr size_t kBuffer = CQuorvinDlg::kResponseBufferSize;
+
+    std::string request_;
+    std::unique_ptr<char[]> buffer_;
+    ExchangeJob job_;
+};
 
 } // namespace
 
@@ -97,18 +129,37 @@ int main(int argc, char** argv) {
                  },
                  {}},
             };
-            if (KeepOnly(clients, only) == 0) {
+            // A run of their own: whichever client follows the window's exchange in the rotation
+            // pays for what it leaves behind (up to 10% here), which would swamp a 2% figure.
+            RecordClient recorded(server.Port(), dialog.m_strRequest, family.ipv6, true);
+            RecordClient unrecorded(server.Port(), dialog.m_strRequest, family.ipv6, false);
+            std::vector<BenchClient> pair = {{"recorded", std::ref(recorded), {}},
+                                             {"unrecorded", std::ref(unrecorded), {}}};
+            const size_t kept = KeepOnly(clients, only);
+            if (kept + KeepOnly(pair, only) == 0) {
                 std::fprintf(stderr, "no client named %s\n", only.c_str());
                 return 2;
             }
-            if (!MeasureInterleaved(clients, kWarmUpRounds, answer.rounds, answer.bytes)) {
+            const std::string title = std::string(answer.name) + " answer" + family.label;
+            if (kept > 0) {
+                if (!MeasureInterleaved(clients, kWarmUpRounds, answer.rounds, answer.bytes)) {
+                    ok = false;
+                    continue;
+                }
+                ReportAgainst(title, "GET, " + title, "quorvin", clients,
+                              {{"floor", "blocking socket (floor)", kFloorTarget},
+                               {"curl", "libcurl, fresh connection", kCurlTarget}});
+            }
+            if (pair.empty()) {
+                continue;
+            }
+            if (!MeasureInterleaved(pair, kWarmUpRounds, answer.rounds, answer.bytes)) {
                 ok = false;
                 continue;
             }
-            const std::string title = std::string(answer.name) + " answer" + family.label;
-            ReportAgainst(title, "GET, " + title, "quorvin", clients,
-                          {{"floor", "blocking socket (floor)", kFloorTarget},
-                           {"curl", "libcurl, fresh connection", kCurlTarget}});
+            ReportAgainst(title + ", arrival record", "RunExchange recording reads, " + title,
+                          "recorded", pair,
+                          {{"unrecorded", "RunExchange, no arrival record", kRecordTarget}});
         }
     }
     curl_global_cleanup();

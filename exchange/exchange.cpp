@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -40,6 +41,19 @@ bool TakeLookUpRoom() {
         }
     }
     return false;
+}
+
+std::int64_t UsSince(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration_cast<std::chrono::microseconds>(to - from).count();
+}
+
+// The arrival record's mark for a stage entered; WaitSent goes on with Send's.
+std::optional<ArrivalMark> MarkOf(int stage) {
+    constexpr ArrivalMark kMarks[] = {
+        ArrivalMark::Lookup, ArrivalMark::Connect, ArrivalMark::Handshake, ArrivalMark::Send,
+        ArrivalMark::Count,  ArrivalMark::Sent,    ArrivalMark::End};
+    const ArrivalMark mark = kMarks[stage];
+    return mark == ArrivalMark::Count ? std::nullopt : std::optional(mark);
 }
 
 } // namespace
@@ -131,8 +145,15 @@ ExchangeStep Exchange::StepOf(Stage stage) {
 void Exchange::Enter(Stage stage) {
     m_stage = stage;
     m_stageStart = Clock::now();
+    // The steps' times count from the look-up's start, as the status line's do.
+    if (stage == Stage::LookUp) {
+        m_begun = m_stageStart;
+    }
     if (m_progress != nullptr) {
         m_progress->step.store(static_cast<int>(StepOf(stage)));
+    }
+    if (const auto mark = MarkOf(static_cast<int>(stage)); mark && m_job.recordArrivals) {
+        m_report.arrivals.Mark(*mark, UsSince(m_begun, m_stageStart));
     }
 }
 
@@ -516,6 +537,9 @@ void Exchange::ReceiveSlice(int waitMs) {
             m_firstByte = m_lastByte;
         }
         received += count;
+        if (m_job.recordArrivals) {
+            m_report.arrivals.Record(UsSince(m_stageStart, m_lastByte), count);
+        }
         if (m_progress != nullptr) {
             m_progress->received.store(received);
         }

@@ -4,6 +4,7 @@
 // slice.
 #pragma once
 
+#include "arrivals.h"
 #include "cthread.h"
 #include "ctls.h"
 #include "messagecut.h"
@@ -95,6 +96,8 @@ struct ExchangeJob {
     char* buffer = nullptr;
     int capacity = 0;
     ExchangeLimits limits;
+    // Off only to measure what the arrival record costs.
+    bool recordArrivals = true;
 };
 
 // Milliseconds each step took, -1 for a step not reached.
@@ -147,6 +150,8 @@ struct ExchangeReport {
     // The request as llhttp read it, and the answer as the cut read it while it arrived.
     CutReading requests;
     CutReading answers;
+    // Each read and when each step began; safe to read from another thread while it runs.
+    Arrivals arrivals;
 };
 
 // What another thread may watch while the exchange runs.
@@ -237,6 +242,7 @@ private:
     std::shared_ptr<LookUp> m_lookUp;
     // When the current stage began; for the answer, when the server had the request.
     std::chrono::steady_clock::time_point m_stageStart;
+    std::chrono::steady_clock::time_point m_begun;
     std::chrono::steady_clock::time_point m_sendStart;
     std::chrono::steady_clock::time_point m_firstByte;
     std::chrono::steady_clock::time_point m_lastByte;

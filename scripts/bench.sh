@@ -47,6 +47,7 @@ if [ -x "$bin/pane_bench" ]; then
     step "Buffer to painted pane (pane_bench)" "$bin/pane_bench"
 fi
 step "A 1 MiB field beside a plain QLineEdit (field_bench)" "$bin/field_bench"
+step "The arrival record of 10,000 reads (arrival_bench)" "$bin/arrival_bench"
 step "One GET: Quorvin beside a blocking socket and libcurl (exchange_bench)" \
     "$bin/exchange_bench"
 step "RAW: keep-alive, pipelined, the answer cut's cost, a 1 MiB file sent (raw_bench)" \

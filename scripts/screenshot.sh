@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Makes docs/screenshot.png and docs/screenshot-raw.png from the real program on Xvfb: a GET, and
+# Makes docs/screenshot.png, docs/screenshot-raw.png and docs/screenshot-arrivals.png from the
+# real program on Xvfb: a GET, a dripping answer in the arrival record, and
 # a RAW POST of JSON to a virtual host, each typed by keyboard to a loopback server, then the
 # fixed-width font switched on from the menu bar, as a user would.
 set -euo pipefail
@@ -66,3 +67,26 @@ build/default/tests/app/grab_window "$window" "$root/docs/screenshot-raw.png"
 xdotool key ctrl+q
 wait "$app" || { echo "quorvin failed"; cat "$work/app.log"; exit 1; }
 echo "docs/screenshot-raw.png: $(file -b "$root/docs/screenshot-raw.png" 2>/dev/null || echo written)"
+
+# The arrival record of a server that drips a chunked answer: 보기 > 수신 기록 opened first, so
+# the window follows the request while it runs.
+rm -f "$work/port"
+timeout 60 python3 tests/app/drip_server.py "$work/port" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
+[ -s "$work/port" ] || { echo "the drip server did not start"; exit 1; }
+start_quorvin build/default/app/quorvin "$(cat "$work/port")" "/drip"
+xdotool key alt+v
+sleep 0.5
+xdotool key t
+arrivals=$(timeout 30 xdotool search --sync --onlyvisible --name '^수신 기록$' | head -n1)
+[ -n "$arrivals" ] || { echo "no arrival record window"; exit 1; }
+xdotool windowfocus --sync "$window"
+sleep 0.5
+xdotool key Return
+sleep 3
+build/default/tests/app/grab_window "$arrivals" "$root/docs/screenshot-arrivals.png"
+xdotool windowfocus --sync "$window"
+xdotool key ctrl+q
+wait "$app" || { echo "quorvin failed"; cat "$work/app.log"; exit 1; }
+echo "docs/screenshot-arrivals.png: $(file -b "$root/docs/screenshot-arrivals.png" 2>/dev/null || echo written)"

@@ -51,6 +51,7 @@ const PopupRow kMenus[] = {
      {{ID_VIEW_REQUEST, "보낸 요청(&R)...", "", false},
       {ID_VIEW_CERTIFICATE, "인증서(&C)...", "", false},
       {ID_VIEW_HISTORY, "기록(&H)...", "Ctrl+H", false},
+      {ID_VIEW_ARRIVALS, "수신 기록(&T)...", "", false},
       {0, nullptr, nullptr, false},
       {ID_VIEW_LINE_ENDS, "줄 끝 표시(&L)", "", true},
       {ID_VIEW_FIXED_FONT, "고정폭 글꼴(&F)", "", true},
@@ -106,7 +107,7 @@ TEST_F(MenuBarTest, HoldsItsMenusAndItemsInOrder) {
     EXPECT_FALSE(MenuBarItem(ID_FILE_SAVE_ANSWER)->isEnabled());
     for (int id : {ID_FILE_OPEN_REQUEST, ID_FILE_SAVE_REQUEST, ID_FILE_INSERT_SENT, ID_APP_EXIT,
                    ID_FILE_EXPORT_HISTORY, ID_VIEW_REQUEST, ID_VIEW_CERTIFICATE, ID_VIEW_HISTORY,
-                   ID_APP_ABOUT}) {
+                   ID_VIEW_ARRIVALS, ID_APP_ABOUT}) {
         EXPECT_TRUE(MenuBarItem(id)->isEnabled()) << id;
     }
 }
