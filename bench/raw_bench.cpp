@@ -4,8 +4,9 @@
 //   answer, for a 100 B and a 1 MiB answer;
 // - two pipelined GETs in one request to the same server;
 // - the fixed GET, the exchange the window runs for it with job.raw false;
-// - a file holding a POST with 1 MiB of random bytes for its body, sent by RAW (the raw reading
-//   of the text the pane would hold, then the exchange) to a server that reads it whole.
+// - a file holding a POST with 1 MiB of random bytes for its body, sent by RAW to a server that
+//   reads it whole: the bytes the body pane gives for it once opened (RequestPane::Bytes), and
+//   the raw reading of the same text, which an edited pane pays, each with the exchange.
 // (pane_bench times opening that file into the body pane.)
 //
 //   raw_bench [--rounds-small N] [--rounds-large N] [--client floor|curl|quorvin]
@@ -22,11 +23,16 @@
 #include "quorvindlg.h"
 #include "randombytes.h"
 #include "rawtext.h"
+#include "requestpane.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -233,20 +239,35 @@ bool FileTrials(int rounds, const std::string& only) {
         std::fprintf(stderr, "the pane's text does not read back as the file\n");
         return false;
     }
+    QPlainTextEdit edit;
+    auto* pane = new RequestPane(edit);
+    pane->Put(file);
     QuorvinClient quorvin(server.Port(), true);
     const BenchReference toFloor = {"floor", "blocking socket send (floor)", kFloorTarget};
-    bool ok = Run({"RAW send of the 1 MiB random file, reading and exchange",
+    bool ok = Run({"RAW send of the 1 MiB random file opened into the pane, its bytes and exchange",
                    kSmallAnswer,
                    rounds,
                    {toFloor}},
                   {{"floor", std::ref(floor), {}},
                    {"quorvin",
                     [&] {
-                        quorvin.Request() = ReadRawText(text);
+                        quorvin.Request() = pane->Bytes();
                         return quorvin();
                     },
                     {}}},
                   only);
+    ok &= Run({"RAW send of the 1 MiB random file, reading the text and exchange",
+               kSmallAnswer,
+               rounds,
+               {toFloor}},
+              {{"floor", std::ref(floor), {}},
+               {"quorvin",
+                [&] {
+                    quorvin.Request() = ReadRawText(text);
+                    return quorvin();
+                },
+                {}}},
+              only);
     ok &=
         Run({"RAW send of the 1 MiB random file, exchange alone", kSmallAnswer, rounds, {toFloor}},
             {{"floor", std::ref(floor), {}}, {"quorvin", std::ref(exchange), {}}}, only);
@@ -262,6 +283,9 @@ int main(int argc, char** argv) {
     if (!ParseRounds(argc, argv, kMostRounds, &smallRounds, &largeRounds, &only)) {
         return 2;
     }
+    // The body pane of the file row is a real one; no window is shown.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
     if (curl_global_init(CURL_GLOBAL_NOTHING) != CURLE_OK) {
         std::fprintf(stderr, "could not set up libcurl\n");
         return 1;
