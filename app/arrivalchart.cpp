@@ -44,6 +44,15 @@ QString Number(double value) {
     return QString::fromStdString(GroupedNumber(std::llround(value)));
 }
 
+// A tick's label with as many decimals as its step needs: 0.2 ms steps read 0.2, 0.4, ...
+QString TickLabel(double value, double step) {
+    if (step >= 1) {
+        return Number(value);
+    }
+    const int decimals = static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+    return QString::number(value, 'f', decimals);
+}
+
 } // namespace
 
 // Where things go in a box of one size: the waterfall's rows, then the chart's plot area;
@@ -177,11 +186,11 @@ void ArrivalChart::DrawBytes(QPainter& painter, const Frame& frame) const {
         const double x = frame.X(ms);
         painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + 4));
         painter.drawText(QRectF(x - 40, plot.bottom() + 4, 80, 14), Qt::AlignHCenter | Qt::AlignTop,
-                         Number(ms));
+                         TickLabel(ms, timeStep));
     }
     painter.drawText(QRectF(plot.left(), plot.bottom() + 18, plot.width(), 14),
                      Qt::AlignHCenter | Qt::AlignTop, m_texts.ms);
-    const double byteStep = TickStep(frame.mostBytes, 4);
+    const double byteStep = std::max(1.0, TickStep(frame.mostBytes, 4));
     for (double bytes = 0; bytes <= frame.mostBytes; bytes += byteStep) {
         const double y = frame.Y(bytes);
         painter.drawLine(QPointF(plot.left() - 4, y), QPointF(plot.left(), y));
