@@ -69,8 +69,8 @@ int SockStartConnect(const char* host, unsigned short port, int* pending, sockad
     if (port == 0 || port == kSockRefusedTopPort) {
         return -1;
     }
-    SocketGuard guard(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));
-    if (guard.Get() < 0 || !SockSetNonBlocking(guard.Get())) {
+    SocketGuard guard(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP));
+    if (guard.Get() < 0) {
         return -1;
     }
     sockaddr_in local;

@@ -47,9 +47,10 @@ Attempt StartAttempt(const sockaddr_storage& record, std::unique_ptr<SocketGuard
         errno = EINVAL;
         return Attempt::kFailed;
     }
+    // Made non-blocking as it is made: one system call fewer on every connection.
     auto guard = std::make_unique<SocketGuard>(
-        ::socket(record.ss_family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));
-    if (guard->Get() < 0 || !SockSetNonBlocking(guard->Get())) {
+        ::socket(record.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP));
+    if (guard->Get() < 0) {
         return Attempt::kFailed;
     }
     Attempt attempt =
