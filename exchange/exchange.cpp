@@ -159,7 +159,7 @@ void Exchange::Enter(Stage stage) {
 
 void Exchange::Finish(int result) {
     m_result = result;
-    m_report.answers = m_cut->Reading();
+    m_report.answers = m_cut->TakeReading();
     if (m_tls != nullptr) {
         m_report.tlsStreamEnd = TlsStreamEnd(m_tls);
     }

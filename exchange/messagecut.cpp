@@ -350,6 +350,14 @@ void MessageCut::Finish() {
     m_reader->finishing = false;
 }
 
+CutReading MessageCut::TakeReading() {
+    CutReading taken = std::move(m_reading);
+    // What is left reads as an ended stream, so later bytes go nowhere.
+    m_reading = CutReading{};
+    m_reading.finished = true;
+    return taken;
+}
+
 int CutReading::CompleteEnd() const {
     for (auto m = messages.rbegin(); m != messages.rend(); ++m) {
         if (m->complete) {
@@ -367,7 +375,7 @@ CutReading ReadRequests(std::string_view request) {
     MessageCut cut(MessageCut::Kind::Requests);
     cut.Feed(request);
     cut.Finish();
-    return cut.Reading();
+    return cut.TakeReading();
 }
 
 std::vector<bool> HeadRequests(const CutReading& requests) {

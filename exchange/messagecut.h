@@ -102,6 +102,8 @@ public:
     // short of its length is cut short.
     void Finish();
     const CutReading& Reading() const { return m_reading; }
+    // The reading, moved out once the stream is done with: the cut reads nothing more.
+    CutReading TakeReading();
 
 private:
     struct Reader;
