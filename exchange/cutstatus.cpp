@@ -124,8 +124,11 @@ void AddAnswerVerdicts(const ExchangeReport& report, std::vector<std::string>* p
         parts->push_back(t::kNotHttp);
     }
     for (size_t i = 0; i < answers.messages.size() && i < kMostNamed; ++i) {
-        AddOddities(parts, Who(answers, i, t::kTheAnswer, t::kNthAnswer),
-                    answers.messages[i].oddities);
+        // Most answers have none, and then their name is not worth building.
+        if (answers.messages[i].oddities != 0) {
+            AddOddities(parts, Who(answers, i, t::kTheAnswer, t::kNthAnswer),
+                        answers.messages[i].oddities);
+        }
     }
     if (answers.stuck && answers.stuckAt != answers.CompleteEnd()) {
         parts->push_back(GroupedNumber(answers.stuckAt) + t::kStuckBefore + answers.why +
