@@ -101,8 +101,9 @@ std::string ReferenceWriting(std::string_view bytes) {
             ++at;
         } else if (byte >= 0x80 && length > 0) {
             const char32_t point = DecodeUtf8(bytes, at, length);
-            piece =
-                IsInvisible(point) ? CodePointEscape(point) : std::string(bytes.substr(at, length));
+            piece = IsInvisible(point) || IsFrameMark(point)
+                        ? CodePointEscape(point)
+                        : std::string(bytes.substr(at, length));
             at += length;
         } else {
             piece = HexEscape(byte);
