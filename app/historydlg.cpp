@@ -81,8 +81,10 @@ bool CHistoryDlg::OnInitDialog() {
     m_answerView->setAccessibleName(Text(IDS_HISTORY_ANSWER_NAME));
     m_answerPane = new AnswerPane(*m_answerView);
 
-    connect(m_filterField, &QLineEdit::textChanged, this,
-            [this](const QString& filter) { m_model->SetFilter(filter); });
+    connect(m_filterField, &QLineEdit::textChanged, this, [this](const QString& filter) {
+        m_model->SetFilter(filter);
+        ShowSelected();
+    });
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { ShowSelected(); });
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,

@@ -11,6 +11,7 @@
 #include "tlsserver.h"
 #include "windowfixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -23,6 +24,8 @@
 #include <QTreeView>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -67,13 +70,13 @@ protected:
     void SelectRows(CHistoryDlg& window, std::initializer_list<int> rows) {
         auto* list = In<QTreeView>(window, IDC_HISTORY_LIST);
         list->selectionModel()->clearSelection();
+        // Made current without selecting: the view's own command would clear the others.
+        list->selectionModel()->setCurrentIndex(window.Model()->index(*rows.begin(), 0),
+                                                QItemSelectionModel::NoUpdate);
         for (int row : rows) {
             list->selectionModel()->select(window.Model()->index(row, 0),
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
-        list->setCurrentIndex(window.Model()->index(*rows.begin(), 0));
-        list->selectionModel()->select(window.Model()->index(*rows.begin(), 0),
-                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
 public:
@@ -283,6 +286,93 @@ TEST_F(HistoryTest, TheWindowSaysHowManyWent) {
     EXPECT_EQ(window.Model()->IdAt(0), dialog.History().Entries().back().id);
     EXPECT_EQ(In<QLabel>(window, IDC_HISTORY_COUNT)->text().toStdString(),
               "기록 200개 · 한도를 넘어 지운 기록 6개");
+}
+
+// Qt's own checks of a model's calls and answers, over adds, drops, filters, deletes and clears.
+TEST_F(HistoryTest, TheListKeepsToTheModelRules) {
+    static std::vector<std::string> complaints;
+    complaints.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            complaints.push_back(text.toStdString());
+        });
+    ExchangeHistory history;
+    HistoryModel model(history, nullptr);
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    const auto add = [&](const std::string& path) {
+        ExchangeRecord record;
+        record.host = "127.0.0.1";
+        record.request = "GET " + path + " HTTP/1.1\r\n\r\n";
+        history.Add(record);
+        model.Refresh();
+    };
+    for (int i = 0; i < 10; ++i) {
+        add(i % 2 == 0 ? "/even" : "/odd");
+    }
+    model.SetFilter("even");
+    EXPECT_EQ(model.rowCount(), 5);
+    add("/odd");
+    add("/even");
+    EXPECT_EQ(model.rowCount(), 6);
+    const std::vector<uint64_t> some = {model.IdAt(1), model.IdAt(3), history.Entries()[1].id};
+    history.Remove(some);
+    model.Refresh();
+    EXPECT_EQ(model.rowCount(), 4);
+    model.SetFilter("");
+    EXPECT_EQ(model.rowCount(), static_cast<int>(history.Entries().size()));
+    model.SetFilter("odd");
+    for (size_t i = 0; i < ExchangeHistory::kMostRecords; ++i) {
+        add("/even");
+    }
+    EXPECT_EQ(model.rowCount(), 0);
+    model.SetFilter("");
+    EXPECT_EQ(model.rowCount(), static_cast<int>(ExchangeHistory::kMostRecords));
+    history.Clear();
+    model.Refresh();
+    EXPECT_EQ(model.rowCount(), 0);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(complaints.empty()) << complaints.front();
+}
+
+// Typing in the filter leaves the rows that still show selected, and the panes on the record.
+TEST_F(HistoryTest, TheFilterKeepsTheSelectionOnRowsThatStillShow) {
+    for (const char* path : {"/alpha", "/beta", "/alphabet", "/gamma"}) {
+        ExchangeRecord record;
+        record.host = "127.0.0.1";
+        record.request = std::string("GET ") + path + " HTTP/1.1\r\n\r\n";
+        dialog.History().Add(record);
+    }
+    CHistoryDlg& window = OpenHistory();
+    auto* list = In<QTreeView>(window, IDC_HISTORY_LIST);
+    // /alphabet and /alpha.
+    SelectRows(window, {1, 3});
+    const std::vector<uint64_t> selected = window.SelectedIds();
+    ASSERT_EQ(selected.size(), 2u);
+    QTest::keyClicks(In<QLineEdit>(window, IDC_HISTORY_FILTER), "alp");
+    ASSERT_EQ(window.Model()->rowCount(), 2);
+    EXPECT_EQ(window.SelectedIds(), selected);
+    EXPECT_EQ(window.Model()->IdAt(list->currentIndex().row()), selected.front());
+    EXPECT_TRUE(In<TextView>(window, IDC_HISTORY_REQUEST)->Text().startsWith("GET /alphabet"));
+    EXPECT_TRUE(In<QPushButton>(window, ID_HISTORY_COMPARE)->isEnabled());
+    // A row that no longer shows leaves the selection; clearing the filter keeps the rest.
+    QTest::keyClicks(In<QLineEdit>(window, IDC_HISTORY_FILTER), "hab");
+    ASSERT_EQ(window.Model()->rowCount(), 1);
+    EXPECT_EQ(window.SelectedIds(), std::vector<uint64_t>{selected.front()});
+    In<QLineEdit>(window, IDC_HISTORY_FILTER)->clear();
+    EXPECT_EQ(window.Model()->rowCount(), 4);
+    EXPECT_EQ(window.SelectedIds(), std::vector<uint64_t>{selected.front()});
+    EXPECT_TRUE(In<TextView>(window, IDC_HISTORY_REQUEST)->Text().startsWith("GET /alphabet"));
+    // Delete takes only the rows the filter shows.
+    QTest::keyClicks(In<QLineEdit>(window, IDC_HISTORY_FILTER), "alpha");
+    SelectRows(window, {0, 1});
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(window.Model()->rowCount(), 0);
+    ASSERT_EQ(dialog.History().Entries().size(), 2u);
+    In<QLineEdit>(window, IDC_HISTORY_FILTER)->clear();
+    EXPECT_EQ(Cell(window, 0, HistoryColumn::Request), "GET /gamma HTTP/1.1");
+    EXPECT_EQ(Cell(window, 1, HistoryColumn::Request), "GET /beta HTTP/1.1");
 }
 
 TEST_F(HistoryTest, SendingAgainSendsExactlyTheBytes) {
