@@ -375,6 +375,42 @@ TEST_F(HistoryTest, TheFilterKeepsTheSelectionOnRowsThatStillShow) {
     EXPECT_EQ(Cell(window, 1, HistoryColumn::Request), "GET /beta HTTP/1.1");
 }
 
+// While a request runs, the actions that would need the main window's exchange wait for it.
+TEST_F(HistoryTest, SendingAgainWaitsWhileARequestRuns) {
+    ExchangeRecord record;
+    record.host = "127.0.0.1";
+    record.request = "GET / HTTP/1.1\r\n\r\n";
+    dialog.History().Add(record);
+    CHistoryDlg& window = OpenHistory();
+    SelectRows(window, {0});
+    auto* resend = In<QPushButton>(window, ID_HISTORY_RESEND);
+    auto* toBody = In<QPushButton>(window, ID_HISTORY_TO_BODY);
+    ASSERT_TRUE(resend->isEnabled());
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().Send("HTTP/1.1 200 OK\r\n").HoldOpen(20000);
+    server.Start();
+    Fill(server);
+    bool seenRunning = false;
+    bool enabledWhileRunning = true;
+    auto* poll = new QTimer(dialog.Widget());
+    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+        if (dialog.IsRequestRunning() != 0) {
+            seenRunning = true;
+            enabledWhileRunning = resend->isEnabled() || toBody->isEnabled();
+            dialog.StopRequest();
+            poll->deleteLater();
+        }
+    });
+    poll->start(0);
+    Click(IDC_BUTTON_GET);
+    ASSERT_TRUE(seenRunning);
+    EXPECT_FALSE(enabledWhileRunning);
+    // The run's own record is the newest; the actions come back with the window's.
+    EXPECT_TRUE(resend->isEnabled());
+    EXPECT_TRUE(toBody->isEnabled());
+}
+
 TEST_F(HistoryTest, SendingAgainSendsExactlyTheBytes) {
     // Bytes GET would never compose: a bare LF, odd case and spacing, a zero byte.
     const std::string request =
