@@ -1,6 +1,7 @@
 #include "answerdiff.h"
 
 #include "answertext.h"
+#include "messagecut.h"
 
 #include <git2.h>
 
@@ -58,6 +59,36 @@ bool IsChangingHeader(std::string_view line) {
     }
     return std::any_of(std::begin(kChangingHeaders), std::end(kChangingHeaders),
                        [name](std::string_view known) { return SameName(name, known); });
+}
+
+struct ByteRun {
+    size_t from;
+    size_t to;
+};
+
+// The heads of the messages as llhttp reads them, requests or answers by the first bytes, in
+// order. A head cut short runs to its empty line or the end; bytes llhttp cannot read as a
+// start line have none.
+std::vector<ByteRun> Heads(std::string_view bytes) {
+    MessageCut cut(bytes.starts_with("HTTP/") ? MessageCut::Kind::Answers
+                                              : MessageCut::Kind::Requests);
+    cut.Feed(bytes);
+    cut.Finish();
+    std::vector<ByteRun> heads;
+    for (const CutMessage& message : cut.Reading().messages) {
+        const auto from = static_cast<size_t>(message.begin);
+        if (message.headEnd >= 0) {
+            heads.push_back({from, static_cast<size_t>(message.headEnd)});
+        } else if (!message.fields.empty()) {
+            size_t to = from;
+            while (to < bytes.size() &&
+                   !Trimmed(bytes.substr(to, LineEnd(bytes, to) - to)).empty()) {
+                to = LineEnd(bytes, to);
+            }
+            heads.push_back({from, to});
+        }
+    }
+    return heads;
 }
 
 // The length in bytes of the valid UTF-8 sequence at the start, or 0.
@@ -288,21 +319,20 @@ std::span<const std::string_view> ChangingHeaders() {
 std::string WithoutChangingHeaders(std::string_view answer) {
     std::string kept;
     kept.reserve(answer.size());
-    bool inHead = true;
-    bool afterBlank = true;
+    const std::vector<ByteRun> heads = Heads(answer);
+    auto head = heads.begin();
+    // A folded header's continuation lines go with it.
+    bool leftOut = false;
     for (size_t at = 0; at < answer.size();) {
         const size_t end = LineEnd(answer, at);
         const std::string_view line = answer.substr(at, end - at);
-        const std::string_view text = Trimmed(line);
-        // An interim answer's head is followed straight by the next one.
-        if (afterBlank && text.starts_with("HTTP/")) {
-            inHead = true;
+        while (head != heads.end() && head->to <= at) {
+            ++head;
         }
-        afterBlank = text.empty();
-        if (text.empty()) {
-            inHead = false;
-        }
-        if (!(inHead && IsChangingHeader(text))) {
+        const bool inHead = head != heads.end() && head->from <= at;
+        const bool continued = !line.empty() && (line.front() == ' ' || line.front() == '\t');
+        leftOut = inHead && (continued ? leftOut : IsChangingHeader(Trimmed(line)));
+        if (!leftOut) {
             kept += line;
         }
         at = end;

@@ -180,4 +180,41 @@ TEST(AnswerDiffTest, LeavesOutOnlyTheChangingHeadersOfHeads) {
     }
 }
 
+struct HeadCase {
+    const char* name;
+    std::string bytes;
+    std::string kept;
+};
+
+// The heads are where llhttp reads them: a folded header goes with its continuation, a head
+// follows a message's end, and lines of a body stay whatever they look like.
+TEST(AnswerDiffTest, LeavesOutChangingHeadersWhereTheHeadsAre) {
+    const HeadCase cases[] = {
+        {"folded", "HTTP/1.1 200 OK\r\nDate: Mon,\r\n 01 Jan\r\n\tmore\r\nServer: z\r\n\r\nok",
+         "HTTP/1.1 200 OK\r\nServer: z\r\n\r\nok"},
+        {"a head in the body",
+         "HTTP/1.1 200 OK\r\nContent-Type: message/http\r\n\r\nAn example:\r\n\r\n"
+         "HTTP/1.1 200 OK\r\nDate: in the body\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Type: message/http\r\n\r\nAn example:\r\n\r\n"
+         "HTTP/1.1 200 OK\r\nDate: in the body\r\n"},
+        {"a body that looks like a header",
+         "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nETag: xy\n",
+         "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nETag: xy\n"},
+        {"two answers on one connection",
+         "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nDate: a\r\n\r\nok"
+         "HTTP/1.1 204 No Content\r\nDate: b\r\nAge: 3\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"
+         "HTTP/1.1 204 No Content\r\n\r\n"},
+        {"a head cut short", "HTTP/1.1 200 OK\r\nServer: z\r\nSET-COOKIE: a=1\r\nDa",
+         "HTTP/1.1 200 OK\r\nServer: z\r\nDa"},
+        {"a request", "GET / HTTP/1.1\r\nHost: h\r\nX-Request-Id: 7\r\n\r\n",
+         "GET / HTTP/1.1\r\nHost: h\r\n\r\n"},
+        {"no head at all", "Date: not HTTP\r\n", "Date: not HTTP\r\n"},
+    };
+    for (const HeadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WithoutChangingHeaders(c.bytes), c.kept);
+    }
+}
+
 } // namespace
