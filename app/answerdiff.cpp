@@ -163,7 +163,8 @@ bool InEscape(const std::vector<TextRange>& escapes, int unit) {
     return after != escapes.end() && after->start <= unit;
 }
 
-// The text as the diff takes it: each line ending in '\n', each escape marked.
+// The text as the diff takes it: each line ending in '\n', each escape marked. The empty line
+// the view shows after a last line end, or for no bytes at all, is no line of the answer.
 std::string DiffInput(const CompareSide& side) {
     std::string input;
     input.reserve(side.text.size() + side.text.size() / 8 + 1);
@@ -176,7 +177,9 @@ std::string DiffInput(const CompareSide& side) {
         input += c;
         units += width;
     }
-    input += '\n';
+    if (!input.empty() && input.back() != '\n') {
+        input += '\n';
+    }
     return input;
 }
 

@@ -118,6 +118,20 @@ TEST(AnswerDiffTest, FindsEveryChangeAndOnlyThose) {
          10,
          {},
          {}},
+        {"two empty answers", "", "", false, false, 0, 0, 0, {}, {}},
+        {"one empty", "", kHead + "\r\nok", false, false, 1, 4, 40, {}, {}},
+        // The line after the last line end is no line of the answer.
+        {"a line end added at the end", "ok", "ok\r\n", false, false, 1, 1, 4, {}, {"\\r\\n"}},
+        {"a line added after the last line end",
+         kHead + "\r\nok\n",
+         kHead + "\r\nok\nmore",
+         false,
+         false,
+         1,
+         1,
+         4,
+         {},
+         {}},
     };
     for (const CompareCase& c : cases) {
         SCOPED_TRACE(c.name);
