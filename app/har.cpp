@@ -1,5 +1,6 @@
 #include "har.h"
 
+#include "csock.h"
 #include "exchangerecord.h"
 #include "exchangestatus.h"
 #include "messagecut.h"
@@ -12,6 +13,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <string_view>
 
@@ -79,16 +81,41 @@ std::string_view Body(std::string_view bytes, const CutMessage& message) {
     return bytes.substr(std::min(from, bytes.size()), to > from ? to - from : 0);
 }
 
+bool StartsWithNoCase(std::string_view text, std::string_view lower) {
+    return text.size() >= lower.size() &&
+           std::equal(lower.begin(), lower.end(), text.begin(), [](char a, char b) {
+               return a == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+// Text a URL can take as its host and port: a Host field of spaces or slashes would make the
+// URL another one, or none.
+bool IsAuthority(std::string_view text) {
+    static constexpr std::string_view kAllowed = "-._~!$&'()*+,;=:[]%";
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 ||
+               kAllowed.find(c) != std::string_view::npos;
+    });
+}
+
 QString Url(const ExchangeRecord& record, const CutMessage& request) {
-    if (request.target.starts_with("http://") || request.target.starts_with("https://")) {
-        return Text(request.target);
+    const std::string_view target = request.target;
+    if ((StartsWithNoCase(target, "http://") || StartsWithNoCase(target, "https://")) &&
+        target.find_first_of(" \t\r\n") == std::string_view::npos) {
+        return Text(target);
     }
-    const bool v6 = record.host.find(':') != std::string::npos;
-    const std::string authority =
-        request.hasHost && !request.host.empty()
-            ? request.host
-            : (v6 ? "[" + record.host + "]" : record.host) + ":" + std::to_string(record.port);
-    return Text((record.tls ? "https://" : "http://") + authority + request.target);
+    const std::string scheme = record.tls ? "https://" : "http://";
+    if (request.method == "CONNECT" && IsAuthority(target)) {
+        return Text(scheme + std::string(target));
+    }
+    // An address typed bare or in brackets; a zone has no place in a URL's host.
+    std::string address = record.host;
+    SockBracketBareIpv6(record.host.c_str(), &address);
+    const std::string authority = request.hasHost && IsAuthority(request.host)
+                                      ? request.host
+                                      : address + ":" + std::to_string(record.port);
+    // "*", and a target llhttp could not read, name the server alone.
+    return Text(scheme + authority + (target.starts_with('/') ? std::string(target) : ""));
 }
 
 QJsonObject Request(const ExchangeRecord& record) {
