@@ -16,6 +16,8 @@
 #include <cctype>
 #include <chrono>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -72,13 +74,23 @@ QJsonObject Content(std::string_view body, const QString& mimeType) {
     return content;
 }
 
-std::string_view Body(std::string_view bytes, const CutMessage& message) {
+// The body's bytes as they went over the wire, framing included.
+std::string_view WireBody(std::string_view bytes, const CutMessage& message) {
     if (message.headEnd < 0) {
         return {};
     }
     const auto from = static_cast<size_t>(message.headEnd);
     const size_t to = message.end >= 0 ? static_cast<size_t>(message.end) : bytes.size();
     return bytes.substr(std::min(from, bytes.size()), to > from ? to - from : 0);
+}
+
+// The messages llhttp reads, each keeping its body without a chunked framing.
+CutReading Cut(std::string_view bytes, MessageCut::Kind kind, std::vector<bool> heads = {}) {
+    MessageCut cut(kind, std::move(heads));
+    cut.KeepBodies();
+    cut.Feed(bytes);
+    cut.Finish();
+    return cut.TakeReading();
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view lower) {
@@ -119,9 +131,8 @@ QString Url(const ExchangeRecord& record, const CutMessage& request) {
 }
 
 QJsonObject Request(const ExchangeRecord& record) {
-    const CutReading reading = ReadRequests(record.request);
+    const CutReading reading = Cut(record.request, MessageCut::Kind::Requests);
     const CutMessage first = reading.messages.empty() ? CutMessage{} : reading.messages.front();
-    const std::string_view body = Body(record.request, first);
     QJsonObject request{{"method", Text(first.method)},
                         {"url", Url(record, first)},
                         {"httpVersion", Version(first)},
@@ -129,9 +140,9 @@ QJsonObject Request(const ExchangeRecord& record) {
                         {"headers", Headers(first)},
                         {"queryString", QJsonArray()},
                         {"headersSize", first.headEnd < 0 ? -1 : first.headEnd - first.begin},
-                        {"bodySize", static_cast<qint64>(body.size())}};
-    if (!body.empty()) {
-        const QJsonObject content = Content(body, HeaderValue(first, "content-type"));
+                        {"bodySize", static_cast<qint64>(WireBody(record.request, first).size())}};
+    if (!first.body.empty()) {
+        const QJsonObject content = Content(first.body, HeaderValue(first, "content-type"));
         request["postData"] = QJsonObject{
             {"mimeType", content["mimeType"]}, {"text", content["text"]}, {"params", QJsonArray()}};
     }
@@ -140,28 +151,28 @@ QJsonObject Request(const ExchangeRecord& record) {
 
 QJsonObject Response(const ExchangeRecord& record) {
     const std::string_view bytes = record.answer.View();
-    const CutReading requests = ReadRequests(record.request);
-    MessageCut cut(MessageCut::Kind::Answers, HeadRequests(requests));
-    cut.Feed(bytes);
-    cut.Finish();
+    const CutReading reading =
+        Cut(bytes, MessageCut::Kind::Answers, HeadRequests(ReadRequests(record.request)));
     // The first final answer; an interim 100 Continue is not the answer.
     CutMessage answer;
-    for (const CutMessage& message : cut.Reading().messages) {
+    for (const CutMessage& message : reading.messages) {
         if (!message.Interim() && message.headEnd >= 0) {
             answer = message;
             break;
         }
     }
-    const std::string_view body = Body(bytes, answer);
+    // Bytes with no head llhttp can read are shown whole.
+    const bool read = answer.headEnd >= 0;
     return {{"status", answer.status},
             {"statusText", Text(answer.reason)},
             {"httpVersion", Version(answer)},
             {"cookies", QJsonArray()},
             {"headers", Headers(answer)},
-            {"content", Content(body, HeaderValue(answer, "content-type"))},
+            {"content", Content(read ? std::string_view(answer.body) : bytes,
+                                HeaderValue(answer, "content-type"))},
             {"redirectURL", HeaderValue(answer, "location")},
-            {"headersSize", answer.headEnd < 0 ? -1 : answer.headEnd - answer.begin},
-            {"bodySize", answer.headEnd < 0 ? -1 : static_cast<qint64>(body.size())}};
+            {"headersSize", read ? answer.headEnd - answer.begin : -1},
+            {"bodySize", read ? static_cast<qint64>(WireBody(bytes, answer).size()) : -1}};
 }
 
 // HAR's phases: send, wait and receive may not be -1. The TLS handshake counts in connect too,

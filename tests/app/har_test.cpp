@@ -216,4 +216,35 @@ TEST(HarTest, GivesEachRequestAUrl) {
     }
 }
 
+TEST(HarTest, ChunkedBodiesComeWithoutTheirFraming) {
+    const std::string chunks = "5\r\nhello\r\n6;x=y\r\n world\r\n0\r\n\r\n";
+    const ExchangeRecord record = Record(
+        "POST /up HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Type: text/plain\r\n\r\n" +
+            chunks,
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks);
+    const QJsonArray entries = Entries({&record});
+    ASSERT_EQ(entries.size(), 1);
+    const QJsonObject request = entries[0]["request"].toObject();
+    EXPECT_EQ(request["postData"]["text"].toString(), "hello world");
+    EXPECT_EQ(request["bodySize"].toInt(), static_cast<int>(chunks.size()));
+    const QJsonObject response = entries[0]["response"].toObject();
+    EXPECT_EQ(response["content"]["text"].toString(), "hello world");
+    EXPECT_EQ(response["content"]["size"].toInt(), 11);
+    EXPECT_EQ(response["bodySize"].toInt(), static_cast<int>(chunks.size()));
+}
+
+// A server that does not speak HTTP: no status, and its bytes as the content.
+TEST(HarTest, AnAnswerLlhttpCannotReadIsTheContent) {
+    const std::string answer = "SSH-2.0-Other\r\n";
+    const ExchangeRecord record = Record("GET / HTTP/1.1\r\n\r\n", answer);
+    const QJsonArray entries = Entries({&record});
+    ASSERT_EQ(entries.size(), 1);
+    const QJsonObject response = entries[0]["response"].toObject();
+    EXPECT_EQ(response["status"].toInt(), 0);
+    EXPECT_EQ(response["content"]["text"].toString().toStdString(), answer);
+    EXPECT_EQ(response["content"]["size"].toInt(), static_cast<int>(answer.size()));
+    EXPECT_EQ(response["headersSize"].toInt(), -1);
+    EXPECT_EQ(response["bodySize"].toInt(), -1);
+}
+
 } // namespace
