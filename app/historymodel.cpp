@@ -27,7 +27,8 @@ std::string TimeText(std::chrono::system_clock::time_point when) {
 }
 
 std::string AddressText(const ExchangeRecord& record) {
-    const bool v6 = record.host.find(':') != std::string::npos;
+    // An IPv6 address typed bare gets the brackets it may also have been typed in.
+    const bool v6 = record.host.find(':') != std::string::npos && !record.host.starts_with('[');
     const std::string place =
         (v6 ? "[" + record.host + "]" : record.host) + ":" + std::to_string(record.port);
     return record.tls ? AfxFormatString(IDS_HISTORY_TLS_ADDRESS, {place}) : place;

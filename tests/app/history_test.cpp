@@ -288,6 +288,27 @@ TEST_F(HistoryTest, TheWindowSaysHowManyWent) {
               "기록 200개 · 한도를 넘어 지운 기록 6개");
 }
 
+TEST_F(HistoryTest, TheAddressColumnBracketsIpv6Once) {
+    const struct {
+        std::string host;
+        bool tls;
+        std::string shown;
+    } cases[] = {
+        {"127.0.0.1", false, "127.0.0.1:8080"},
+        {"::1", false, "[::1]:8080"},
+        {"[::1]", true, "[::1]:8080 (TLS)"},
+        {"fe80::1%eth0", false, "[fe80::1%eth0]:8080"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        ExchangeRecord record;
+        record.host = c.host;
+        record.port = 8080;
+        record.tls = c.tls;
+        EXPECT_EQ(HistoryRowTexts(record)[static_cast<size_t>(HistoryColumn::Address)], c.shown);
+    }
+}
+
 // Qt's own checks of a model's calls and answers, over adds, drops, filters, deletes and clears.
 TEST_F(HistoryTest, TheListKeepsToTheModelRules) {
     static std::vector<std::string> complaints;
