@@ -1,6 +1,7 @@
 #include "answerdiff.h"
 
 #include "answertext.h"
+#include "cp949.h"
 #include "messagecut.h"
 
 #include <git2.h>
@@ -298,7 +299,7 @@ size_t BytesOn(const std::vector<size_t>& lineBytes, LineRun run) {
     return bytes;
 }
 
-CompareSide SideOf(std::string_view bytes, bool hex) {
+CompareSide SideOf(std::string_view bytes, bool hex, AnswerEncoding encoding) {
     CompareSide side;
     if (hex) {
         side.text = HexLines(bytes);
@@ -307,7 +308,7 @@ CompareSide SideOf(std::string_view bytes, bool hex) {
         }
         return side;
     }
-    RenderedAnswer shown = RenderAnswer(bytes, {.showLineEnds = true});
+    RenderedAnswer shown = RenderAnswer(bytes, {.showLineEnds = true, .encoding = encoding});
     side.text = std::move(shown.text);
     side.escapes = std::move(shown.escapes);
     return side;
@@ -343,11 +344,17 @@ std::string WithoutChangingHeaders(std::string_view answer) {
     return kept;
 }
 
-bool LooksBinary(std::string_view bytes) {
+bool LooksBinary(std::string_view bytes, AnswerEncoding encoding) {
     size_t notText = 0;
     for (size_t at = 0; at < bytes.size();) {
         const auto byte = static_cast<unsigned char>(bytes[at]);
-        const size_t length = Utf8Length(bytes.substr(at));
+        size_t length = Utf8Length(bytes.substr(at));
+        if (encoding == AnswerEncoding::Cp949 && byte >= 0x80) {
+            length = at + 1 < bytes.size() &&
+                             Cp949Pair(byte, static_cast<unsigned char>(bytes[at + 1])) != 0
+                         ? 2
+                         : 0;
+        }
         if (length == 0 || (byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') ||
             byte == 0x7F) {
             ++notText;
@@ -395,9 +402,9 @@ AnswerComparison CompareAnswers(std::string_view left, std::string_view right,
         right = rightKept;
     }
     AnswerComparison comparison;
-    comparison.hex = LooksBinary(left) || LooksBinary(right);
-    comparison.left = SideOf(left, comparison.hex);
-    comparison.right = SideOf(right, comparison.hex);
+    comparison.hex = LooksBinary(left, options.encoding) || LooksBinary(right, options.encoding);
+    comparison.left = SideOf(left, comparison.hex, options.encoding);
+    comparison.right = SideOf(right, comparison.hex, options.encoding);
     const std::vector<size_t> leftStarts = IndexLines(comparison.left);
     const std::vector<size_t> rightStarts = IndexLines(comparison.right);
     comparison.changes = DiffLines(DiffInput(comparison.left), DiffInput(comparison.right));

@@ -231,4 +231,28 @@ TEST(AnswerDiffTest, LeavesOutChangingHeadersWhereTheHeadsAre) {
     }
 }
 
+// A Korean page in EUC-KR is text when the answer pane reads EUC-KR, and its characters the
+// changes.
+TEST(AnswerDiffTest, ReadsEucKrAsTheAnswerPaneDoes) {
+    // "안녕하세요" and "안녕히 가세요" in EUC-KR, after lines of "한국어".
+    std::string page = kHead + "\r\n";
+    for (int i = 0; i < 8; ++i) {
+        page += "\xC7\xD1\xB1\xB9\xBE\xEE\n";
+    }
+    const std::string left = page + "\xBE\xC8\xB3\xE7\xC7\xCF\xBC\xBC\xBF\xE4";
+    const std::string right = page + "\xBE\xC8\xB3\xE7\xC8\xF7 \xB0\xA1\xBC\xBC\xBF\xE4";
+    EXPECT_TRUE(CompareAnswers(left, right).hex);
+    const AnswerComparison result =
+        CompareAnswers(left, right, {.encoding = AnswerEncoding::Cp949});
+    EXPECT_FALSE(result.hex);
+    EXPECT_EQ(result.changes.size(), 1u);
+    EXPECT_EQ(result.changedLines, 1u);
+    EXPECT_TRUE(result.left.text.ends_with("한국어\\n\n안녕하세요"));
+    EXPECT_TRUE(result.right.text.ends_with("안녕히 가세요"));
+    EXPECT_TRUE(LooksBinary("\xBE\xC8\xB3\xE7"));
+    EXPECT_FALSE(LooksBinary("\xBE\xC8\xB3\xE7", AnswerEncoding::Cp949));
+    // A lead byte with no trail is not a character.
+    EXPECT_TRUE(LooksBinary("\xBE\xBE\xBE", AnswerEncoding::Cp949));
+}
+
 } // namespace

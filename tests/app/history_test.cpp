@@ -1,11 +1,13 @@
 // The run's history as the window keeps it and shows it: a record for every kind of exchange,
 // the window beside the main one, sending a record again and taking it into the body pane.
+#include "answerpane.h"
 #include "comparedlg.h"
 #include "contextmenu.h"
 #include "failingpeers.h"
 #include "filechooser.h"
 #include "historydlg.h"
 #include "historymodel.h"
+#include "panesetting.h"
 #include "rawtext.h"
 #include "testca.h"
 #include "tlsserver.h"
@@ -31,6 +33,11 @@ namespace {
 
 class HistoryTest : public ShownWindowTest {
 protected:
+    void TearDown() override {
+        ShownWindowTest::TearDown();
+        AnswerPane::EucKrSetting().SetOn(false);
+    }
+
     const ExchangeRecord& Newest() { return dialog.History().Entries().back().record; }
 
     // Stops the request once it runs on its worker.
@@ -529,6 +536,27 @@ TEST_F(HistoryTest, CompareTakesExactlyTwoRows) {
     EXPECT_TRUE(shown->Comparison().changes.empty());
     EXPECT_EQ(FindControl<QLineEdit>(*shown, IDC_COMPARE_SUMMARY)->text().toStdString(),
               "두 쪽이 같음");
+}
+
+// The compare window reads the answers as the answer pane does, and follows its EUC-KR item.
+TEST_F(HistoryTest, CompareReadsEucKrAsTheAnswerPaneDoes) {
+    for (const char* answer :
+         {"HTTP/1.1 200 OK\r\n\r\n\xBE\xC8\xB3\xE7", "HTTP/1.1 200 OK\r\n\r\n\xBE\xC8\xC8\xF7"}) {
+        ExchangeRecord record;
+        record.request = "GET / HTTP/1.1\r\n\r\n";
+        record.answer = SharedBytes(std::string(answer));
+        dialog.History().Add(record);
+    }
+    AnswerPane::EucKrSetting().SetOn(true);
+    CHistoryDlg& window = OpenHistory();
+    SelectRows(window, {0, 1});
+    QTest::mouseClick(In<QPushButton>(window, ID_HISTORY_COMPARE), Qt::LeftButton);
+    CCompareDlg* shown = window.CompareWindow();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(FindControl<TextView>(*shown, IDC_COMPARE_LEFT)->Text().endsWith("안녕"));
+    EXPECT_TRUE(FindControl<TextView>(*shown, IDC_COMPARE_RIGHT)->Text().endsWith("안히"));
+    AnswerPane::EucKrSetting().SetOn(false);
+    EXPECT_TRUE(FindControl<TextView>(*shown, IDC_COMPARE_LEFT)->Text().endsWith("\\xE7"));
 }
 
 TEST_F(HistoryTest, ExportsTheSelectedRecordsOrAllAsHar) {
