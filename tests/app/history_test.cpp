@@ -473,6 +473,39 @@ TEST_F(HistoryTest, SendingAgainSendsExactlyTheBytes) {
     EXPECT_TRUE(Newest().report.failure == ExchangeFailure::None);
 }
 
+// Ctrl+Enter sends the record again from wherever the focus is in the history window.
+TEST_F(HistoryTest, CtrlEnterSendsAgainFromAnyPartOfTheWindow) {
+    constexpr int kPlaces = 5;
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    for (int i = 0; i < kPlaces; ++i) {
+        server.ReadRequest().Send(kAnswer).Close();
+    }
+    server.Start(kPlaces);
+    ExchangeRecord record;
+    record.host = "127.0.0.1";
+    record.port = server.Port();
+    record.request = "GET /again HTTP/1.1\r\n\r\n";
+    dialog.History().Add(record);
+    CHistoryDlg& window = OpenHistory();
+    const std::pair<const char*, QWidget*> places[kPlaces] = {
+        {"list", In<QTreeView>(window, IDC_HISTORY_LIST)},
+        {"filter", In<QLineEdit>(window, IDC_HISTORY_FILTER)},
+        {"request pane", In<TextView>(window, IDC_HISTORY_REQUEST)},
+        {"answer pane", In<TextView>(window, IDC_HISTORY_ANSWER)},
+        {"a button", In<QPushButton>(window, ID_HISTORY_SAVE_ANSWER)},
+    };
+    for (int i = 0; i < kPlaces; ++i) {
+        SCOPED_TRACE(places[i].first);
+        // The oldest row, the one record each time.
+        SelectRows(window, {window.Model()->rowCount() - 1});
+        places[i].second->setFocus();
+        QTest::keyClick(places[i].second, Qt::Key_Return, Qt::ControlModifier);
+        ASSERT_EQ(dialog.History().Entries().size(), static_cast<size_t>(i) + 2);
+        EXPECT_EQ(server.Request(i), record.request);
+    }
+}
+
 TEST_F(HistoryTest, PuttingIntoTheBodyRoundTrips) {
     auto* body = Control<QPlainTextEdit>(IDC_EDIT_BODY);
     body->setPlainText("before");
@@ -528,8 +561,14 @@ TEST_F(HistoryTest, CompareTakesExactlyTwoRows) {
     EXPECT_EQ(left->Mid(left->RunTints()[0].range.start, left->RunTints()[0].range.length), "1");
     EXPECT_EQ(FindControl<QLineEdit>(*shown, IDC_COMPARE_SUMMARY)->text().toStdString(),
               "다른 줄 1개 · 다른 바이트 6개 · 변경 1곳");
-    // Alt+Down moves to the change; the requests are the same.
+    // Alt+Down moves to the change, from a pane too, and stays at the last one; the requests
+    // are the same.
     QTest::keyClick(shown, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(shown->CurrentChange(), 0);
+    right->setFocus();
+    QTest::keyClick(right, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(shown->CurrentChange(), 0);
+    QTest::keyClick(right, Qt::Key_Up, Qt::AltModifier);
     EXPECT_EQ(shown->CurrentChange(), 0);
     EXPECT_EQ(left->SelectionStart(), shown->Comparison().left.lineStarts[1]);
     QTest::mouseClick(FindControl<QCheckBox>(*shown, IDC_COMPARE_REQUESTS), Qt::LeftButton);
