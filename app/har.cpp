@@ -10,7 +10,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QStringDecoder>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <cctype>
@@ -45,16 +47,109 @@ QJsonArray Headers(const CutMessage& message) {
     return headers;
 }
 
+bool StartsWithNoCase(std::string_view text, std::string_view lower) {
+    return text.size() >= lower.size() &&
+           std::equal(lower.begin(), lower.end(), text.begin(), [](char a, char b) {
+               return a == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+bool SameName(std::string_view name, std::string_view lower) {
+    return name.size() == lower.size() && StartsWithNoCase(name, lower);
+}
+
 QString HeaderValue(const CutMessage& message, std::string_view wanted) {
     for (const auto& [name, value] : message.fields) {
-        if (name.size() == wanted.size() &&
-            std::equal(name.begin(), name.end(), wanted.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) == b;
-            })) {
+        if (SameName(name, wanted)) {
             return Text(value);
         }
     }
     return {};
+}
+
+std::string_view TrimmedSpaces(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// The pieces of a list between its separators, each called with its name and its value (the
+// text after the first '=', empty without one).
+template <typename Each> void ForEachPair(std::string_view list, char separator, Each each) {
+    while (!list.empty()) {
+        const size_t end = list.find(separator);
+        const std::string_view piece = TrimmedSpaces(list.substr(0, end));
+        const size_t equals = piece.find('=');
+        if (!piece.empty()) {
+            each(TrimmedSpaces(piece.substr(0, equals)),
+                 equals == std::string_view::npos ? std::string_view()
+                                                  : TrimmedSpaces(piece.substr(equals + 1)));
+        }
+        list = end == std::string_view::npos ? std::string_view() : list.substr(end + 1);
+    }
+}
+
+// The target's query as written, in order: HAR viewers list it apart.
+QJsonArray QueryString(std::string_view target) {
+    QJsonArray query;
+    const size_t mark = target.find('?');
+    if (mark == std::string_view::npos) {
+        return query;
+    }
+    std::string_view text = target.substr(mark + 1);
+    text = text.substr(0, text.find('#'));
+    ForEachPair(text, '&', [&](std::string_view name, std::string_view value) {
+        query.append(QJsonObject{{"name", Text(name)}, {"value", Text(value)}});
+    });
+    return query;
+}
+
+QJsonArray RequestCookies(const CutMessage& request) {
+    QJsonArray cookies;
+    for (const auto& [field, value] : request.fields) {
+        if (SameName(field, "cookie")) {
+            ForEachPair(value, ';', [&](std::string_view name, std::string_view text) {
+                cookies.append(QJsonObject{{"name", Text(name)}, {"value", Text(text)}});
+            });
+        }
+    }
+    return cookies;
+}
+
+// Each Set-Cookie's name and value, and the attributes HAR has a place for.
+QJsonArray AnswerCookies(const CutMessage& answer) {
+    QJsonArray cookies;
+    for (const auto& [field, value] : answer.fields) {
+        if (!SameName(field, "set-cookie")) {
+            continue;
+        }
+        QJsonObject cookie;
+        ForEachPair(value, ';', [&](std::string_view name, std::string_view text) {
+            if (!cookie.contains("name")) {
+                cookie = {{"name", Text(name)}, {"value", Text(text)}};
+            } else if (SameName(name, "path") || SameName(name, "domain")) {
+                cookie[SameName(name, "path") ? "path" : "domain"] = Text(text);
+            } else if (SameName(name, "expires")) {
+                // An HTTP date, always in GMT.
+                QDateTime when = QLocale::c().toDateTime(Text(text).replace('-', ' '),
+                                                         "ddd, dd MMM yyyy HH:mm:ss 'GMT'");
+                when.setTimeZone(QTimeZone::utc());
+                if (when.isValid()) {
+                    cookie["expires"] = when.toUTC().toString(Qt::ISODateWithMs);
+                }
+            } else if (SameName(name, "httponly") || SameName(name, "secure")) {
+                cookie[SameName(name, "secure") ? "secure" : "httpOnly"] = true;
+            }
+        });
+        if (!cookie.isEmpty()) {
+            cookies.append(cookie);
+        }
+    }
+    return cookies;
 }
 
 QString Version(const CutMessage& message) {
@@ -93,13 +188,6 @@ CutReading Cut(std::string_view bytes, MessageCut::Kind kind, std::vector<bool> 
     return cut.TakeReading();
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view lower) {
-    return text.size() >= lower.size() &&
-           std::equal(lower.begin(), lower.end(), text.begin(), [](char a, char b) {
-               return a == std::tolower(static_cast<unsigned char>(b));
-           });
-}
-
 // Text a URL can take as its host and port: a Host field of spaces or slashes would make the
 // URL another one, or none.
 bool IsAuthority(std::string_view text) {
@@ -136,9 +224,9 @@ QJsonObject Request(const ExchangeRecord& record) {
     QJsonObject request{{"method", Text(first.method)},
                         {"url", Url(record, first)},
                         {"httpVersion", Version(first)},
-                        {"cookies", QJsonArray()},
+                        {"cookies", RequestCookies(first)},
                         {"headers", Headers(first)},
-                        {"queryString", QJsonArray()},
+                        {"queryString", QueryString(first.target)},
                         {"headersSize", first.headEnd < 0 ? -1 : first.headEnd - first.begin},
                         {"bodySize", static_cast<qint64>(WireBody(record.request, first).size())}};
     if (!first.body.empty()) {
@@ -166,7 +254,7 @@ QJsonObject Response(const ExchangeRecord& record) {
     return {{"status", answer.status},
             {"statusText", Text(answer.reason)},
             {"httpVersion", Version(answer)},
-            {"cookies", QJsonArray()},
+            {"cookies", AnswerCookies(answer)},
             {"headers", Headers(answer)},
             {"content", Content(read ? std::string_view(answer.body) : bytes,
                                 HeaderValue(answer, "content-type"))},

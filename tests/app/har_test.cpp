@@ -247,4 +247,37 @@ TEST(HarTest, AnAnswerLlhttpCannotReadIsTheContent) {
     EXPECT_EQ(response["bodySize"].toInt(), -1);
 }
 
+TEST(HarTest, ListsTheQueryAndTheCookies) {
+    const ExchangeRecord record =
+        Record("GET /p?a=1&b=x%20y&flag&=v#top HTTP/1.1\r\nCookie: s=1; t=2\r\nCookie: u\r\n\r\n",
+               "HTTP/1.1 200 OK\r\nSet-Cookie: id=7; Path=/; HttpOnly; Secure\r\n"
+               "set-cookie: x=y; domain=a.test; Expires=Wed, 21 Oct 2015 07:28:00 GMT\r\n"
+               "Content-Length: 0\r\n\r\n");
+    const QJsonArray entries = Entries({&record});
+    ASSERT_EQ(entries.size(), 1);
+    const auto pairs = [](const QJsonValue& list) {
+        std::vector<std::string> found;
+        for (const QJsonValue pair : list.toArray()) {
+            found.push_back(pair["name"].toString().toStdString() + "=" +
+                            pair["value"].toString().toStdString());
+        }
+        return found;
+    };
+    const QJsonObject request = entries[0]["request"].toObject();
+    EXPECT_EQ(pairs(request["queryString"]),
+              (std::vector<std::string>{"a=1", "b=x%20y", "flag=", "=v"}));
+    EXPECT_EQ(pairs(request["cookies"]), (std::vector<std::string>{"s=1", "t=2", "u="}));
+    const QJsonArray cookies = entries[0]["response"]["cookies"].toArray();
+    ASSERT_EQ(cookies.size(), 2);
+    EXPECT_EQ(cookies[0]["name"].toString(), "id");
+    EXPECT_EQ(cookies[0]["value"].toString(), "7");
+    EXPECT_EQ(cookies[0]["path"].toString(), "/");
+    EXPECT_TRUE(cookies[0]["httpOnly"].toBool());
+    EXPECT_TRUE(cookies[0]["secure"].toBool());
+    EXPECT_EQ(cookies[1]["name"].toString(), "x");
+    EXPECT_EQ(cookies[1]["domain"].toString(), "a.test");
+    EXPECT_EQ(cookies[1]["expires"].toString(), "2015-10-21T07:28:00.000Z");
+    EXPECT_FALSE(cookies[1].toObject().contains("httpOnly"));
+}
+
 } // namespace
