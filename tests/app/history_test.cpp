@@ -528,6 +528,30 @@ TEST_F(HistoryTest, PuttingIntoTheBodyRoundTrips) {
     EXPECT_EQ(body->toPlainText(), "before");
 }
 
+// What 본문에 넣기 put goes out by RAW byte for byte, to the record's address and port.
+TEST_F(HistoryTest, PutIntoTheBodyThenRawSendsTheSameBytes) {
+    static constexpr char kBytes[] =
+        "PATCH /x HTTP/1.1\r\nHost: h\nX-Zero: \0\x01\xFF\r\nContent-Length: 1\r\n\r\n\t";
+    const std::string request(kBytes, sizeof kBytes - 1);
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().Send(kAnswer).Close();
+    server.Start();
+    ExchangeRecord record;
+    record.host = "127.0.0.1";
+    record.port = server.Port();
+    record.request = request;
+    dialog.History().Add(record);
+    Fill("localhost", "1");
+    CHistoryDlg& window = OpenHistory();
+    SelectRows(window, {0});
+    QTest::mouseClick(In<QPushButton>(window, ID_HISTORY_TO_BODY), Qt::LeftButton);
+    Click(IDC_BUTTON_RAW);
+    EXPECT_EQ(server.Request(0), request);
+    EXPECT_EQ(dialog.History().Entries().back().record.request, request);
+    EXPECT_EQ(dialog.History().Entries().back().record.port, server.Port());
+}
+
 TEST_F(HistoryTest, CompareTakesExactlyTwoRows) {
     for (const char* answer : {"HTTP/1.1 200 OK\r\nA: 1\r\n\r\nsame",
                                "HTTP/1.1 200 OK\r\nA: 2\r\n\r\nsame", "HTTP/1.1 200 OK\r\n\r\n"}) {
