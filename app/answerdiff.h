@@ -44,7 +44,8 @@ struct CompareSide {
     std::vector<int> lineStarts;
     // The changed characters of changed lines that have a counterpart, in UTF-16 units.
     std::vector<TextRange> changedChars;
-    // The answer's bytes on this side's changed lines.
+    // The answer's bytes this side's changes show: those of the changed characters on lines
+    // with a counterpart, all of a line's without one.
     size_t changedBytes = 0;
 };
 

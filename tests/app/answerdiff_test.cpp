@@ -53,7 +53,7 @@ TEST(AnswerDiffTest, FindsEveryChangeAndOnlyThose) {
          false,
          1,
          1,
-         12,
+         1,
          {"a"},
          {"b"}},
         {"CR LF against LF",
@@ -63,7 +63,7 @@ TEST(AnswerDiffTest, FindsEveryChangeAndOnlyThose) {
          false,
          1,
          1,
-         17,
+         1,
          {"\\r"},
          {}},
         // U+200B, zero width space, shows as its escape.
@@ -74,7 +74,7 @@ TEST(AnswerDiffTest, FindsEveryChangeAndOnlyThose) {
          false,
          1,
          1,
-         5,
+         3,
          {},
          {"\\u{200B}"}},
         {"a zero byte against its text",
@@ -87,7 +87,7 @@ TEST(AnswerDiffTest, FindsEveryChangeAndOnlyThose) {
          4,
          {"\\x00"},
          {"\\x00"}},
-        {"binary", binary1, binary2, false, true, 1, 1, 16, {"0"}, {"1"}},
+        {"binary", binary1, binary2, false, true, 1, 1, 1, {"0"}, {"1"}},
         {"Date ignored",
          kHead + date1 + "\r\nok",
          kHead + date2 + "\r\nok",
@@ -105,7 +105,7 @@ TEST(AnswerDiffTest, FindsEveryChangeAndOnlyThose) {
          false,
          1,
          1,
-         date1.size(),
+         1,
          {"0"},
          {"7"}},
         {"a line added",
@@ -121,7 +121,7 @@ TEST(AnswerDiffTest, FindsEveryChangeAndOnlyThose) {
         {"two empty answers", "", "", false, false, 0, 0, 0, {}, {}},
         {"one empty", "", kHead + "\r\nok", false, false, 1, 4, 40, {}, {}},
         // The line after the last line end is no line of the answer.
-        {"a line end added at the end", "ok", "ok\r\n", false, false, 1, 1, 4, {}, {"\\r\\n"}},
+        {"a line end added at the end", "ok", "ok\r\n", false, false, 1, 1, 2, {}, {"\\r\\n"}},
         {"a line added after the last line end",
          kHead + "\r\nok\n",
          kHead + "\r\nok\nmore",
@@ -144,6 +144,43 @@ TEST(AnswerDiffTest, FindsEveryChangeAndOnlyThose) {
         EXPECT_EQ(Pieces(result.left), c.leftPieces);
         EXPECT_EQ(Pieces(result.right), c.rightPieces);
     }
+}
+
+// The bytes that differ are those the changed characters show, not whole lines.
+TEST(AnswerDiffTest, CountsTheBytesTheChangedCharactersShow) {
+    const struct {
+        const char* name;
+        std::string left;
+        std::string right;
+        size_t bytes;
+    } cases[] = {
+        {"a character of three bytes", kHead + "\r\n\xEA\xB0\x80!", kHead + "\r\n\xEB\x82\x98!", 3},
+        // The CR is a byte that differs too.
+        {"two words on a line", "one two three\r\n", "one TWO three\n", 4},
+        {"bytes outside UTF-8",
+         "a\xFF\xFE"
+         "b",
+         "a\xFD"
+         "b",
+         2},
+        {"a lone CR against CR LF", "a\rb", "a\r\nb", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CompareAnswers(c.left, c.right).changedBytes, c.bytes);
+    }
+    std::string binary1;
+    for (int byte = 0; byte < 64; ++byte) {
+        binary1 += static_cast<char>(byte);
+    }
+    std::string binary2 = binary1;
+    binary2[3] = '\x10';
+    binary2[12] = '\x20';
+    binary2[40] = '\x7F';
+    const AnswerComparison result = CompareAnswers(binary1, binary2);
+    EXPECT_TRUE(result.hex);
+    EXPECT_EQ(result.changedLines, 2u);
+    EXPECT_EQ(result.changedBytes, 3u);
 }
 
 TEST(AnswerDiffTest, LineEndsAndEscapesAreShown) {

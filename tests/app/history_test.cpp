@@ -584,7 +584,7 @@ TEST_F(HistoryTest, CompareTakesExactlyTwoRows) {
     ASSERT_EQ(left->RunTints().size(), 1u);
     EXPECT_EQ(left->Mid(left->RunTints()[0].range.start, left->RunTints()[0].range.length), "1");
     EXPECT_EQ(FindControl<QLineEdit>(*shown, IDC_COMPARE_SUMMARY)->text().toStdString(),
-              "다른 줄 1개 · 다른 바이트 6개 · 변경 1곳");
+              "다른 줄 1개 · 다른 바이트 1개 · 변경 1곳");
     // Alt+Down moves to the change, from a pane too, and stays at the last one; the requests
     // are the same.
     QTest::keyClick(shown, Qt::Key_Down, Qt::AltModifier);
