@@ -1,12 +1,16 @@
 #include "answerdiff.h"
 
 #include "answertext.h"
+#include "cp949.h"
+#include "messagecut.h"
 
 #include <git2.h>
 
 #include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -58,6 +62,36 @@ bool IsChangingHeader(std::string_view line) {
     }
     return std::any_of(std::begin(kChangingHeaders), std::end(kChangingHeaders),
                        [name](std::string_view known) { return SameName(name, known); });
+}
+
+struct ByteRun {
+    size_t from;
+    size_t to;
+};
+
+// The heads of the messages as llhttp reads them, requests or answers by the first bytes, in
+// order. A head cut short runs to its empty line or the end; bytes llhttp cannot read as a
+// start line have none.
+std::vector<ByteRun> Heads(std::string_view bytes) {
+    MessageCut cut(bytes.starts_with("HTTP/") ? MessageCut::Kind::Answers
+                                              : MessageCut::Kind::Requests);
+    cut.Feed(bytes);
+    cut.Finish();
+    std::vector<ByteRun> heads;
+    for (const CutMessage& message : cut.Reading().messages) {
+        const auto from = static_cast<size_t>(message.begin);
+        if (message.headEnd >= 0) {
+            heads.push_back({from, static_cast<size_t>(message.headEnd)});
+        } else if (!message.fields.empty()) {
+            size_t to = from;
+            while (to < bytes.size() &&
+                   !Trimmed(bytes.substr(to, LineEnd(bytes, to) - to)).empty()) {
+                to = LineEnd(bytes, to);
+            }
+            heads.push_back({from, to});
+        }
+    }
+    return heads;
 }
 
 // The length in bytes of the valid UTF-8 sequence at the start, or 0.
@@ -132,7 +166,8 @@ bool InEscape(const std::vector<TextRange>& escapes, int unit) {
     return after != escapes.end() && after->start <= unit;
 }
 
-// The text as the diff takes it: each line ending in '\n', each escape marked.
+// The text as the diff takes it: each line ending in '\n', each escape marked. The empty line
+// the view shows after a last line end, or for no bytes at all, is no line of the answer.
 std::string DiffInput(const CompareSide& side) {
     std::string input;
     input.reserve(side.text.size() + side.text.size() / 8 + 1);
@@ -145,7 +180,9 @@ std::string DiffInput(const CompareSide& side) {
         input += c;
         units += width;
     }
-    input += '\n';
+    if (!input.empty() && input.back() != '\n') {
+        input += '\n';
+    }
     return input;
 }
 
@@ -212,29 +249,126 @@ std::vector<size_t> IndexLines(CompareSide& side) {
     return byteStarts;
 }
 
-void CompareCharacters(CompareSide& left, const std::vector<size_t>& leftStarts, int leftLine,
-                       CompareSide& right, const std::vector<size_t>& rightStarts, int rightLine) {
-    const Characters a = CharactersOf(LineText(left, leftStarts, leftLine),
-                                      left.lineStarts[static_cast<size_t>(leftLine)], left.escapes);
-    const Characters b =
-        CharactersOf(LineText(right, rightStarts, rightLine),
-                     right.lineStarts[static_cast<size_t>(rightLine)], right.escapes);
-    if (a.unitStart.size() > kMostCharsCompared || b.unitStart.size() > kMostCharsCompared) {
-        return;
+// One side as the line pairs need it: its text's lines and its answer's.
+struct SideLines {
+    CompareSide& side;
+    const std::vector<size_t>& textStarts;
+    std::string_view source;
+    // Where each of the answer's lines starts, and its end.
+    std::vector<size_t> sourceStarts;
+
+    std::string_view SourceLine(int line) const {
+        const auto at = static_cast<size_t>(line);
+        return at + 1 < sourceStarts.size()
+                   ? source.substr(sourceStarts[at], sourceStarts[at + 1] - sourceStarts[at])
+                   : std::string_view();
     }
-    for (const CompareChange& change : DiffLines(a.perLine, b.perLine)) {
-        const auto add = [](CompareSide& side, const Characters& chars, int line, LineRun run) {
-            if (run.count == 0) {
-                return;
+};
+
+// The byte of a hex line that a column shows, in its hex or its printable part; -1 for a gap.
+int HexByteAt(int column) {
+    constexpr int kHalf = static_cast<int>(kHexBytesPerLine / 2);
+    constexpr int kPrintable = static_cast<int>(kHexBytesPerLine) * 3 + 2;
+    if (column >= kPrintable) {
+        return column - kPrintable;
+    }
+    const int byte = column < kHalf * 3 ? column / 3 : (column - 1) / 3;
+    return byte < static_cast<int>(kHexBytesPerLine) ? byte : -1;
+}
+
+// How many of the line's bytes the changed runs of its text show.
+size_t BytesShown(std::string_view line, const std::vector<TextRange>& changed, bool hex,
+                  AnswerEncoding encoding) {
+    if (hex) {
+        std::vector<bool> seen(line.size(), false);
+        for (const TextRange& range : changed) {
+            for (int column = range.start; column < range.start + range.length; ++column) {
+                const int byte = HexByteAt(column);
+                if (byte >= 0 && static_cast<size_t>(byte) < line.size()) {
+                    seen[static_cast<size_t>(byte)] = true;
+                }
             }
-            const int from = chars.unitStart[static_cast<size_t>(run.first)];
-            const int to = chars.unitStart[static_cast<size_t>(run.first + run.count)];
-            side.changedChars.push_back(
-                {side.lineStarts[static_cast<size_t>(line)] + from, to - from});
-        };
-        add(left, a, leftLine, change.left);
-        add(right, b, rightLine, change.right);
+        }
+        return static_cast<size_t>(std::count(seen.begin(), seen.end(), true));
     }
+    // A run starts and ends where a character's text does: the bytes between are the
+    // characters' as the renderer reads them, each rendered alone to count its units. The line
+    // end's bytes show as "\r" and "\n", two units each.
+    const std::string_view body = Trimmed(line);
+    const AnswerRenderOptions options{.showLineEnds = true, .encoding = encoding};
+    std::vector<std::pair<int, size_t>> starts; // units, offset
+    int unit = 0;
+    for (size_t at = 0; at < body.size();) {
+        starts.emplace_back(unit, at);
+        const auto byte = static_cast<unsigned char>(body[at]);
+        size_t length = 1;
+        if (encoding == AnswerEncoding::Cp949 && byte >= 0x80) {
+            length = at + 1 < body.size() &&
+                             Cp949Pair(byte, static_cast<unsigned char>(body[at + 1])) != 0
+                         ? 2
+                         : 1;
+        } else if (encoding == AnswerEncoding::Utf8) {
+            length = std::max<size_t>(ReadUtf8Character(body, at).length, 1);
+        }
+        for (char c : RenderAnswer(body.substr(at, length), options).text) {
+            unit += Utf16Units(static_cast<unsigned char>(c));
+        }
+        at += length;
+    }
+    const int bodyUnits = unit;
+    const auto offsetAt = [&](int at) {
+        if (at >= bodyUnits) {
+            return body.size() + static_cast<size_t>(at - bodyUnits) / 2;
+        }
+        const auto found = std::lower_bound(
+            starts.begin(), starts.end(), at,
+            [](const std::pair<int, size_t>& start, int want) { return start.first < want; });
+        return found != starts.end() ? found->second : body.size();
+    };
+    size_t bytes = 0;
+    for (const TextRange& range : changed) {
+        bytes += std::min(offsetAt(range.start + range.length), line.size()) -
+                 std::min(offsetAt(range.start), line.size());
+    }
+    return bytes;
+}
+
+// Marks the changed characters of a pair of lines; how many bytes they show on each side, or
+// the lines' whole bytes when they are too long to compare.
+std::pair<size_t, size_t> CompareCharacters(SideLines& left, int leftLine, SideLines& right,
+                                            int rightLine, bool hex, AnswerEncoding encoding) {
+    const auto charactersOf = [](const SideLines& lines, int line) {
+        return CharactersOf(LineText(lines.side, lines.textStarts, line),
+                            lines.side.lineStarts[static_cast<size_t>(line)], lines.side.escapes);
+    };
+    const Characters a = charactersOf(left, leftLine);
+    const Characters b = charactersOf(right, rightLine);
+    if (a.unitStart.size() > kMostCharsCompared || b.unitStart.size() > kMostCharsCompared) {
+        return {left.SourceLine(leftLine).size(), right.SourceLine(rightLine).size()};
+    }
+    // In units from the line's start.
+    std::vector<TextRange> leftChanged;
+    std::vector<TextRange> rightChanged;
+    for (const CompareChange& change : DiffLines(a.perLine, b.perLine)) {
+        const auto add = [](std::vector<TextRange>& ranges, const Characters& chars, LineRun run) {
+            if (run.count > 0) {
+                const int from = chars.unitStart[static_cast<size_t>(run.first)];
+                ranges.push_back(
+                    {from, chars.unitStart[static_cast<size_t>(run.first + run.count)] - from});
+            }
+        };
+        add(leftChanged, a, change.left);
+        add(rightChanged, b, change.right);
+    }
+    for (auto [lines, line, ranges] : {std::tuple{&left, leftLine, &leftChanged},
+                                       std::tuple{&right, rightLine, &rightChanged}}) {
+        const int lineStart = lines->side.lineStarts[static_cast<size_t>(line)];
+        for (const TextRange& range : *ranges) {
+            lines->side.changedChars.push_back({lineStart + range.start, range.length});
+        }
+    }
+    return {BytesShown(left.SourceLine(leftLine), leftChanged, hex, encoding),
+            BytesShown(right.SourceLine(rightLine), rightChanged, hex, encoding)};
 }
 
 // The answer's bytes of each line, in the order the text has them.
@@ -254,17 +388,7 @@ std::vector<size_t> SourceLineBytes(std::string_view bytes, bool hex) {
     return sizes;
 }
 
-size_t BytesOn(const std::vector<size_t>& lineBytes, LineRun run) {
-    size_t bytes = 0;
-    for (int line = run.first; line < run.first + run.count; ++line) {
-        if (static_cast<size_t>(line) < lineBytes.size()) {
-            bytes += lineBytes[static_cast<size_t>(line)];
-        }
-    }
-    return bytes;
-}
-
-CompareSide SideOf(std::string_view bytes, bool hex) {
+CompareSide SideOf(std::string_view bytes, bool hex, AnswerEncoding encoding) {
     CompareSide side;
     if (hex) {
         side.text = HexLines(bytes);
@@ -273,7 +397,7 @@ CompareSide SideOf(std::string_view bytes, bool hex) {
         }
         return side;
     }
-    RenderedAnswer shown = RenderAnswer(bytes, {.showLineEnds = true});
+    RenderedAnswer shown = RenderAnswer(bytes, {.showLineEnds = true, .encoding = encoding});
     side.text = std::move(shown.text);
     side.escapes = std::move(shown.escapes);
     return side;
@@ -288,21 +412,20 @@ std::span<const std::string_view> ChangingHeaders() {
 std::string WithoutChangingHeaders(std::string_view answer) {
     std::string kept;
     kept.reserve(answer.size());
-    bool inHead = true;
-    bool afterBlank = true;
+    const std::vector<ByteRun> heads = Heads(answer);
+    auto head = heads.begin();
+    // A folded header's continuation lines go with it.
+    bool leftOut = false;
     for (size_t at = 0; at < answer.size();) {
         const size_t end = LineEnd(answer, at);
         const std::string_view line = answer.substr(at, end - at);
-        const std::string_view text = Trimmed(line);
-        // An interim answer's head is followed straight by the next one.
-        if (afterBlank && text.starts_with("HTTP/")) {
-            inHead = true;
+        while (head != heads.end() && head->to <= at) {
+            ++head;
         }
-        afterBlank = text.empty();
-        if (text.empty()) {
-            inHead = false;
-        }
-        if (!(inHead && IsChangingHeader(text))) {
+        const bool inHead = head != heads.end() && head->from <= at;
+        const bool continued = !line.empty() && (line.front() == ' ' || line.front() == '\t');
+        leftOut = inHead && (continued ? leftOut : IsChangingHeader(Trimmed(line)));
+        if (!leftOut) {
             kept += line;
         }
         at = end;
@@ -310,11 +433,17 @@ std::string WithoutChangingHeaders(std::string_view answer) {
     return kept;
 }
 
-bool LooksBinary(std::string_view bytes) {
+bool LooksBinary(std::string_view bytes, AnswerEncoding encoding) {
     size_t notText = 0;
     for (size_t at = 0; at < bytes.size();) {
         const auto byte = static_cast<unsigned char>(bytes[at]);
-        const size_t length = Utf8Length(bytes.substr(at));
+        size_t length = Utf8Length(bytes.substr(at));
+        if (encoding == AnswerEncoding::Cp949 && byte >= 0x80) {
+            length = at + 1 < bytes.size() &&
+                             Cp949Pair(byte, static_cast<unsigned char>(bytes[at + 1])) != 0
+                         ? 2
+                         : 0;
+        }
         if (length == 0 || (byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') ||
             byte == 0x7F) {
             ++notText;
@@ -362,30 +491,52 @@ AnswerComparison CompareAnswers(std::string_view left, std::string_view right,
         right = rightKept;
     }
     AnswerComparison comparison;
-    comparison.hex = LooksBinary(left) || LooksBinary(right);
-    comparison.left = SideOf(left, comparison.hex);
-    comparison.right = SideOf(right, comparison.hex);
+    comparison.hex = LooksBinary(left, options.encoding) || LooksBinary(right, options.encoding);
+    comparison.left = SideOf(left, comparison.hex, options.encoding);
+    comparison.right = SideOf(right, comparison.hex, options.encoding);
     const std::vector<size_t> leftStarts = IndexLines(comparison.left);
     const std::vector<size_t> rightStarts = IndexLines(comparison.right);
     comparison.changes = DiffLines(DiffInput(comparison.left), DiffInput(comparison.right));
 
-    const std::vector<size_t> leftBytes = SourceLineBytes(left, comparison.hex);
-    const std::vector<size_t> rightBytes = SourceLineBytes(right, comparison.hex);
+    const auto linesOf = [hex = comparison.hex](CompareSide& side,
+                                                const std::vector<size_t>& textStarts,
+                                                std::string_view bytes) {
+        SideLines lines{side, textStarts, bytes, {0}};
+        for (const size_t size : SourceLineBytes(bytes, hex)) {
+            lines.sourceStarts.push_back(lines.sourceStarts.back() + size);
+        }
+        return lines;
+    };
+    SideLines leftLines = linesOf(comparison.left, leftStarts, left);
+    SideLines rightLines = linesOf(comparison.right, rightStarts, right);
     for (const CompareChange& change : comparison.changes) {
-        const size_t a = BytesOn(leftBytes, change.left);
-        const size_t b = BytesOn(rightBytes, change.right);
+        comparison.changedLines +=
+            static_cast<size_t>(std::max(change.left.count, change.right.count));
+        // Lines with a counterpart count the bytes their changed characters show, the others
+        // all their bytes.
+        const bool pairs =
+            change.left.count <= kMostPairedLines && change.right.count <= kMostPairedLines;
+        const int paired = pairs ? std::min(change.left.count, change.right.count) : 0;
+        size_t a = 0;
+        size_t b = 0;
+        for (int i = 0; i < paired; ++i) {
+            const auto [onLeft, onRight] =
+                CompareCharacters(leftLines, change.left.first + i, rightLines,
+                                  change.right.first + i, comparison.hex, options.encoding);
+            a += onLeft;
+            b += onRight;
+        }
+        for (int line = change.left.first + paired; line < change.left.first + change.left.count;
+             ++line) {
+            a += leftLines.SourceLine(line).size();
+        }
+        for (int line = change.right.first + paired; line < change.right.first + change.right.count;
+             ++line) {
+            b += rightLines.SourceLine(line).size();
+        }
         comparison.left.changedBytes += a;
         comparison.right.changedBytes += b;
         comparison.changedBytes += std::max(a, b);
-        comparison.changedLines +=
-            static_cast<size_t>(std::max(change.left.count, change.right.count));
-        if (change.left.count > kMostPairedLines || change.right.count > kMostPairedLines) {
-            continue;
-        }
-        for (int i = 0; i < std::min(change.left.count, change.right.count); ++i) {
-            CompareCharacters(comparison.left, leftStarts, change.left.first + i, comparison.right,
-                              rightStarts, change.right.first + i);
-        }
     }
     return comparison;
 }

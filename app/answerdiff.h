@@ -4,6 +4,7 @@
 // text are compared as lines of 16 bytes in hex. The diff is libgit2's (git's xdiff).
 #pragma once
 
+#include "answertext.h"
 #include "textrange.h"
 
 #include <cstddef>
@@ -17,13 +18,16 @@ std::span<const std::string_view> ChangingHeaders();
 // The answer without those header lines in its heads.
 std::string WithoutChangingHeaders(std::string_view answer);
 
-// More than a quarter of the bytes are control bytes (other than tab, CR and LF) or not UTF-8.
-bool LooksBinary(std::string_view bytes);
+// More than a quarter of the bytes are control bytes (other than tab, CR and LF) or not
+// characters of the encoding (UTF-8, or CP949 whose pairs are characters too).
+bool LooksBinary(std::string_view bytes, AnswerEncoding encoding = AnswerEncoding::Utf8);
 // Sixteen bytes a line: their hex, then the printable ones as they are and '.' for the rest.
 std::string HexLines(std::string_view bytes);
 
 struct CompareOptions {
     bool ignoreChangingHeaders = false;
+    // How bytes from 0x80 up are read, as the answer pane reads them.
+    AnswerEncoding encoding = AnswerEncoding::Utf8;
 };
 
 // A run of lines, zero-based; a run of no lines stands where the other side's lines would go.
@@ -40,7 +44,8 @@ struct CompareSide {
     std::vector<int> lineStarts;
     // The changed characters of changed lines that have a counterpart, in UTF-16 units.
     std::vector<TextRange> changedChars;
-    // The answer's bytes on this side's changed lines.
+    // The answer's bytes this side's changes show: those of the changed characters on lines
+    // with a counterpart, all of a line's without one.
     size_t changedBytes = 0;
 };
 

@@ -1,6 +1,8 @@
 #include "comparedlg.h"
 
+#include "answerpane.h"
 #include "historymodel.h"
+#include "panesetting.h"
 #include "resource.h"
 #include "resourcescript.h"
 #include "textview.h"
@@ -98,6 +100,8 @@ bool CCompareDlg::OnInitDialog() {
         const Move step = keyAndMove.second;
         connect(shortcut, &QShortcut::activated, this, [this, step] { (this->*step)(); });
     }
+    // The answer pane's reading, followed while the window is open.
+    connect(&AnswerPane::EucKrSetting(), &PaneSetting::Changed, this, [this] { Compare(); });
     Compare();
     return true;
 }
@@ -111,7 +115,9 @@ void CCompareDlg::Compare() {
     m_comparison =
         CompareAnswers(requests ? std::string_view(m_left.request) : m_left.answer.View(),
                        requests ? std::string_view(m_right.request) : m_right.answer.View(),
-                       {.ignoreChangingHeaders = m_ignoreBox->isChecked()});
+                       {.ignoreChangingHeaders = m_ignoreBox->isChecked(),
+                        .encoding = AnswerPane::EucKrSetting().On() ? AnswerEncoding::Cp949
+                                                                    : AnswerEncoding::Utf8});
     m_current = -1;
     ShowSide(*m_leftPane, m_comparison.left, m_comparison.changes, &CompareChange::left,
              kLeftColor);

@@ -1,5 +1,6 @@
 #include "har.h"
 
+#include "csock.h"
 #include "exchangerecord.h"
 #include "exchangestatus.h"
 #include "messagecut.h"
@@ -9,11 +10,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QStringDecoder>
+#include <QTimeZone>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -41,16 +47,109 @@ QJsonArray Headers(const CutMessage& message) {
     return headers;
 }
 
+bool StartsWithNoCase(std::string_view text, std::string_view lower) {
+    return text.size() >= lower.size() &&
+           std::equal(lower.begin(), lower.end(), text.begin(), [](char a, char b) {
+               return a == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+bool SameName(std::string_view name, std::string_view lower) {
+    return name.size() == lower.size() && StartsWithNoCase(name, lower);
+}
+
 QString HeaderValue(const CutMessage& message, std::string_view wanted) {
     for (const auto& [name, value] : message.fields) {
-        if (name.size() == wanted.size() &&
-            std::equal(name.begin(), name.end(), wanted.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) == b;
-            })) {
+        if (SameName(name, wanted)) {
             return Text(value);
         }
     }
     return {};
+}
+
+std::string_view TrimmedSpaces(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// The pieces of a list between its separators, each called with its name and its value (the
+// text after the first '=', empty without one).
+template <typename Each> void ForEachPair(std::string_view list, char separator, Each each) {
+    while (!list.empty()) {
+        const size_t end = list.find(separator);
+        const std::string_view piece = TrimmedSpaces(list.substr(0, end));
+        const size_t equals = piece.find('=');
+        if (!piece.empty()) {
+            each(TrimmedSpaces(piece.substr(0, equals)),
+                 equals == std::string_view::npos ? std::string_view()
+                                                  : TrimmedSpaces(piece.substr(equals + 1)));
+        }
+        list = end == std::string_view::npos ? std::string_view() : list.substr(end + 1);
+    }
+}
+
+// The target's query as written, in order: HAR viewers list it apart.
+QJsonArray QueryString(std::string_view target) {
+    QJsonArray query;
+    const size_t mark = target.find('?');
+    if (mark == std::string_view::npos) {
+        return query;
+    }
+    std::string_view text = target.substr(mark + 1);
+    text = text.substr(0, text.find('#'));
+    ForEachPair(text, '&', [&](std::string_view name, std::string_view value) {
+        query.append(QJsonObject{{"name", Text(name)}, {"value", Text(value)}});
+    });
+    return query;
+}
+
+QJsonArray RequestCookies(const CutMessage& request) {
+    QJsonArray cookies;
+    for (const auto& [field, value] : request.fields) {
+        if (SameName(field, "cookie")) {
+            ForEachPair(value, ';', [&](std::string_view name, std::string_view text) {
+                cookies.append(QJsonObject{{"name", Text(name)}, {"value", Text(text)}});
+            });
+        }
+    }
+    return cookies;
+}
+
+// Each Set-Cookie's name and value, and the attributes HAR has a place for.
+QJsonArray AnswerCookies(const CutMessage& answer) {
+    QJsonArray cookies;
+    for (const auto& [field, value] : answer.fields) {
+        if (!SameName(field, "set-cookie")) {
+            continue;
+        }
+        QJsonObject cookie;
+        ForEachPair(value, ';', [&](std::string_view name, std::string_view text) {
+            if (!cookie.contains("name")) {
+                cookie = {{"name", Text(name)}, {"value", Text(text)}};
+            } else if (SameName(name, "path") || SameName(name, "domain")) {
+                cookie[SameName(name, "path") ? "path" : "domain"] = Text(text);
+            } else if (SameName(name, "expires")) {
+                // An HTTP date, always in GMT.
+                QDateTime when = QLocale::c().toDateTime(Text(text).replace('-', ' '),
+                                                         "ddd, dd MMM yyyy HH:mm:ss 'GMT'");
+                when.setTimeZone(QTimeZone::utc());
+                if (when.isValid()) {
+                    cookie["expires"] = when.toUTC().toString(Qt::ISODateWithMs);
+                }
+            } else if (SameName(name, "httponly") || SameName(name, "secure")) {
+                cookie[SameName(name, "secure") ? "secure" : "httpOnly"] = true;
+            }
+        });
+        if (!cookie.isEmpty()) {
+            cookies.append(cookie);
+        }
+    }
+    return cookies;
 }
 
 QString Version(const CutMessage& message) {
@@ -70,7 +169,8 @@ QJsonObject Content(std::string_view body, const QString& mimeType) {
     return content;
 }
 
-std::string_view Body(std::string_view bytes, const CutMessage& message) {
+// The body's bytes as they went over the wire, framing included.
+std::string_view WireBody(std::string_view bytes, const CutMessage& message) {
     if (message.headEnd < 0) {
         return {};
     }
@@ -79,32 +179,58 @@ std::string_view Body(std::string_view bytes, const CutMessage& message) {
     return bytes.substr(std::min(from, bytes.size()), to > from ? to - from : 0);
 }
 
+// The messages llhttp reads, each keeping its body without a chunked framing.
+CutReading Cut(std::string_view bytes, MessageCut::Kind kind, std::vector<bool> heads = {}) {
+    MessageCut cut(kind, std::move(heads));
+    cut.KeepBodies();
+    cut.Feed(bytes);
+    cut.Finish();
+    return cut.TakeReading();
+}
+
+// Text a URL can take as its host and port: a Host field of spaces or slashes would make the
+// URL another one, or none.
+bool IsAuthority(std::string_view text) {
+    static constexpr std::string_view kAllowed = "-._~!$&'()*+,;=:[]%";
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 ||
+               kAllowed.find(c) != std::string_view::npos;
+    });
+}
+
 QString Url(const ExchangeRecord& record, const CutMessage& request) {
-    if (request.target.starts_with("http://") || request.target.starts_with("https://")) {
-        return Text(request.target);
+    const std::string_view target = request.target;
+    if ((StartsWithNoCase(target, "http://") || StartsWithNoCase(target, "https://")) &&
+        target.find_first_of(" \t\r\n") == std::string_view::npos) {
+        return Text(target);
     }
-    const bool v6 = record.host.find(':') != std::string::npos;
-    const std::string authority =
-        request.hasHost && !request.host.empty()
-            ? request.host
-            : (v6 ? "[" + record.host + "]" : record.host) + ":" + std::to_string(record.port);
-    return Text((record.tls ? "https://" : "http://") + authority + request.target);
+    const std::string scheme = record.tls ? "https://" : "http://";
+    if (request.method == "CONNECT" && IsAuthority(target)) {
+        return Text(scheme + std::string(target));
+    }
+    // An address typed bare or in brackets; a zone has no place in a URL's host.
+    std::string address = record.host;
+    SockBracketBareIpv6(record.host.c_str(), &address);
+    const std::string authority = request.hasHost && IsAuthority(request.host)
+                                      ? request.host
+                                      : address + ":" + std::to_string(record.port);
+    // "*", and a target llhttp could not read, name the server alone.
+    return Text(scheme + authority + (target.starts_with('/') ? std::string(target) : ""));
 }
 
 QJsonObject Request(const ExchangeRecord& record) {
-    const CutReading reading = ReadRequests(record.request);
+    const CutReading reading = Cut(record.request, MessageCut::Kind::Requests);
     const CutMessage first = reading.messages.empty() ? CutMessage{} : reading.messages.front();
-    const std::string_view body = Body(record.request, first);
     QJsonObject request{{"method", Text(first.method)},
                         {"url", Url(record, first)},
                         {"httpVersion", Version(first)},
-                        {"cookies", QJsonArray()},
+                        {"cookies", RequestCookies(first)},
                         {"headers", Headers(first)},
-                        {"queryString", QJsonArray()},
+                        {"queryString", QueryString(first.target)},
                         {"headersSize", first.headEnd < 0 ? -1 : first.headEnd - first.begin},
-                        {"bodySize", static_cast<qint64>(body.size())}};
-    if (!body.empty()) {
-        const QJsonObject content = Content(body, HeaderValue(first, "content-type"));
+                        {"bodySize", static_cast<qint64>(WireBody(record.request, first).size())}};
+    if (!first.body.empty()) {
+        const QJsonObject content = Content(first.body, HeaderValue(first, "content-type"));
         request["postData"] = QJsonObject{
             {"mimeType", content["mimeType"]}, {"text", content["text"]}, {"params", QJsonArray()}};
     }
@@ -113,28 +239,28 @@ QJsonObject Request(const ExchangeRecord& record) {
 
 QJsonObject Response(const ExchangeRecord& record) {
     const std::string_view bytes = record.answer.View();
-    const CutReading requests = ReadRequests(record.request);
-    MessageCut cut(MessageCut::Kind::Answers, HeadRequests(requests));
-    cut.Feed(bytes);
-    cut.Finish();
+    const CutReading reading =
+        Cut(bytes, MessageCut::Kind::Answers, HeadRequests(ReadRequests(record.request)));
     // The first final answer; an interim 100 Continue is not the answer.
     CutMessage answer;
-    for (const CutMessage& message : cut.Reading().messages) {
+    for (const CutMessage& message : reading.messages) {
         if (!message.Interim() && message.headEnd >= 0) {
             answer = message;
             break;
         }
     }
-    const std::string_view body = Body(bytes, answer);
+    // Bytes with no head llhttp can read are shown whole.
+    const bool read = answer.headEnd >= 0;
     return {{"status", answer.status},
             {"statusText", Text(answer.reason)},
             {"httpVersion", Version(answer)},
-            {"cookies", QJsonArray()},
+            {"cookies", AnswerCookies(answer)},
             {"headers", Headers(answer)},
-            {"content", Content(body, HeaderValue(answer, "content-type"))},
+            {"content", Content(read ? std::string_view(answer.body) : bytes,
+                                HeaderValue(answer, "content-type"))},
             {"redirectURL", HeaderValue(answer, "location")},
-            {"headersSize", answer.headEnd < 0 ? -1 : answer.headEnd - answer.begin},
-            {"bodySize", answer.headEnd < 0 ? -1 : static_cast<qint64>(body.size())}};
+            {"headersSize", read ? answer.headEnd - answer.begin : -1},
+            {"bodySize", read ? static_cast<qint64>(WireBody(bytes, answer).size()) : -1}};
 }
 
 // HAR's phases: send, wait and receive may not be -1. The TLS handshake counts in connect too,

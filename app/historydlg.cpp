@@ -81,8 +81,10 @@ bool CHistoryDlg::OnInitDialog() {
     m_answerView->setAccessibleName(Text(IDS_HISTORY_ANSWER_NAME));
     m_answerPane = new AnswerPane(*m_answerView);
 
-    connect(m_filterField, &QLineEdit::textChanged, this,
-            [this](const QString& filter) { m_model->SetFilter(filter); });
+    connect(m_filterField, &QLineEdit::textChanged, this, [this](const QString& filter) {
+        m_model->SetFilter(filter);
+        ShowSelected();
+    });
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { ShowSelected(); });
     connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -171,8 +173,10 @@ void CHistoryDlg::HistoryChanged() {
 void CHistoryDlg::UpdateActions() {
     const size_t selected = SelectedIds().size();
     const bool one = Shown() != nullptr;
-    m_resendButton->setEnabled(one);
-    m_toBodyButton->setEnabled(one);
+    // Both go through the main window's exchange and fields, which a running request holds.
+    const bool idle = m_owner.IsRequestRunning() == 0;
+    m_resendButton->setEnabled(one && idle);
+    m_toBodyButton->setEnabled(one && idle);
     m_saveButton->setEnabled(one && !Shown()->answer.View().empty());
     m_compareButton->setEnabled(selected == 2);
     m_deleteButton->setEnabled(selected > 0);
@@ -183,6 +187,10 @@ void CHistoryDlg::UpdateActions() {
     for (qsizetype i = 0; i < items.size() && i < qsizetype(std::size(buttons)); ++i) {
         items[i]->setEnabled(buttons[i]->isEnabled());
     }
+}
+
+void CHistoryDlg::RunningChanged() {
+    UpdateActions();
 }
 
 void CHistoryDlg::OnResend() {

@@ -40,6 +40,9 @@ public:
     void OnDelete();
     void OnClearAll();
 
+    // The main window started or ended a request.
+    void RunningChanged();
+
     // The ids of the selected rows, newest first; and the record the panes show, or null.
     std::vector<uint64_t> SelectedIds() const;
     const ExchangeRecord* Shown() const;

@@ -27,7 +27,8 @@ std::string TimeText(std::chrono::system_clock::time_point when) {
 }
 
 std::string AddressText(const ExchangeRecord& record) {
-    const bool v6 = record.host.find(':') != std::string::npos;
+    // An IPv6 address typed bare gets the brackets it may also have been typed in.
+    const bool v6 = record.host.find(':') != std::string::npos && !record.host.starts_with('[');
     const std::string place =
         (v6 ? "[" + record.host + "]" : record.host) + ":" + std::to_string(record.port);
     return record.tls ? AfxFormatString(IDS_HISTORY_TLS_ADDRESS, {place}) : place;
@@ -94,10 +95,8 @@ QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int 
 }
 
 void HistoryModel::SetFilter(const QString& filter) {
-    beginResetModel();
     m_filter = filter;
-    m_rows = Wanted();
-    endResetModel();
+    Follow(Wanted());
 }
 
 bool HistoryModel::Matches(const Row& row) const {
@@ -135,31 +134,49 @@ std::vector<HistoryModel::Row> HistoryModel::Wanted() const {
 }
 
 void HistoryModel::Refresh() {
-    // Rows of entries gone, from the bottom up, then the new ones, which are all newer.
-    for (int row = rowCount() - 1; row >= 0; --row) {
-        if (m_history.Find(m_rows[static_cast<size_t>(row)].id) == nullptr) {
-            beginRemoveRows({}, row, row);
-            m_rows.erase(m_rows.begin() + row);
+    Follow(Wanted());
+}
+
+void HistoryModel::Follow(std::vector<Row> wanted) {
+    // Both run newest first: a row above the next wanted one is gone, a wanted one above the
+    // next row is new. Runs go in one call each, and rows that stay keep their selection.
+    size_t row = 0;
+    size_t next = 0;
+    const auto gone = [&](size_t at) {
+        return next == wanted.size() || m_rows[at].id > wanted[next].id;
+    };
+    const auto missing = [&](size_t at) {
+        return row == m_rows.size() || m_rows[row].id < wanted[at].id;
+    };
+    while (row < m_rows.size() || next < wanted.size()) {
+        if (row < m_rows.size() && gone(row)) {
+            size_t last = row;
+            while (last + 1 < m_rows.size() && gone(last + 1)) {
+                ++last;
+            }
+            beginRemoveRows({}, static_cast<int>(row), static_cast<int>(last));
+            m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(row),
+                         m_rows.begin() + static_cast<std::ptrdiff_t>(last) + 1);
             endRemoveRows();
+        } else if (missing(next)) {
+            size_t last = next;
+            while (last + 1 < wanted.size() && missing(last + 1)) {
+                ++last;
+            }
+            const size_t count = last - next + 1;
+            beginInsertRows({}, static_cast<int>(row), static_cast<int>(row + count) - 1);
+            m_rows.insert(
+                m_rows.begin() + static_cast<std::ptrdiff_t>(row),
+                std::make_move_iterator(wanted.begin() + static_cast<std::ptrdiff_t>(next)),
+                std::make_move_iterator(wanted.begin() + static_cast<std::ptrdiff_t>(last) + 1));
+            endInsertRows();
+            row += count;
+            next = last + 1;
+        } else {
+            ++row;
+            ++next;
         }
     }
-    const uint64_t newestShown = m_rows.empty() ? 0 : m_rows.front().id;
-    std::vector<Row> added;
-    const auto& entries = m_history.Entries();
-    for (auto entry = entries.rbegin(); entry != entries.rend() && entry->id > newestShown;
-         ++entry) {
-        Row row = MakeRow(entry->id, entry->record);
-        if (Matches(row)) {
-            added.push_back(std::move(row));
-        }
-    }
-    if (added.empty()) {
-        return;
-    }
-    beginInsertRows({}, 0, static_cast<int>(added.size()) - 1);
-    m_rows.insert(m_rows.begin(), std::make_move_iterator(added.begin()),
-                  std::make_move_iterator(added.end()));
-    endInsertRows();
 }
 
 uint64_t HistoryModel::IdAt(int row) const {

@@ -30,7 +30,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // Case-insensitive; an empty filter shows every row.
+    // Case-insensitive; an empty filter shows every row. Rows that still show stay, with their
+    // selection.
     void SetFilter(const QString& filter);
     // Follows the history: rows of entries gone are removed, new ones inserted at the top, so
     // that the selection stays on the rows it was on.
@@ -49,6 +50,8 @@ private:
     Row MakeRow(uint64_t id, const ExchangeRecord& record) const;
     // The history's rows that pass the filter, newest first; made anew for rows not yet shown.
     std::vector<Row> Wanted() const;
+    // Removes the rows not wanted and inserts the wanted ones not shown.
+    void Follow(std::vector<Row> wanted);
 
     const ExchangeHistory& m_history;
     QString m_filter;

@@ -488,6 +488,9 @@ void CQuorvinDlg::SetRunning(bool running) {
     for (QAction* edit : m_paneEdits) {
         edit->setEnabled(!running);
     }
+    if (m_historyDlg) {
+        m_historyDlg->RunningChanged();
+    }
 }
 
 int CQuorvinDlg::SendRequest(int isGet) {

@@ -8,10 +8,16 @@ size_t ExchangeHistory::BytesOf(const ExchangeRecord& record) {
 
 uint64_t ExchangeHistory::Add(const ExchangeRecord& record) {
     const uint64_t id = m_nextId++;
+    // A request can be larger than the bound by itself; keeping it would push out every other
+    // record and still break the bound.
+    if (BytesOf(record) > kMostBytes) {
+        ++m_dropped;
+        Changed();
+        return id;
+    }
     m_entries.push_back({id, record.Kept()});
     m_bytes += BytesOf(m_entries.back().record);
-    // The newest stays even when it alone is over the byte bound: an answer is at most 1 MiB.
-    while (m_entries.size() > 1 && (m_entries.size() > kMostRecords || m_bytes > kMostBytes)) {
+    while (m_entries.size() > kMostRecords || m_bytes > kMostBytes) {
         m_bytes -= BytesOf(m_entries.front().record);
         m_entries.pop_front();
         ++m_dropped;

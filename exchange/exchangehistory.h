@@ -27,7 +27,8 @@ public:
     ExchangeHistory& operator=(const ExchangeHistory&) = delete;
 
     // Keeps the record as Kept() makes it, then drops the oldest until both bounds hold again;
-    // the id given to it.
+    // the id given to it. A record over the byte bound by itself is not kept and counts as
+    // dropped.
     uint64_t Add(const ExchangeRecord& record);
     // Removes the entries of those ids that are still kept; removed by the user, they are not
     // counted as dropped.

@@ -63,6 +63,7 @@ struct MessageCut::Reader {
     int valueAt = -1;
     int valueEnd = -1;
     bool encoding = false;
+    bool keepBodies = false;
     // llhttp stopped at a second Content-Length before its value: the value is taken from the
     // bytes once its line is whole.
     bool secondLengthDue = false;
@@ -146,8 +147,12 @@ struct MessageCut::Reader {
         }
         return reader.Pause(Event::HeadEnd);
     }
-    static int OnBody(llhttp_t* parser, const char* /*at*/, size_t length) {
-        Of(parser).Current().bodyRead += static_cast<long long>(length);
+    static int OnBody(llhttp_t* parser, const char* at, size_t length) {
+        Reader& reader = Of(parser);
+        reader.Current().bodyRead += static_cast<long long>(length);
+        if (reader.keepBodies) {
+            reader.Current().body.append(at, length);
+        }
         return 0;
     }
     static int OnComplete(llhttp_t* parser) { return Of(parser).Pause(Event::Complete); }
@@ -272,6 +277,10 @@ MessageCut::MessageCut(Kind kind, std::vector<bool> heads) : m_reader(std::make_
 }
 
 MessageCut::~MessageCut() = default;
+
+void MessageCut::KeepBodies() {
+    m_reader->keepBodies = true;
+}
 
 void MessageCut::Execute(const char* base, const char* from, const char* to) {
     Reader& reader = *m_reader;

@@ -57,6 +57,9 @@ struct CutMessage {
     // Every field of the head in order: its name as written, its value without the white
     // space around it.
     std::vector<std::pair<std::string, std::string>> fields;
+    // The body as llhttp hands it over, a chunked one without its framing; kept only when the
+    // cut was asked to (KeepBodies).
+    std::string body;
 
     bool Interim() const { return status >= 100 && status < 200; }
 };
@@ -96,6 +99,8 @@ public:
     MessageCut(const MessageCut&) = delete;
     MessageCut& operator=(const MessageCut&) = delete;
 
+    // From here on each message keeps its body's bytes (CutMessage::body).
+    void KeepBodies();
     // The stream so far; bytes already fed must be unchanged.
     void Feed(std::string_view stream);
     // The stream ended with a close: a body read until the close is complete, a message still

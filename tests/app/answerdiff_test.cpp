@@ -53,7 +53,7 @@ TEST(AnswerDiffTest, FindsEveryChangeAndOnlyThose) {
          false,
          1,
          1,
-         12,
+         1,
          {"a"},
          {"b"}},
         {"CR LF against LF",
@@ -63,7 +63,7 @@ TEST(AnswerDiffTest, FindsEveryChangeAndOnlyThose) {
          false,
          1,
          1,
-         17,
+         1,
          {"\\r"},
          {}},
         // U+200B, zero width space, shows as its escape.
@@ -74,7 +74,7 @@ TEST(AnswerDiffTest, FindsEveryChangeAndOnlyThose) {
          false,
          1,
          1,
-         5,
+         3,
          {},
          {"\\u{200B}"}},
         {"a zero byte against its text",
@@ -87,7 +87,7 @@ TEST(AnswerDiffTest, FindsEveryChangeAndOnlyThose) {
          4,
          {"\\x00"},
          {"\\x00"}},
-        {"binary", binary1, binary2, false, true, 1, 1, 16, {"0"}, {"1"}},
+        {"binary", binary1, binary2, false, true, 1, 1, 1, {"0"}, {"1"}},
         {"Date ignored",
          kHead + date1 + "\r\nok",
          kHead + date2 + "\r\nok",
@@ -105,7 +105,7 @@ TEST(AnswerDiffTest, FindsEveryChangeAndOnlyThose) {
          false,
          1,
          1,
-         date1.size(),
+         1,
          {"0"},
          {"7"}},
         {"a line added",
@@ -116,6 +116,20 @@ TEST(AnswerDiffTest, FindsEveryChangeAndOnlyThose) {
          1,
          1,
          10,
+         {},
+         {}},
+        {"two empty answers", "", "", false, false, 0, 0, 0, {}, {}},
+        {"one empty", "", kHead + "\r\nok", false, false, 1, 4, 40, {}, {}},
+        // The line after the last line end is no line of the answer.
+        {"a line end added at the end", "ok", "ok\r\n", false, false, 1, 1, 2, {}, {"\\r\\n"}},
+        {"a line added after the last line end",
+         kHead + "\r\nok\n",
+         kHead + "\r\nok\nmore",
+         false,
+         false,
+         1,
+         1,
+         4,
          {},
          {}},
     };
@@ -130,6 +144,43 @@ TEST(AnswerDiffTest, FindsEveryChangeAndOnlyThose) {
         EXPECT_EQ(Pieces(result.left), c.leftPieces);
         EXPECT_EQ(Pieces(result.right), c.rightPieces);
     }
+}
+
+// The bytes that differ are those the changed characters show, not whole lines.
+TEST(AnswerDiffTest, CountsTheBytesTheChangedCharactersShow) {
+    const struct {
+        const char* name;
+        std::string left;
+        std::string right;
+        size_t bytes;
+    } cases[] = {
+        {"a character of three bytes", kHead + "\r\n\xEA\xB0\x80!", kHead + "\r\n\xEB\x82\x98!", 3},
+        // The CR is a byte that differs too.
+        {"two words on a line", "one two three\r\n", "one TWO three\n", 4},
+        {"bytes outside UTF-8",
+         "a\xFF\xFE"
+         "b",
+         "a\xFD"
+         "b",
+         2},
+        {"a lone CR against CR LF", "a\rb", "a\r\nb", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CompareAnswers(c.left, c.right).changedBytes, c.bytes);
+    }
+    std::string binary1;
+    for (int byte = 0; byte < 64; ++byte) {
+        binary1 += static_cast<char>(byte);
+    }
+    std::string binary2 = binary1;
+    binary2[3] = '\x10';
+    binary2[12] = '\x20';
+    binary2[40] = '\x7F';
+    const AnswerComparison result = CompareAnswers(binary1, binary2);
+    EXPECT_TRUE(result.hex);
+    EXPECT_EQ(result.changedLines, 2u);
+    EXPECT_EQ(result.changedBytes, 3u);
 }
 
 TEST(AnswerDiffTest, LineEndsAndEscapesAreShown) {
@@ -178,6 +229,67 @@ TEST(AnswerDiffTest, LeavesOutOnlyTheChangingHeadersOfHeads) {
         }
         EXPECT_TRUE(listed) << name;
     }
+}
+
+struct HeadCase {
+    const char* name;
+    std::string bytes;
+    std::string kept;
+};
+
+// The heads are where llhttp reads them: a folded header goes with its continuation, a head
+// follows a message's end, and lines of a body stay whatever they look like.
+TEST(AnswerDiffTest, LeavesOutChangingHeadersWhereTheHeadsAre) {
+    const HeadCase cases[] = {
+        {"folded", "HTTP/1.1 200 OK\r\nDate: Mon,\r\n 01 Jan\r\n\tmore\r\nServer: z\r\n\r\nok",
+         "HTTP/1.1 200 OK\r\nServer: z\r\n\r\nok"},
+        {"a head in the body",
+         "HTTP/1.1 200 OK\r\nContent-Type: message/http\r\n\r\nAn example:\r\n\r\n"
+         "HTTP/1.1 200 OK\r\nDate: in the body\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Type: message/http\r\n\r\nAn example:\r\n\r\n"
+         "HTTP/1.1 200 OK\r\nDate: in the body\r\n"},
+        {"a body that looks like a header",
+         "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nETag: xy\n",
+         "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nETag: xy\n"},
+        {"two answers on one connection",
+         "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nDate: a\r\n\r\nok"
+         "HTTP/1.1 204 No Content\r\nDate: b\r\nAge: 3\r\n\r\n",
+         "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"
+         "HTTP/1.1 204 No Content\r\n\r\n"},
+        {"a head cut short", "HTTP/1.1 200 OK\r\nServer: z\r\nSET-COOKIE: a=1\r\nDa",
+         "HTTP/1.1 200 OK\r\nServer: z\r\nDa"},
+        {"a request", "GET / HTTP/1.1\r\nHost: h\r\nX-Request-Id: 7\r\n\r\n",
+         "GET / HTTP/1.1\r\nHost: h\r\n\r\n"},
+        {"no head at all", "Date: not HTTP\r\n", "Date: not HTTP\r\n"},
+    };
+    for (const HeadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WithoutChangingHeaders(c.bytes), c.kept);
+    }
+}
+
+// A Korean page in EUC-KR is text when the answer pane reads EUC-KR, and its characters the
+// changes.
+TEST(AnswerDiffTest, ReadsEucKrAsTheAnswerPaneDoes) {
+    // "안녕하세요" and "안녕히 가세요" in EUC-KR, after lines of "한국어".
+    std::string page = kHead + "\r\n";
+    for (int i = 0; i < 8; ++i) {
+        page += "\xC7\xD1\xB1\xB9\xBE\xEE\n";
+    }
+    const std::string left = page + "\xBE\xC8\xB3\xE7\xC7\xCF\xBC\xBC\xBF\xE4";
+    const std::string right = page + "\xBE\xC8\xB3\xE7\xC8\xF7 \xB0\xA1\xBC\xBC\xBF\xE4";
+    EXPECT_TRUE(CompareAnswers(left, right).hex);
+    const AnswerComparison result =
+        CompareAnswers(left, right, {.encoding = AnswerEncoding::Cp949});
+    EXPECT_FALSE(result.hex);
+    EXPECT_EQ(result.changes.size(), 1u);
+    EXPECT_EQ(result.changedLines, 1u);
+    EXPECT_TRUE(result.left.text.ends_with("한국어\\n\n안녕하세요"));
+    EXPECT_TRUE(result.right.text.ends_with("안녕히 가세요"));
+    EXPECT_TRUE(LooksBinary("\xBE\xC8\xB3\xE7"));
+    EXPECT_FALSE(LooksBinary("\xBE\xC8\xB3\xE7", AnswerEncoding::Cp949));
+    // A lead byte with no trail is not a character.
+    EXPECT_TRUE(LooksBinary("\xBE\xBE\xBE", AnswerEncoding::Cp949));
 }
 
 } // namespace

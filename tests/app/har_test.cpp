@@ -6,9 +6,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringDecoder>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -29,14 +32,58 @@ ExchangeRecord Record(std::string request, std::string answer) {
     return record;
 }
 
+void ExpectKeys(const QJsonObject& object, std::initializer_list<const char*> keys,
+                const char* where) {
+    for (const char* key : keys) {
+        EXPECT_TRUE(object.contains(key)) << where << "." << key;
+    }
+}
+
+// The fields HAR 1.2 requires of every entry, and its time as the sum of its timings.
+void ExpectComplete(const QJsonObject& entry) {
+    ExpectKeys(entry, {"startedDateTime", "time", "request", "response", "cache", "timings"},
+               "entry");
+    ExpectKeys(entry["request"].toObject(),
+               {"method", "url", "httpVersion", "cookies", "headers", "queryString", "headersSize",
+                "bodySize"},
+               "request");
+    const QJsonObject response = entry["response"].toObject();
+    ExpectKeys(response,
+               {"status", "statusText", "httpVersion", "cookies", "headers", "content",
+                "redirectURL", "headersSize", "bodySize"},
+               "response");
+    ExpectKeys(response["content"].toObject(), {"size", "mimeType"}, "content");
+    const QJsonObject timings = entry["timings"].toObject();
+    ExpectKeys(timings, {"send", "wait", "receive"}, "timings");
+    int sum = 0;
+    // ssl is part of connect.
+    for (const char* phase : {"blocked", "dns", "connect", "send", "wait", "receive"}) {
+        sum += std::max(timings[phase].toInt(-1), 0);
+    }
+    EXPECT_EQ(entry["time"].toInt(), sum);
+}
+
 QJsonArray Entries(const std::vector<const ExchangeRecord*>& records) {
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(HarLog(records), &error);
+    const QByteArray har = HarLog(records);
+    const QJsonDocument document = QJsonDocument::fromJson(har, &error);
     EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    // Control bytes only as JSON's own white space, the rest UTF-8.
+    for (const char c : har) {
+        EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n') << int(c);
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(har);
+    EXPECT_FALSE(utf8.hasError());
     const QJsonObject log = document.object()["log"].toObject();
     EXPECT_EQ(log["version"].toString(), "1.2");
     EXPECT_EQ(log["creator"].toObject()["name"].toString(), "Quorvin");
-    return log["entries"].toArray();
+    EXPECT_FALSE(log["creator"].toObject()["version"].toString().isEmpty());
+    const QJsonArray entries = log["entries"].toArray();
+    for (const QJsonValue entry : entries) {
+        ExpectComplete(entry.toObject());
+    }
+    return entries;
 }
 
 std::string FromBase64(const QJsonValue& value) {
@@ -116,6 +163,121 @@ TEST(HarTest, ReadsBackWithTheBytesExact) {
         EXPECT_EQ(FromBase64(entry["_quorvinRequestBase64"]), records[i]->request);
         EXPECT_EQ(FromBase64(entry["_quorvinResponseBase64"]), records[i]->answer.View());
     }
+}
+
+// Bytes JSON cannot hold as they are, in names, values and bodies, each way.
+TEST(HarTest, IsValidJsonWhateverTheBytes) {
+    const std::string odd = std::string("\0\x01\x1b\"\\\x7f\xff\xc3(\xe2\x80\xa8\t", 14);
+    const ExchangeRecord record =
+        Record("POST /" + odd + " HTTP/1.1\r\nX-" + odd + ": " + odd +
+                   "\r\nContent-Length: 14\r\n\r\n" + odd,
+               "HTTP/1.1 200 " + odd + "\r\nX-" + odd + ": " + odd + "\r\n\r\n" + odd);
+    const QJsonArray entries = Entries({&record});
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(FromBase64(entries[0]["_quorvinRequestBase64"]), record.request);
+    EXPECT_EQ(FromBase64(entries[0]["_quorvinResponseBase64"]), record.answer.View());
+}
+
+struct UrlCase {
+    const char* name;
+    std::string host;
+    bool tls;
+    std::string request;
+    std::string url;
+};
+
+TEST(HarTest, GivesEachRequestAUrl) {
+    const UrlCase cases[] = {
+        {"IPv6 bare", "::1", false, "GET /x HTTP/1.1\r\n\r\n", "http://[::1]:8080/x"},
+        {"IPv6 in brackets", "[::1]", false, "GET /x HTTP/1.1\r\n\r\n", "http://[::1]:8080/x"},
+        {"IPv6 with a zone", "fe80::1%eth0", false, "GET / HTTP/1.1\r\n\r\n",
+         "http://[fe80::1]:8080/"},
+        {"TLS", "127.0.0.1", true, "GET /s HTTP/1.1\r\n\r\n", "https://127.0.0.1:8080/s"},
+        {"Host field", "127.0.0.1", true, "GET /s HTTP/1.1\r\nHost: a.test\r\n\r\n",
+         "https://a.test/s"},
+        {"Host field no URL can take", "127.0.0.1", false, "GET /s HTTP/1.1\r\nHost: a b/c\r\n\r\n",
+         "http://127.0.0.1:8080/s"},
+        {"absolute", "127.0.0.1", false, "GET HTTP://Other.test/p HTTP/1.1\r\nHost: h\r\n\r\n",
+         "HTTP://Other.test/p"},
+        {"asterisk", "127.0.0.1", false, "OPTIONS * HTTP/1.1\r\nHost: h:81\r\n\r\n", "http://h:81"},
+        {"CONNECT", "127.0.0.1", false,
+         "CONNECT example.test:443 HTTP/1.1\r\nHost: example.test:443\r\n\r\n",
+         "http://example.test:443"},
+        {"unreadable", "127.0.0.1", false, "\x01\x02 what\r\n\r\n", "http://127.0.0.1:8080"},
+    };
+    for (const UrlCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExchangeRecord record = Record(c.request, "");
+        record.host = c.host;
+        record.tls = c.tls;
+        const QJsonArray entries = Entries({&record});
+        ASSERT_EQ(entries.size(), 1);
+        EXPECT_EQ(entries[0]["request"]["url"].toString().toStdString(), c.url);
+    }
+}
+
+TEST(HarTest, ChunkedBodiesComeWithoutTheirFraming) {
+    const std::string chunks = "5\r\nhello\r\n6;x=y\r\n world\r\n0\r\n\r\n";
+    const ExchangeRecord record = Record(
+        "POST /up HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Type: text/plain\r\n\r\n" +
+            chunks,
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + chunks);
+    const QJsonArray entries = Entries({&record});
+    ASSERT_EQ(entries.size(), 1);
+    const QJsonObject request = entries[0]["request"].toObject();
+    EXPECT_EQ(request["postData"]["text"].toString(), "hello world");
+    EXPECT_EQ(request["bodySize"].toInt(), static_cast<int>(chunks.size()));
+    const QJsonObject response = entries[0]["response"].toObject();
+    EXPECT_EQ(response["content"]["text"].toString(), "hello world");
+    EXPECT_EQ(response["content"]["size"].toInt(), 11);
+    EXPECT_EQ(response["bodySize"].toInt(), static_cast<int>(chunks.size()));
+}
+
+// A server that does not speak HTTP: no status, and its bytes as the content.
+TEST(HarTest, AnAnswerLlhttpCannotReadIsTheContent) {
+    const std::string answer = "SSH-2.0-Other\r\n";
+    const ExchangeRecord record = Record("GET / HTTP/1.1\r\n\r\n", answer);
+    const QJsonArray entries = Entries({&record});
+    ASSERT_EQ(entries.size(), 1);
+    const QJsonObject response = entries[0]["response"].toObject();
+    EXPECT_EQ(response["status"].toInt(), 0);
+    EXPECT_EQ(response["content"]["text"].toString().toStdString(), answer);
+    EXPECT_EQ(response["content"]["size"].toInt(), static_cast<int>(answer.size()));
+    EXPECT_EQ(response["headersSize"].toInt(), -1);
+    EXPECT_EQ(response["bodySize"].toInt(), -1);
+}
+
+TEST(HarTest, ListsTheQueryAndTheCookies) {
+    const ExchangeRecord record =
+        Record("GET /p?a=1&b=x%20y&flag&=v#top HTTP/1.1\r\nCookie: s=1; t=2\r\nCookie: u\r\n\r\n",
+               "HTTP/1.1 200 OK\r\nSet-Cookie: id=7; Path=/; HttpOnly; Secure\r\n"
+               "set-cookie: x=y; domain=a.test; Expires=Wed, 21 Oct 2015 07:28:00 GMT\r\n"
+               "Content-Length: 0\r\n\r\n");
+    const QJsonArray entries = Entries({&record});
+    ASSERT_EQ(entries.size(), 1);
+    const auto pairs = [](const QJsonValue& list) {
+        std::vector<std::string> found;
+        for (const QJsonValue pair : list.toArray()) {
+            found.push_back(pair["name"].toString().toStdString() + "=" +
+                            pair["value"].toString().toStdString());
+        }
+        return found;
+    };
+    const QJsonObject request = entries[0]["request"].toObject();
+    EXPECT_EQ(pairs(request["queryString"]),
+              (std::vector<std::string>{"a=1", "b=x%20y", "flag=", "=v"}));
+    EXPECT_EQ(pairs(request["cookies"]), (std::vector<std::string>{"s=1", "t=2", "u="}));
+    const QJsonArray cookies = entries[0]["response"]["cookies"].toArray();
+    ASSERT_EQ(cookies.size(), 2);
+    EXPECT_EQ(cookies[0]["name"].toString(), "id");
+    EXPECT_EQ(cookies[0]["value"].toString(), "7");
+    EXPECT_EQ(cookies[0]["path"].toString(), "/");
+    EXPECT_TRUE(cookies[0]["httpOnly"].toBool());
+    EXPECT_TRUE(cookies[0]["secure"].toBool());
+    EXPECT_EQ(cookies[1]["name"].toString(), "x");
+    EXPECT_EQ(cookies[1]["domain"].toString(), "a.test");
+    EXPECT_EQ(cookies[1]["expires"].toString(), "2015-10-21T07:28:00.000Z");
+    EXPECT_FALSE(cookies[1].toObject().contains("httpOnly"));
 }
 
 } // namespace

@@ -1,16 +1,19 @@
 // The run's history as the window keeps it and shows it: a record for every kind of exchange,
 // the window beside the main one, sending a record again and taking it into the body pane.
+#include "answerpane.h"
 #include "comparedlg.h"
 #include "contextmenu.h"
 #include "failingpeers.h"
 #include "filechooser.h"
 #include "historydlg.h"
 #include "historymodel.h"
+#include "panesetting.h"
 #include "rawtext.h"
 #include "testca.h"
 #include "tlsserver.h"
 #include "windowfixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -23,11 +26,18 @@
 #include <QTreeView>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
 class HistoryTest : public ShownWindowTest {
 protected:
+    void TearDown() override {
+        ShownWindowTest::TearDown();
+        AnswerPane::EucKrSetting().SetOn(false);
+    }
+
     const ExchangeRecord& Newest() { return dialog.History().Entries().back().record; }
 
     // Stops the request once it runs on its worker.
@@ -67,13 +77,13 @@ protected:
     void SelectRows(CHistoryDlg& window, std::initializer_list<int> rows) {
         auto* list = In<QTreeView>(window, IDC_HISTORY_LIST);
         list->selectionModel()->clearSelection();
+        // Made current without selecting: the view's own command would clear the others.
+        list->selectionModel()->setCurrentIndex(window.Model()->index(*rows.begin(), 0),
+                                                QItemSelectionModel::NoUpdate);
         for (int row : rows) {
             list->selectionModel()->select(window.Model()->index(row, 0),
                                            QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
-        list->setCurrentIndex(window.Model()->index(*rows.begin(), 0));
-        list->selectionModel()->select(window.Model()->index(*rows.begin(), 0),
-                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 
 public:
@@ -285,6 +295,150 @@ TEST_F(HistoryTest, TheWindowSaysHowManyWent) {
               "기록 200개 · 한도를 넘어 지운 기록 6개");
 }
 
+TEST_F(HistoryTest, TheAddressColumnBracketsIpv6Once) {
+    const struct {
+        std::string host;
+        bool tls;
+        std::string shown;
+    } cases[] = {
+        {"127.0.0.1", false, "127.0.0.1:8080"},
+        {"::1", false, "[::1]:8080"},
+        {"[::1]", true, "[::1]:8080 (TLS)"},
+        {"fe80::1%eth0", false, "[fe80::1%eth0]:8080"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.host);
+        ExchangeRecord record;
+        record.host = c.host;
+        record.port = 8080;
+        record.tls = c.tls;
+        EXPECT_EQ(HistoryRowTexts(record)[static_cast<size_t>(HistoryColumn::Address)], c.shown);
+    }
+}
+
+// Qt's own checks of a model's calls and answers, over adds, drops, filters, deletes and clears.
+TEST_F(HistoryTest, TheListKeepsToTheModelRules) {
+    static std::vector<std::string> complaints;
+    complaints.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            complaints.push_back(text.toStdString());
+        });
+    ExchangeHistory history;
+    HistoryModel model(history, nullptr);
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    const auto add = [&](const std::string& path) {
+        ExchangeRecord record;
+        record.host = "127.0.0.1";
+        record.request = "GET " + path + " HTTP/1.1\r\n\r\n";
+        history.Add(record);
+        model.Refresh();
+    };
+    for (int i = 0; i < 10; ++i) {
+        add(i % 2 == 0 ? "/even" : "/odd");
+    }
+    model.SetFilter("even");
+    EXPECT_EQ(model.rowCount(), 5);
+    add("/odd");
+    add("/even");
+    EXPECT_EQ(model.rowCount(), 6);
+    const std::vector<uint64_t> some = {model.IdAt(1), model.IdAt(3), history.Entries()[1].id};
+    history.Remove(some);
+    model.Refresh();
+    EXPECT_EQ(model.rowCount(), 4);
+    model.SetFilter("");
+    EXPECT_EQ(model.rowCount(), static_cast<int>(history.Entries().size()));
+    model.SetFilter("odd");
+    for (size_t i = 0; i < ExchangeHistory::kMostRecords; ++i) {
+        add("/even");
+    }
+    EXPECT_EQ(model.rowCount(), 0);
+    model.SetFilter("");
+    EXPECT_EQ(model.rowCount(), static_cast<int>(ExchangeHistory::kMostRecords));
+    history.Clear();
+    model.Refresh();
+    EXPECT_EQ(model.rowCount(), 0);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(complaints.empty()) << complaints.front();
+}
+
+// Typing in the filter leaves the rows that still show selected, and the panes on the record.
+TEST_F(HistoryTest, TheFilterKeepsTheSelectionOnRowsThatStillShow) {
+    for (const char* path : {"/alpha", "/beta", "/alphabet", "/gamma"}) {
+        ExchangeRecord record;
+        record.host = "127.0.0.1";
+        record.request = std::string("GET ") + path + " HTTP/1.1\r\n\r\n";
+        dialog.History().Add(record);
+    }
+    CHistoryDlg& window = OpenHistory();
+    auto* list = In<QTreeView>(window, IDC_HISTORY_LIST);
+    // /alphabet and /alpha.
+    SelectRows(window, {1, 3});
+    const std::vector<uint64_t> selected = window.SelectedIds();
+    ASSERT_EQ(selected.size(), 2u);
+    QTest::keyClicks(In<QLineEdit>(window, IDC_HISTORY_FILTER), "alp");
+    ASSERT_EQ(window.Model()->rowCount(), 2);
+    EXPECT_EQ(window.SelectedIds(), selected);
+    EXPECT_EQ(window.Model()->IdAt(list->currentIndex().row()), selected.front());
+    EXPECT_TRUE(In<TextView>(window, IDC_HISTORY_REQUEST)->Text().startsWith("GET /alphabet"));
+    EXPECT_TRUE(In<QPushButton>(window, ID_HISTORY_COMPARE)->isEnabled());
+    // A row that no longer shows leaves the selection; clearing the filter keeps the rest.
+    QTest::keyClicks(In<QLineEdit>(window, IDC_HISTORY_FILTER), "hab");
+    ASSERT_EQ(window.Model()->rowCount(), 1);
+    EXPECT_EQ(window.SelectedIds(), std::vector<uint64_t>{selected.front()});
+    In<QLineEdit>(window, IDC_HISTORY_FILTER)->clear();
+    EXPECT_EQ(window.Model()->rowCount(), 4);
+    EXPECT_EQ(window.SelectedIds(), std::vector<uint64_t>{selected.front()});
+    EXPECT_TRUE(In<TextView>(window, IDC_HISTORY_REQUEST)->Text().startsWith("GET /alphabet"));
+    // Delete takes only the rows the filter shows.
+    QTest::keyClicks(In<QLineEdit>(window, IDC_HISTORY_FILTER), "alpha");
+    SelectRows(window, {0, 1});
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_EQ(window.Model()->rowCount(), 0);
+    ASSERT_EQ(dialog.History().Entries().size(), 2u);
+    In<QLineEdit>(window, IDC_HISTORY_FILTER)->clear();
+    EXPECT_EQ(Cell(window, 0, HistoryColumn::Request), "GET /gamma HTTP/1.1");
+    EXPECT_EQ(Cell(window, 1, HistoryColumn::Request), "GET /beta HTTP/1.1");
+}
+
+// While a request runs, the actions that would need the main window's exchange wait for it.
+TEST_F(HistoryTest, SendingAgainWaitsWhileARequestRuns) {
+    ExchangeRecord record;
+    record.host = "127.0.0.1";
+    record.request = "GET / HTTP/1.1\r\n\r\n";
+    dialog.History().Add(record);
+    CHistoryDlg& window = OpenHistory();
+    SelectRows(window, {0});
+    auto* resend = In<QPushButton>(window, ID_HISTORY_RESEND);
+    auto* toBody = In<QPushButton>(window, ID_HISTORY_TO_BODY);
+    ASSERT_TRUE(resend->isEnabled());
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().Send("HTTP/1.1 200 OK\r\n").HoldOpen(20000);
+    server.Start();
+    Fill(server);
+    bool seenRunning = false;
+    bool enabledWhileRunning = true;
+    auto* poll = new QTimer(dialog.Widget());
+    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+        if (dialog.IsRequestRunning() != 0) {
+            seenRunning = true;
+            enabledWhileRunning = resend->isEnabled() || toBody->isEnabled();
+            dialog.StopRequest();
+            poll->deleteLater();
+        }
+    });
+    poll->start(0);
+    Click(IDC_BUTTON_GET);
+    ASSERT_TRUE(seenRunning);
+    EXPECT_FALSE(enabledWhileRunning);
+    // The run's own record is the newest; the actions come back with the window's.
+    EXPECT_TRUE(resend->isEnabled());
+    EXPECT_TRUE(toBody->isEnabled());
+}
+
 TEST_F(HistoryTest, SendingAgainSendsExactlyTheBytes) {
     // Bytes GET would never compose: a bare LF, odd case and spacing, a zero byte.
     const std::string request =
@@ -319,6 +473,39 @@ TEST_F(HistoryTest, SendingAgainSendsExactlyTheBytes) {
     EXPECT_TRUE(Newest().report.failure == ExchangeFailure::None);
 }
 
+// Ctrl+Enter sends the record again from wherever the focus is in the history window.
+TEST_F(HistoryTest, CtrlEnterSendsAgainFromAnyPartOfTheWindow) {
+    constexpr int kPlaces = 5;
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    for (int i = 0; i < kPlaces; ++i) {
+        server.ReadRequest().Send(kAnswer).Close();
+    }
+    server.Start(kPlaces);
+    ExchangeRecord record;
+    record.host = "127.0.0.1";
+    record.port = server.Port();
+    record.request = "GET /again HTTP/1.1\r\n\r\n";
+    dialog.History().Add(record);
+    CHistoryDlg& window = OpenHistory();
+    const std::pair<const char*, QWidget*> places[kPlaces] = {
+        {"list", In<QTreeView>(window, IDC_HISTORY_LIST)},
+        {"filter", In<QLineEdit>(window, IDC_HISTORY_FILTER)},
+        {"request pane", In<TextView>(window, IDC_HISTORY_REQUEST)},
+        {"answer pane", In<TextView>(window, IDC_HISTORY_ANSWER)},
+        {"a button", In<QPushButton>(window, ID_HISTORY_SAVE_ANSWER)},
+    };
+    for (int i = 0; i < kPlaces; ++i) {
+        SCOPED_TRACE(places[i].first);
+        // The oldest row, the one record each time.
+        SelectRows(window, {window.Model()->rowCount() - 1});
+        places[i].second->setFocus();
+        QTest::keyClick(places[i].second, Qt::Key_Return, Qt::ControlModifier);
+        ASSERT_EQ(dialog.History().Entries().size(), static_cast<size_t>(i) + 2);
+        EXPECT_EQ(server.Request(i), record.request);
+    }
+}
+
 TEST_F(HistoryTest, PuttingIntoTheBodyRoundTrips) {
     auto* body = Control<QPlainTextEdit>(IDC_EDIT_BODY);
     body->setPlainText("before");
@@ -339,6 +526,30 @@ TEST_F(HistoryTest, PuttingIntoTheBodyRoundTrips) {
     // One undo step brings the body back.
     body->undo();
     EXPECT_EQ(body->toPlainText(), "before");
+}
+
+// What 본문에 넣기 put goes out by RAW byte for byte, to the record's address and port.
+TEST_F(HistoryTest, PutIntoTheBodyThenRawSendsTheSameBytes) {
+    static constexpr char kBytes[] =
+        "PATCH /x HTTP/1.1\r\nHost: h\nX-Zero: \0\x01\xFF\r\nContent-Length: 1\r\n\r\n\t";
+    const std::string request(kBytes, sizeof kBytes - 1);
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().Send(kAnswer).Close();
+    server.Start();
+    ExchangeRecord record;
+    record.host = "127.0.0.1";
+    record.port = server.Port();
+    record.request = request;
+    dialog.History().Add(record);
+    Fill("localhost", "1");
+    CHistoryDlg& window = OpenHistory();
+    SelectRows(window, {0});
+    QTest::mouseClick(In<QPushButton>(window, ID_HISTORY_TO_BODY), Qt::LeftButton);
+    Click(IDC_BUTTON_RAW);
+    EXPECT_EQ(server.Request(0), request);
+    EXPECT_EQ(dialog.History().Entries().back().record.request, request);
+    EXPECT_EQ(dialog.History().Entries().back().record.port, server.Port());
 }
 
 TEST_F(HistoryTest, CompareTakesExactlyTwoRows) {
@@ -373,15 +584,42 @@ TEST_F(HistoryTest, CompareTakesExactlyTwoRows) {
     ASSERT_EQ(left->RunTints().size(), 1u);
     EXPECT_EQ(left->Mid(left->RunTints()[0].range.start, left->RunTints()[0].range.length), "1");
     EXPECT_EQ(FindControl<QLineEdit>(*shown, IDC_COMPARE_SUMMARY)->text().toStdString(),
-              "다른 줄 1개 · 다른 바이트 6개 · 변경 1곳");
-    // Alt+Down moves to the change; the requests are the same.
+              "다른 줄 1개 · 다른 바이트 1개 · 변경 1곳");
+    // Alt+Down moves to the change, from a pane too, and stays at the last one; the requests
+    // are the same.
     QTest::keyClick(shown, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(shown->CurrentChange(), 0);
+    right->setFocus();
+    QTest::keyClick(right, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(shown->CurrentChange(), 0);
+    QTest::keyClick(right, Qt::Key_Up, Qt::AltModifier);
     EXPECT_EQ(shown->CurrentChange(), 0);
     EXPECT_EQ(left->SelectionStart(), shown->Comparison().left.lineStarts[1]);
     QTest::mouseClick(FindControl<QCheckBox>(*shown, IDC_COMPARE_REQUESTS), Qt::LeftButton);
     EXPECT_TRUE(shown->Comparison().changes.empty());
     EXPECT_EQ(FindControl<QLineEdit>(*shown, IDC_COMPARE_SUMMARY)->text().toStdString(),
               "두 쪽이 같음");
+}
+
+// The compare window reads the answers as the answer pane does, and follows its EUC-KR item.
+TEST_F(HistoryTest, CompareReadsEucKrAsTheAnswerPaneDoes) {
+    for (const char* answer :
+         {"HTTP/1.1 200 OK\r\n\r\n\xBE\xC8\xB3\xE7", "HTTP/1.1 200 OK\r\n\r\n\xBE\xC8\xC8\xF7"}) {
+        ExchangeRecord record;
+        record.request = "GET / HTTP/1.1\r\n\r\n";
+        record.answer = SharedBytes(std::string(answer));
+        dialog.History().Add(record);
+    }
+    AnswerPane::EucKrSetting().SetOn(true);
+    CHistoryDlg& window = OpenHistory();
+    SelectRows(window, {0, 1});
+    QTest::mouseClick(In<QPushButton>(window, ID_HISTORY_COMPARE), Qt::LeftButton);
+    CCompareDlg* shown = window.CompareWindow();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(FindControl<TextView>(*shown, IDC_COMPARE_LEFT)->Text().endsWith("안녕"));
+    EXPECT_TRUE(FindControl<TextView>(*shown, IDC_COMPARE_RIGHT)->Text().endsWith("안히"));
+    AnswerPane::EucKrSetting().SetOn(false);
+    EXPECT_TRUE(FindControl<TextView>(*shown, IDC_COMPARE_LEFT)->Text().endsWith("\\xE7"));
 }
 
 TEST_F(HistoryTest, ExportsTheSelectedRecordsOrAllAsHar) {

@@ -35,14 +35,13 @@ struct BoundCase {
     size_t kept;
 };
 
-// The count bound, the byte bound, and an entry over the byte bound on its own.
+// The count bound and the byte bound.
 const BoundCase kBoundCases[] = {
     {"under both", 10, 100, 1000, 10},
     {"count", 250, 100, 1000, ExchangeHistory::kMostRecords},
     {"count exactly", ExchangeHistory::kMostRecords, 10, 10, ExchangeHistory::kMostRecords},
     // 1 MiB answers and 1 KiB requests: 127 fit in 128 MiB, the 128th does not.
     {"bytes", 150, 1024, size_t{1} << 20, 127},
-    {"one over the bytes alone", 3, 10, ExchangeHistory::kMostBytes + 1, 1},
 };
 
 TEST(ExchangeHistoryTest, KeepsTheNewestWithinBothBounds) {
@@ -58,8 +57,26 @@ TEST(ExchangeHistoryTest, KeepsTheNewestWithinBothBounds) {
         // The oldest went: the ids left are the last ones given, in order.
         EXPECT_EQ(history.Entries().front().id, c.adds - c.kept + 1);
         EXPECT_EQ(history.Entries().back().id, c.adds);
-        EXPECT_TRUE(history.Bytes() <= ExchangeHistory::kMostBytes || c.kept == 1);
+        EXPECT_LE(history.Bytes(), ExchangeHistory::kMostBytes);
     }
+}
+
+TEST(ExchangeHistoryTest, ARecordOverTheBytesAloneGoesAndTheRestStay) {
+    ExchangeHistory history;
+    for (int i = 0; i < 3; ++i) {
+        history.Add(RecordOf(10, 100));
+    }
+    // A request pasted large enough to be over the bound on its own.
+    const uint64_t id = history.Add(RecordOf(ExchangeHistory::kMostBytes - 9, 10));
+    EXPECT_EQ(history.Find(id), nullptr);
+    EXPECT_EQ(Ids(history), (std::vector<uint64_t>{1, 2, 3}));
+    EXPECT_EQ(history.Bytes(), 330u);
+    EXPECT_EQ(history.Dropped(), 1u);
+    // Exactly at the bound it is kept, and the others go to make room.
+    const uint64_t fits = history.Add(RecordOf(ExchangeHistory::kMostBytes - 10, 10));
+    EXPECT_EQ(Ids(history), (std::vector<uint64_t>{fits}));
+    EXPECT_EQ(history.Bytes(), ExchangeHistory::kMostBytes);
+    EXPECT_EQ(history.Dropped(), 4u);
 }
 
 TEST(ExchangeHistoryTest, KeepsItsOwnCopyOfTheAnswer) {

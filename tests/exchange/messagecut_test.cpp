@@ -333,6 +333,30 @@ TEST(MessageCutReadingTest, HostFieldGivesItsHostWithoutPortOrBrackets) {
     }
 }
 
+TEST(MessageCutReadingTest, KeepsBodiesWithoutTheirFramingWhenAsked) {
+    const std::string answers = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                "5\r\nhello\r\n6;x=y\r\n world\r\n0\r\nT: 1\r\n\r\n"
+                                "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"
+                                "HTTP/1.1 200 OK\r\n\r\nuntil the close";
+    MessageCut kept(MessageCut::Kind::Answers);
+    kept.KeepBodies();
+    // Fed in two parts, the second one cutting a chunk.
+    kept.Feed(std::string_view(answers).substr(0, 56));
+    kept.Feed(answers);
+    kept.Finish();
+    const CutReading& reading = kept.Reading();
+    ASSERT_EQ(reading.messages.size(), 3u);
+    EXPECT_EQ(reading.messages[0].body, "hello world");
+    EXPECT_EQ(reading.messages[1].body, "ok");
+    EXPECT_EQ(reading.messages[2].body, "until the close");
+    MessageCut plain(MessageCut::Kind::Answers);
+    plain.Feed(answers);
+    plain.Finish();
+    ASSERT_EQ(plain.Reading().messages.size(), 3u);
+    EXPECT_TRUE(plain.Reading().messages[0].body.empty());
+    EXPECT_EQ(plain.Reading().messages[0].bodyRead, 11);
+}
+
 TEST(FitContentLengthTest, SetsTheLengthOfTheOneRequestToItsBody) {
     const struct {
         const char* name;
