@@ -114,7 +114,7 @@ QJsonObject Request(const ExchangeRecord& record) {
 QJsonObject Response(const ExchangeRecord& record) {
     const std::string_view bytes = record.answer.View();
     const CutReading requests = ReadRequests(record.request);
-    MessageCut cut(MessageCut::Kind::Answers, HeadRequests(requests));
+    MessageCut cut(requests);
     cut.Feed(bytes);
     cut.Finish();
     // The first final answer; an interim 100 Continue is not the answer.

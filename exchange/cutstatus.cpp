@@ -98,7 +98,11 @@ void AddAnswerVerdicts(const ExchangeReport& report, std::vector<std::string>* p
     const char* how = report.end == ReadEnd::Closed ? t::kCutClosed : t::kCutStopped;
     const CutMessage* unfinished = answers.Unfinished();
     const int end = AnswersEnd(report);
-    if (unfinished != nullptr && unfinished->headEnd >= 0) {
+    if (answers.switched) {
+        // What follows is the other protocol's, and nothing to judge here.
+        const int past = report.received - answers.switchedAt;
+        parts->push_back(past > 0 ? t::kSwitchedBytes + Bytes(past) : std::string(t::kSwitched));
+    } else if (unfinished != nullptr && unfinished->headEnd >= 0) {
         switch (unfinished->bodyEnd) {
         case BodyEnd::ContentLength:
             parts->push_back(t::kCutLengthOf + std::to_string(unfinished->length) +

@@ -53,6 +53,7 @@ struct MessageCut::Reader {
     MessageCut* owner = nullptr;
     MessageCut::Kind kind = MessageCut::Kind::Answers;
     std::vector<bool> heads;
+    std::vector<bool> connects;
     const char* base = nullptr;
     Event event = Event::None;
     // Finish has no position to give: the events it raises end at the stream's end.
@@ -137,11 +138,17 @@ struct MessageCut::Reader {
         if (reader.kind == MessageCut::Kind::Answers) {
             // The answer to a HEAD, a 1xx, 204 and 304 end at their head whatever their fields
             // say.
-            const int final = reader.owner->m_reading.FinalAnswers();
-            const bool head = final < static_cast<int>(reader.heads.size()) &&
-                              reader.heads[static_cast<size_t>(final)];
+            const auto final = static_cast<size_t>(reader.owner->m_reading.FinalAnswers());
+            const bool head = final < reader.heads.size() && reader.heads[final];
+            const bool connect = final < reader.connects.size() && reader.connects[final];
             if (head || message.Interim() || message.status == 204 || message.status == 304) {
                 parser->flags |= F_SKIPBODY;
+            }
+            // After a 101 (with or without its Upgrade field) or a tunnel's 2xx the bytes are
+            // another protocol's; llhttp stops there as it does after an Upgrade request.
+            if (message.status == 101 || (connect && message.status / 100 == 2)) {
+                parser->flags |= F_SKIPBODY;
+                parser->upgrade = 1;
             }
         }
         return reader.Pause(Event::HeadEnd);
@@ -271,6 +278,13 @@ MessageCut::MessageCut(Kind kind, std::vector<bool> heads) : m_reader(std::make_
     llhttp_set_lenient_transfer_encoding(&reader.parser, 1);
 }
 
+MessageCut::MessageCut(const CutReading& requests)
+    : MessageCut(Kind::Answers, HeadRequests(requests)) {
+    for (const CutMessage& message : requests.messages) {
+        m_reader->connects.push_back(message.method == "CONNECT");
+    }
+}
+
 MessageCut::~MessageCut() = default;
 
 void MessageCut::Execute(const char* base, const char* from, const char* to) {
@@ -292,10 +306,14 @@ void MessageCut::Execute(const char* base, const char* from, const char* to) {
             at = stop;
             continue;
         }
+        if (result == HPE_PAUSED_UPGRADE) {
+            m_reading.switched = true;
+            m_reading.switchedAt = reader.Offset(stop);
+            return;
+        }
         m_reading.stuck = true;
         m_reading.stuckAt = stop != nullptr ? reader.Offset(stop) : static_cast<int>(to - base);
-        m_reading.why =
-            result == HPE_PAUSED_UPGRADE ? "Upgrade" : llhttp_get_error_reason(&reader.parser);
+        m_reading.why = llhttp_get_error_reason(&reader.parser);
         // llhttp refuses a CR without its LF even leniently: the CR stands just before, and
         // the byte after it may be still to come.
         reader.crBeforeStuck = !m_reading.messages.empty() && m_reading.stuckAt > 0 &&
@@ -311,7 +329,7 @@ void MessageCut::Feed(std::string_view stream) {
     }
     const int from = m_reading.read;
     m_reading.read = static_cast<int>(stream.size());
-    if (!m_reading.stuck) {
+    if (!m_reading.stuck && !m_reading.switched) {
         Execute(stream.data(), stream.data() + from, stream.data() + stream.size());
     }
     if (m_reader->secondLengthDue) {
@@ -340,7 +358,7 @@ void MessageCut::Finish() {
         m_reader->crBeforeStuck = false;
         m_reading.messages.back().oddities |= kOddBareCr;
     }
-    if (m_reading.stuck) {
+    if (m_reading.stuck || m_reading.switched) {
         return;
     }
     m_reader->finishing = true;

@@ -64,11 +64,15 @@ struct CutMessage {
 // What llhttp read of a stream of messages.
 struct CutReading {
     std::vector<CutMessage> messages;
-    // llhttp stopped on bytes it could not read (or an upgrade to another protocol): where, and
-    // llhttp's reason, which also says why a stream ended in the middle of a message.
+    // llhttp stopped on bytes it could not read: where, and llhttp's reason, which also says
+    // why a stream ended in the middle of a message.
     bool stuck = false;
     int stuckAt = -1;
     std::string why;
+    // The last message switched to another protocol (an Upgrade or CONNECT request, a 101, a
+    // 2xx to a CONNECT): the bytes from switchedAt on are not HTTP, and are not read.
+    bool switched = false;
+    int switchedAt = -1;
     // The stream's end was fed (Finish).
     bool finished = false;
     int read = 0; // bytes fed
@@ -92,6 +96,8 @@ public:
     // For answers, heads[i] says whether the i-th request is HEAD, so that its answer ends at
     // the head; 1xx, 204 and 304 always do.
     explicit MessageCut(Kind kind, std::vector<bool> heads = {});
+    // The answers to these requests: a HEAD's ends at its head, a 2xx to a CONNECT switches.
+    explicit MessageCut(const CutReading& requests);
     ~MessageCut();
     MessageCut(const MessageCut&) = delete;
     MessageCut& operator=(const MessageCut&) = delete;
@@ -119,7 +125,8 @@ CutReading ReadRequests(std::string_view request);
 // The requests' methods, true for each HEAD.
 std::vector<bool> HeadRequests(const CutReading& requests);
 
-// Whether the exchange can count on the requests: llhttp read every byte into complete ones.
+// Whether the exchange can count on the requests: llhttp read every byte into complete ones,
+// up to a switch to another protocol.
 bool RequestsReadable(const CutReading& requests);
 
 // The host of a Host field's value: without its port, an IPv6 literal without its brackets;

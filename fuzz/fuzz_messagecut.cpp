@@ -39,7 +39,8 @@ std::string Summary(const CutReading& reading) {
                 std::to_string(static_cast<int>(m.bodyEnd)) + ":" + std::to_string(m.bodyRead) +
                 ":" + std::to_string(m.oddities) + " ";
     }
-    return text + (reading.stuck ? "stuck@" + std::to_string(reading.stuckAt) : "");
+    return text + (reading.stuck ? "stuck@" + std::to_string(reading.stuckAt) : "") +
+           (reading.switched ? "switched@" + std::to_string(reading.switchedAt) : "");
 }
 
 void CheckOffsets(const CutReading& reading, int size) {

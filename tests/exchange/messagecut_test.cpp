@@ -67,6 +67,9 @@ std::string Describe(const CutReading& reading) {
     if (reading.stuck) {
         text += " !" + std::to_string(reading.stuckAt);
     }
+    if (reading.switched) {
+        text += " ~" + std::to_string(reading.switchedAt);
+    }
     return text;
 }
 
@@ -196,6 +199,25 @@ const CutCase kCases[] = {
      "HTTP/1.1 200 OK\r\nX: a\r\n b\r\nContent-Length: 2\r\n\r\nok",
      false,
      "200:cl2:50+fold"},
+    {"SwitchingProtocols",
+     kAnswers,
+     {},
+     "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n"
+     "\x81\x02hi",
+     true,
+     "101:head:77 ~77"},
+    {"SwitchingWithoutItsUpgradeField",
+     kAnswers,
+     {},
+     "HTTP/1.1 101 Switching Protocols\r\n\r\nnot http",
+     false,
+     "101:head:36 ~36"},
+    {"UpgradeNotTaken",
+     kAnswers,
+     {},
+     "HTTP/1.1 200 OK\r\nUpgrade: h2c\r\nConnection: Upgrade\r\nContent-Length: 2\r\n\r\nok" + kOk,
+     false,
+     "200:cl2:75 200:cl2:115"},
     {"NotHttp", kAnswers, {}, "hello\r\n", true, "-:open0 !0"},
     {"Nothing", kAnswers, {}, "", true, ""},
     {"Pipelined",
@@ -219,6 +241,18 @@ const CutCase kCases[] = {
      true,
      "POST:cl1:39 -:open0 !39"},
     {"BareLfRequest", kRequests, {}, "GET / HTTP/1.1\nHost: a\n\n", true, "GET:head:24+lf"},
+    {"UpgradeRequest",
+     kRequests,
+     {},
+     "GET / HTTP/1.1\r\nHost: a\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n\x81\x02hi",
+     true,
+     "GET:head:68 ~68"},
+    {"ConnectRequest",
+     kRequests,
+     {},
+     "GET / HTTP/1.1\r\nHost: a\r\n\r\nCONNECT a:443 HTTP/1.1\r\nHost: a:443\r\n\r\n\x16\x03\x01",
+     true,
+     "GET:head:27 CONNECT:head:66 ~66"},
 };
 
 class MessageCutTest : public ::testing::TestWithParam<CutCase> {};
@@ -288,6 +322,23 @@ TEST(MessageCutReadingTest, RequestsGiveTheirHeadsHostAndReadability) {
     EXPECT_FALSE(RequestsReadable(ReadRequests("GET / HTTP/1.1\r\n\r\nnot a request")));
     EXPECT_FALSE(RequestsReadable(ReadRequests("")));
     EXPECT_FALSE(ReadRequests("GET / HTTP/1.0\r\n\r\n").messages.front().hasHost);
+}
+
+// The requests say which answers are a tunnel's: a 2xx to a CONNECT switches, any other answer
+// to it does not.
+TEST(MessageCutReadingTest, TunnelBeginsAfterTheConnectsAnswer) {
+    const CutReading requests = ReadRequests("CONNECT a:443 HTTP/1.1\r\nHost: a:443\r\n\r\n");
+    EXPECT_TRUE(RequestsReadable(requests));
+    const std::string open = "HTTP/1.1 200 Connection established\r\n\r\n"; // 39 bytes
+    MessageCut tunnel(requests);
+    tunnel.Feed(open + "\x16\x03\x01");
+    tunnel.Finish();
+    EXPECT_EQ(Describe(tunnel.Reading()), "200:head:39 ~39");
+    EXPECT_EQ(tunnel.Reading().FinalAnswers(), 1);
+
+    MessageCut refused(requests);
+    refused.Feed("HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\n\r\n" + kOk);
+    EXPECT_EQ(Describe(refused.Reading()), "407:cl0:65 200:cl2:105");
 }
 
 TEST(MessageCutReadingTest, MessagesKeepTheirTargetReasonAndFields) {

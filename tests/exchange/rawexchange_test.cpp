@@ -274,6 +274,41 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"NotHttp", "hello there\r\n", "답을 HTTP/1.x로 읽지 못함"}),
     CaseName());
 
+// After a 101 or a tunnel's 200 the bytes are another protocol's: neither the request nor what
+// follows the answer is called unreadable, and the usual rule ends the reading.
+TEST(RawSwitchTest, AfterTheSwitchTheUsualRuleReads) {
+    const struct {
+        const char* name;
+        std::string request;
+        std::string answer; // sent, then more bytes after a pause
+    } rows[] = {
+        {"WebSocket",
+         "GET /chat HTTP/1.1\r\n" + kHost +
+             "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n\r\n",
+         "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n"},
+        {"Connect", "CONNECT 127.0.0.1:443 HTTP/1.1\r\nHost: 127.0.0.1:443\r\n\r\n",
+         "HTTP/1.1 200 Connection established\r\n\r\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedServer server;
+        ASSERT_TRUE(server.Ok()) << server.Why();
+        server.ReadRequest().Send(row.answer).Pause(100).Send("\x81\x02hi").ReadFor(kHoldMs);
+        server.Start();
+        Job job(server.Port(), row.request);
+        job.job.raw = true;
+        job.job.limits.silenceMs = 500;
+        EXPECT_EQ(job.Run(), 1);
+        EXPECT_EQ(job.report.end, ReadEnd::Silent);
+        EXPECT_EQ(job.Answer(), row.answer + "\x81\x02hi");
+        const std::string status = ExchangeStatusText(job.report);
+        EXPECT_TRUE(Has(status, "프로토콜이 바뀐 뒤 4바이트")) << status;
+        EXPECT_FALSE(Has(status, "요청을 HTTP로 읽지 못해")) << status;
+        EXPECT_FALSE(Has(status, "HTTP로 읽지 못함")) << status;
+        EXPECT_FALSE(Has(status, "답 뒤에")) << status;
+    }
+}
+
 // Raw over TLS: the address says where to connect, the Host field which site, as the server
 // sees in the ClientHello and as the certificate is checked.
 TEST(RawTlsTest, ServerNameComesFromTheHostField) {
