@@ -61,7 +61,6 @@ void AddOddities(std::vector<std::string>* parts, const std::string& who, unsign
     static constexpr Odd kOdd[] = {
         {kOddLengthAndEncoding, t::kOddLengthAndEncoding},
         {kOddTwoLengths, t::kOddTwoLengths},
-        {kOddSameLengthTwice, t::kOddSameLengthTwice},
         {kOddBareLf, t::kOddBareLf},
         {kOddBareCr, t::kOddBareCr},
         {kOddSpaceBeforeColon, t::kOddSpaceBeforeColon},

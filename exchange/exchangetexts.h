@@ -100,7 +100,6 @@ inline constexpr char kTheAnswer[] = "답: ";
 // Framing that two parsers could read differently.
 inline constexpr char kOddLengthAndEncoding[] = "Content-Length와 Transfer-Encoding이 함께 있음";
 inline constexpr char kOddTwoLengths[] = "Content-Length가 둘이고 서로 다름";
-inline constexpr char kOddSameLengthTwice[] = "같은 Content-Length가 두 번";
 inline constexpr char kOddBareLf[] = "머리에 CR 없는 LF";
 inline constexpr char kOddBareCr[] = "머리에 LF 없는 CR";
 inline constexpr char kOddSpaceBeforeColon[] = "필드 이름과 콜론 사이에 공백";

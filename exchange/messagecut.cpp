@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -64,9 +65,10 @@ struct MessageCut::Reader {
     int valueAt = -1;
     int valueEnd = -1;
     bool encoding = false;
-    // llhttp stopped at a second Content-Length before its value: the value is taken from the
-    // bytes once its line is whole.
-    bool secondLengthDue = false;
+    // A second Content-Length is being read: the length before it, and whether it differed.
+    bool repeatedLength = false;
+    std::uint64_t firstLength = 0;
+    bool refusedLength = false;
     // llhttp stopped just after a CR: a bare CR unless an LF follows.
     bool crBeforeStuck = false;
 
@@ -85,8 +87,7 @@ struct MessageCut::Reader {
 
     void Apply(Event what, int at);
     void HeadComplete(int at);
-    void FieldComplete();
-    void TakeSecondLength(std::string_view stream);
+    bool FieldComplete();
 
     static int OnBegin(llhttp_t* parser) {
         Reader& reader = Of(parser);
@@ -111,6 +112,15 @@ struct MessageCut::Reader {
         if (!reader.field.empty() && (reader.field.back() == ' ' || reader.field.back() == '\t')) {
             reader.Current().oddities |= kOddSpaceBeforeColon;
         }
+        // llhttp refuses any second Content-Length; one that only repeats the first gives the
+        // same length, which is read on (FieldComplete tells).
+        if ((parser->flags & F_CONTENT_LENGTH) != 0 && SameName(reader.field, "content-length")) {
+            reader.repeatedLength = true;
+            reader.firstLength = parser->content_length;
+            // llhttp adds the digits to what it holds.
+            parser->content_length = 0;
+            parser->flags &= static_cast<decltype(parser->flags)>(~F_CONTENT_LENGTH);
+        }
         return 0;
     }
     static int OnValue(llhttp_t* parser, const char* at, size_t length) {
@@ -127,10 +137,7 @@ struct MessageCut::Reader {
         reader.value.append(at, length);
         return 0;
     }
-    static int OnValueComplete(llhttp_t* parser) {
-        Of(parser).FieldComplete();
-        return 0;
-    }
+    static int OnValueComplete(llhttp_t* parser) { return Of(parser).FieldComplete() ? 0 : -1; }
     static int OnHeadersComplete(llhttp_t* parser) {
         Reader& reader = Of(parser);
         CutMessage& message = reader.Current();
@@ -160,8 +167,16 @@ struct MessageCut::Reader {
     static int OnComplete(llhttp_t* parser) { return Of(parser).Pause(Event::Complete); }
 };
 
-void MessageCut::Reader::FieldComplete() {
+// False where the message cannot be read on: a second Content-Length that differs.
+bool MessageCut::Reader::FieldComplete() {
     CutMessage& message = Current();
+    if (repeatedLength) {
+        repeatedLength = false;
+        if (parser.content_length != firstLength) {
+            message.oddities |= kOddTwoLengths;
+            refusedLength = true;
+        }
+    }
     const std::string_view written = Trimmed(value);
     message.fields.emplace_back(field, written);
     if (SameName(field, "content-length")) {
@@ -180,6 +195,7 @@ void MessageCut::Reader::FieldComplete() {
     value.clear();
     valueAt = -1;
     valueEnd = -1;
+    return !refusedLength;
 }
 
 void MessageCut::Reader::HeadComplete(int at) {
@@ -231,24 +247,6 @@ void MessageCut::Reader::Apply(Event what, int at) {
     case Event::None:
         break;
     }
-}
-
-// llhttp refuses a second Content-Length as soon as its name is read; its value, up to the
-// line's end, tells a contradiction from a repetition.
-void MessageCut::Reader::TakeSecondLength(std::string_view stream) {
-    CutReading& reading = owner->m_reading;
-    const size_t from = static_cast<size_t>(reading.stuckAt);
-    const size_t lineEnd = stream.find_first_of("\r\n", from);
-    if (lineEnd == std::string_view::npos && !reading.finished) {
-        return;
-    }
-    secondLengthDue = false;
-    const std::string_view second = Trimmed(stream.substr(
-        from, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - from));
-    CutMessage& message = Current();
-    const bool same = !message.lengths.empty() && message.lengths.front() == second;
-    message.lengths.emplace_back(second);
-    message.oddities |= same ? kOddSameLengthTwice : kOddTwoLengths;
 }
 
 MessageCut::MessageCut(Kind kind, std::vector<bool> heads) : m_reader(std::make_unique<Reader>()) {
@@ -313,12 +311,13 @@ void MessageCut::Execute(const char* base, const char* from, const char* to) {
         }
         m_reading.stuck = true;
         m_reading.stuckAt = stop != nullptr ? reader.Offset(stop) : static_cast<int>(to - base);
-        m_reading.why = llhttp_get_error_reason(&reader.parser);
+        // llhttp's own words for what it refuses at once.
+        m_reading.why = reader.refusedLength ? "Duplicate Content-Length"
+                                             : llhttp_get_error_reason(&reader.parser);
         // llhttp refuses a CR without its LF even leniently: the CR stands just before, and
         // the byte after it may be still to come.
         reader.crBeforeStuck = !m_reading.messages.empty() && m_reading.stuckAt > 0 &&
                                base[m_reading.stuckAt - 1] == '\r';
-        reader.secondLengthDue = result == HPE_UNEXPECTED_CONTENT_LENGTH;
         return;
     }
 }
@@ -331,9 +330,6 @@ void MessageCut::Feed(std::string_view stream) {
     m_reading.read = static_cast<int>(stream.size());
     if (!m_reading.stuck && !m_reading.switched) {
         Execute(stream.data(), stream.data() + from, stream.data() + stream.size());
-    }
-    if (m_reader->secondLengthDue) {
-        m_reader->TakeSecondLength(stream);
     }
     if (m_reader->crBeforeStuck && stream.size() > static_cast<size_t>(m_reading.stuckAt)) {
         m_reader->crBeforeStuck = false;
@@ -348,12 +344,6 @@ void MessageCut::Finish() {
         return;
     }
     m_reading.finished = true;
-    if (m_reader->secondLengthDue) {
-        // Fed bytes stay the caller's, so only what is known is kept.
-        m_reader->secondLengthDue = false;
-        CutMessage& message = m_reading.messages.back();
-        message.oddities |= kOddTwoLengths;
-    }
     if (m_reader->crBeforeStuck) {
         m_reader->crBeforeStuck = false;
         m_reading.messages.back().oddities |= kOddBareCr;

@@ -24,11 +24,10 @@ enum class BodyEnd : int {
 enum MessageOddity : unsigned {
     kOddLengthAndEncoding = 1u << 0, // both Content-Length and Transfer-Encoding
     kOddTwoLengths = 1u << 1,        // two Content-Lengths that differ
-    kOddSameLengthTwice = 1u << 2,   // the same Content-Length twice
-    kOddBareLf = 1u << 3,            // a line of the head ends in LF alone
-    kOddBareCr = 1u << 4,            // a CR in the head not followed by LF
-    kOddSpaceBeforeColon = 1u << 5,  // white space between a field's name and its colon
-    kOddObsFold = 1u << 6,           // a field value folded onto the next line
+    kOddBareLf = 1u << 2,            // a line of the head ends in LF alone
+    kOddBareCr = 1u << 3,            // a CR in the head not followed by LF
+    kOddSpaceBeforeColon = 1u << 4,  // white space between a field's name and its colon
+    kOddObsFold = 1u << 5,           // a field value folded onto the next line
 };
 
 struct CutMessage {

@@ -205,6 +205,18 @@ INSTANTIATE_TEST_SUITE_P(
                 ReadEnd::Closed,
                 kAnswer,
                 {"Content-Length 1보다 본문이 1바이트 더 김"}},
+        RawCase{"TheSameLengthTwiceIsOneLength",
+                "GET / HTTP/1.1\r\n" + kHost + "\r\n",
+                [](ScriptedServer& s) {
+                    s.ReadRequest()
+                        .Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\nok")
+                        .ReadFor(kHoldMs);
+                },
+                true,
+                false,
+                ReadEnd::AnswersComplete,
+                "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\nok",
+                {"답이 모두 끝남", "답 200 (Content-Length 2)"}},
         RawCase{"NoHostInHttp11",
                 "GET / HTTP/1.1\r\n\r\n",
                 [](ScriptedServer& s) { s.ReadRequest().Send(kAnswer).ReadFor(kHoldMs); },
