@@ -209,7 +209,7 @@ void MessageCut::Reader::HeadComplete(int at) {
         std::string_view(base + message.begin, static_cast<size_t>(at - message.begin)));
     const bool hasLength = (parser.flags & F_CONTENT_LENGTH) != 0;
     if (hasLength) {
-        message.length = static_cast<long long>(parser.content_length);
+        message.length = parser.content_length;
     }
     if (hasLength && encoding) {
         message.oddities |= kOddLengthAndEncoding;

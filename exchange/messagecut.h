@@ -5,6 +5,7 @@
 // offsets are into the bytes as fed, from the first byte on.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,7 +40,9 @@ struct CutMessage {
     std::string method;    // a request's method, "GET"
     int versionMinor = -1; // HTTP/1.x's x, once the head is whole
     BodyEnd bodyEnd = BodyEnd::HeadOnly;
-    long long length = -1;  // the Content-Length llhttp took, -1 without one
+    // The Content-Length llhttp took, 0 without one: any 64-bit length, past what a signed
+    // number holds too.
+    std::uint64_t length = 0;
     long long bodyRead = 0; // body bytes read (the chunks' data for chunked)
     unsigned oddities = 0;
     // Each Content-Length as written, in order.
