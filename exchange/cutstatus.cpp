@@ -92,6 +92,13 @@ int AnswersEnd(const ExchangeReport& report) {
     return report.answers.CompleteEnd();
 }
 
+// Whether every request has its final answer: what follows is more than was asked for, however
+// it begins.
+bool AllAnswered(const ExchangeReport& report) {
+    return RequestsReadable(report.requests) &&
+           report.answers.FinalAnswers() >= static_cast<int>(report.requests.messages.size());
+}
+
 void AddAnswerVerdicts(const ExchangeReport& report, std::vector<std::string>* parts) {
     const CutReading& answers = report.answers;
     const char* how = report.end == ReadEnd::Closed ? t::kCutClosed : t::kCutStopped;
@@ -101,6 +108,11 @@ void AddAnswerVerdicts(const ExchangeReport& report, std::vector<std::string>* p
         // What follows is the other protocol's, and nothing to judge here.
         const int past = report.received - answers.switchedAt;
         parts->push_back(past > 0 ? t::kSwitchedBytes + Bytes(past) : std::string(t::kSwitched));
+    } else if (AllAnswered(report)) {
+        if (report.received > end) {
+            parts->push_back(t::kAfterAnswersBefore + Bytes(report.received - end) +
+                             t::kAfterAnswersAfter);
+        }
     } else if (unfinished != nullptr && unfinished->headEnd >= 0) {
         switch (unfinished->bodyEnd) {
         case BodyEnd::ContentLength:

@@ -343,6 +343,34 @@ TEST(MessageCutReadingTest, ManySmallAnswers) {
     EXPECT_LT(status.size(), 1000u);
 }
 
+// Raw ends once the last request has its answer; the bytes that came with it are more than was
+// asked for, even where they begin another answer.
+TEST(MessageCutReadingTest, BytesPastTheLastAnswerAreCountedHoweverTheyBegin) {
+    const std::string request =
+        "GET / HTTP/1.1\r\nHost: a\r\n\r\nHEAD / HTTP/1.1\r\nHost: a\r\n\r\n";
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n"; // 38 bytes
+    const std::vector<std::string> pasts = {"HTTP/1.1 200 OK\r\nContent-",
+                                            "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nab",
+                                            "hello", "HTTP/1.1 100 Continue\r\n\r\n"};
+    for (const std::string& past : pasts) {
+        SCOPED_TRACE(past);
+        ExchangeReport report;
+        report.raw = true;
+        report.end = ReadEnd::AnswersComplete;
+        report.requests = ReadRequests(request);
+        MessageCut cut(report.requests);
+        const std::string bytes = kOk + head + past;
+        cut.Feed(bytes);
+        report.received = static_cast<int>(bytes.size());
+        report.answers = cut.TakeReading();
+        const std::string status = ExchangeStatusText(report);
+        EXPECT_NE(status.find("답 뒤에 " + std::to_string(past.size()) + "바이트 더"),
+                  std::string::npos)
+            << status;
+        EXPECT_EQ(status.find("끊김"), std::string::npos) << status;
+    }
+}
+
 TEST(MessageCutReadingTest, RequestsGiveTheirHeadsHostAndReadability) {
     const CutReading requests = ReadRequests(
         "HEAD / HTTP/1.1\r\nHost:  quorvin.test:8443 \r\n\r\nGET / HTTP/1.1\r\nHost: b\r\n\r\n");

@@ -269,6 +269,11 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"HeadCutShort", "HTTP/1.1 200 OK\r\nContent-",
                     "답의 머리가 끝나기 전에서 닫힘"},
         VerdictCase{"BytesAfterTheAnswer", kAnswer + "12345", "답 뒤에 5바이트 더"},
+        VerdictCase{"AfterTheAnswerAHeadBegins", kAnswer + "HTTP/1.1 200 OK\r\nContent-",
+                    "답 뒤에 25바이트 더"},
+        VerdictCase{"AfterTheAnswerABodyBegins",
+                    kAnswer + "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nab",
+                    "답 뒤에 40바이트 더"},
         VerdictCase{"UntilTheClose", "HTTP/1.1 200 OK\r\n\r\nabc", "답 200 (닫힐 때까지)"},
         VerdictCase{"LengthAndEncoding",
                     "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n"
