@@ -73,9 +73,20 @@ void AddOddities(std::vector<std::string>* parts, const std::string& who, unsign
     }
 }
 
+// The messages that get a name, in the order listed: a last one that llhttp could not read a
+// head of, and that has nothing to name, is bytes past the messages, not one more.
+size_t Named(const CutReading& reading) {
+    size_t count = reading.messages.size();
+    if (count > 0 && reading.stuck && reading.messages.back().headEnd < 0 &&
+        reading.messages.back().oddities == 0) {
+        --count;
+    }
+    return count;
+}
+
 // "답: ", or "2번째 답: " where there are several.
 std::string Who(const CutReading& reading, size_t index, const char* one, const char* nth) {
-    return reading.messages.size() > 1 ? std::to_string(index + 1) + nth : std::string(one);
+    return Named(reading) > 1 ? std::to_string(index + 1) + nth : std::string(one);
 }
 
 // Where the answers the requests asked for end; where the last complete one ends without

@@ -371,6 +371,45 @@ TEST(MessageCutReadingTest, BytesPastTheLastAnswerAreCountedHoweverTheyBegin) {
     }
 }
 
+// A message is numbered only where there are several: bytes that llhttp could not read after
+// the last one are no second message; an interim answer is one, as the list shows it.
+TEST(MessageCutReadingTest, MessagesAreNumberedAsListed) {
+    const struct {
+        const char* name;
+        std::string request;
+        std::string answer;
+        std::string named;
+        std::string notNamed;
+    } rows[] = {
+        {"OneRequestThenBytes", "GET / HTTP/1.1\r\n\r\nnot a request", kOk,
+         "요청: HTTP/1.1인데 Host 없음", "1번째 요청"},
+        {"OneLongBody", "POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 1\r\n\r\nab", kOk,
+         "요청: Content-Length 1보다 본문이 1바이트 더 김", "1번째 요청"},
+        {"OneAnswerThenBytes", "GET / HTTP/1.1\r\nHost: a\r\n\r\n",
+         "HTTP/1.1 200 OK\nContent-Length: 2\n\nokjunk", "답: 머리에 CR 없는 LF", "1번째 답"},
+        {"TwoRequests", "GET / HTTP/1.1\r\nHost: a\r\n\r\nGET / HTTP/1.1\r\n\r\nnot a request",
+         kOk + kOk, "2번째 요청: HTTP/1.1인데 Host 없음", "3번째"},
+        {"InterimFirst", "GET / HTTP/1.1\r\nHost: a\r\n\r\n",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length : 2\r\n\r\nok",
+         "답 100, 200 (Content-Length 2) · 2번째 답: 필드 이름과 콜론 사이에 공백", "1번째"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ExchangeReport report;
+        report.raw = true;
+        report.end = ReadEnd::Closed;
+        report.requests = ReadRequests(row.request);
+        MessageCut cut(report.requests);
+        cut.Feed(row.answer);
+        cut.Finish();
+        report.received = static_cast<int>(row.answer.size());
+        report.answers = cut.TakeReading();
+        const std::string status = ExchangeStatusText(report);
+        EXPECT_NE(status.find(row.named), std::string::npos) << status;
+        EXPECT_EQ(status.find(row.notNamed), std::string::npos) << status;
+    }
+}
+
 TEST(MessageCutReadingTest, RequestsGiveTheirHeadsHostAndReadability) {
     const CutReading requests = ReadRequests(
         "HEAD / HTTP/1.1\r\nHost:  quorvin.test:8443 \r\n\r\nGET / HTTP/1.1\r\nHost: b\r\n\r\n");
