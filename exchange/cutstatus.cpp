@@ -213,6 +213,19 @@ std::string ServerNameText(const ExchangeReport& report) {
     if (!report.raw || report.serverName.empty()) {
         return {};
     }
-    return t::kServerName + report.serverName +
-           (report.hostFromRequest ? t::kServerNameFromHost : "");
+    std::string text = t::kServerName + report.serverName;
+    switch (report.serverNameProblem) {
+    case ServerNameProblem::TooLong:
+        return text + t::kServerNameUnusable + t::kServerNameTooLong + t::kClose;
+    case ServerNameProblem::BadLabel:
+        return text + t::kServerNameUnusable + t::kServerNameBadLabel + t::kClose;
+    case ServerNameProblem::BadCharacter:
+        return text + t::kServerNameUnusable + t::kServerNameBadCharacter + t::kClose;
+    case ServerNameProblem::None:
+        break;
+    }
+    if (report.hostFromRequest) {
+        text += report.serverNameDroppedDot ? t::kServerNameDotDropped : t::kServerNameFromHost;
+    }
+    return text;
 }

@@ -300,11 +300,13 @@ void Exchange::HandshakeSlice(int waitMs) {
         std::string name = m_job.host;
         if (m_job.raw) {
             const std::vector<CutMessage>& requests = m_report.requests.messages;
-            const std::string host = requests.empty() || !requests.front().hasHost
-                                         ? std::string()
-                                         : HostOfHostField(requests.front().host);
-            m_report.hostFromRequest = !host.empty();
-            name = host.empty() ? m_job.host : host;
+            const ServerNameOf of = ServerNameOfHost(requests.empty() || !requests.front().hasHost
+                                                         ? std::string()
+                                                         : HostOfHostField(requests.front().host));
+            m_report.hostFromRequest = !of.name.empty();
+            m_report.serverNameProblem = of.problem;
+            m_report.serverNameDroppedDot = of.droppedDot;
+            name = of.name.empty() ? m_job.host : of.name;
             m_report.serverName = name;
         }
         m_tls = TlsNew(m_socket, name.c_str(), m_job.acceptUnverified ? 1 : 0);

@@ -121,6 +121,11 @@ inline constexpr char kKeptReading[] = "답이 끝나도 계속 읽음";
 // The name a raw request over TLS went by.
 inline constexpr char kServerName[] = "TLS 이름 ";
 inline constexpr char kServerNameFromHost[] = " (Host에서)";
+inline constexpr char kServerNameDotDropped[] = " (Host에서, 끝의 점 뺌)";
+inline constexpr char kServerNameUnusable[] = " (Host의 이름은 TLS 이름이 될 수 없음: ";
+inline constexpr char kServerNameTooLong[] = "253자 넘음";
+inline constexpr char kServerNameBadLabel[] = "빈 라벨이나 63자 넘는 라벨";
+inline constexpr char kServerNameBadCharacter[] = "쓸 수 없는 문자";
 
 // The times of the steps.
 inline constexpr char kTimeLookup[] = "조회";

@@ -1,6 +1,8 @@
 #include "messagecut.h"
 
+#include <arpa/inet.h>
 #include <llhttp.h>
+#include <netinet/in.h>
 
 #include <algorithm>
 #include <cctype>
@@ -411,6 +413,61 @@ std::string HostOfHostField(std::string_view value) {
         value = value.substr(0, colon);
     }
     return std::string(value);
+}
+
+ServerNameOf ServerNameOfHost(std::string_view host) {
+    // The longest name DNS has, and its longest label.
+    constexpr size_t kMostName = 253;
+    constexpr size_t kMostLabel = 63;
+    ServerNameOf of;
+    if (host.find(':') != std::string_view::npos) {
+        // Only an IPv6 literal has colons; its zone is the session's to take off.
+        in6_addr address{};
+        const std::string bare(host.substr(0, host.find('%')));
+        if (::inet_pton(AF_INET6, bare.c_str(), &address) == 1) {
+            of.name = std::string(host);
+        } else {
+            of.problem = ServerNameProblem::BadCharacter;
+        }
+        return of;
+    }
+    if (host.size() > 1 && host.back() == '.') {
+        host.remove_suffix(1);
+        of.droppedDot = true;
+    }
+    if (host.empty()) {
+        return {};
+    }
+    if (host.size() > kMostName) {
+        of.problem = ServerNameProblem::TooLong;
+        return of;
+    }
+    size_t label = 0;
+    for (const char c : host) {
+        const bool letter = std::isalnum(static_cast<unsigned char>(c)) != 0 &&
+                            static_cast<unsigned char>(c) < 0x80;
+        if (c == '.') {
+            if (label == 0) {
+                of.problem = ServerNameProblem::BadLabel;
+                return of;
+            }
+            label = 0;
+        } else if (letter || c == '-' || c == '_') {
+            if (++label > kMostLabel) {
+                of.problem = ServerNameProblem::BadLabel;
+                return of;
+            }
+        } else {
+            of.problem = ServerNameProblem::BadCharacter;
+            return of;
+        }
+    }
+    if (label == 0) {
+        of.problem = ServerNameProblem::BadLabel;
+        return of;
+    }
+    of.name = std::string(host);
+    return of;
 }
 
 std::optional<std::string> FitContentLength(std::string_view request) {

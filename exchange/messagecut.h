@@ -135,6 +135,17 @@ bool RequestsReadable(const CutReading& requests);
 // empty when there is none.
 std::string HostOfHostField(std::string_view value);
 
+// The name a TLS session can go by for a Host's host (HostOfHostField), or why there is none.
+// An IP literal is given as it is (the session checks the address and sends no name); a name
+// loses its trailing dot, which no server name carries.
+enum class ServerNameProblem { None, TooLong, BadLabel, BadCharacter };
+struct ServerNameOf {
+    std::string name; // empty with a problem or without a host
+    ServerNameProblem problem = ServerNameProblem::None;
+    bool droppedDot = false;
+};
+ServerNameOf ServerNameOfHost(std::string_view host);
+
 // The request with its Content-Length set to its body's byte length, or nothing when the bytes
 // do not hold exactly one request whose head can be read.
 std::optional<std::string> FitContentLength(std::string_view request);

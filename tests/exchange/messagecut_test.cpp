@@ -486,6 +486,43 @@ TEST(MessageCutReadingTest, HostFieldGivesItsHostWithoutPortOrBrackets) {
     }
 }
 
+TEST(MessageCutReadingTest, ServerNameOfTheHostOrWhyNone) {
+    using P = ServerNameProblem;
+    const std::string label63(63, 'a');
+    const struct {
+        std::string host;
+        std::string name;
+        P problem;
+        bool droppedDot;
+    } rows[] = {
+        {"quorvin.test", "quorvin.test", P::None, false},
+        {"Quorvin.Test.", "Quorvin.Test", P::None, true},
+        {"_acme.a-b.test", "_acme.a-b.test", P::None, false},
+        {label63 + ".test", label63 + ".test", P::None, false},
+        {"127.0.0.1", "127.0.0.1", P::None, false},
+        {"::1", "::1", P::None, false},
+        {"fe80::1%eth0", "fe80::1%eth0", P::None, false},
+        {"", "", P::None, false},
+        {std::string(254, 'a'), "", P::TooLong, false},
+        {std::string(250, 'a') + ".a.b", "", P::TooLong, false},
+        {label63 + "a.test", "", P::BadLabel, false},
+        {"a..test", "", P::BadLabel, false},
+        {".test", "", P::BadLabel, false},
+        {".", "", P::BadLabel, false},
+        {"bad host", "", P::BadCharacter, false},
+        {"한국.test", "", P::BadCharacter, false},
+        {std::string("a\0b", 3), "", P::BadCharacter, false},
+        {"not:an:address", "", P::BadCharacter, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.host);
+        const ServerNameOf of = ServerNameOfHost(row.host);
+        EXPECT_EQ(of.name, row.name);
+        EXPECT_EQ(of.problem, row.problem);
+        EXPECT_EQ(of.droppedDot, row.droppedDot);
+    }
+}
+
 TEST(FitContentLengthTest, SetsTheLengthOfTheOneRequestToItsBody) {
     const struct {
         const char* name;

@@ -347,6 +347,14 @@ TEST(RawTlsTest, ServerNameComesFromTheHostField) {
         {"OtherName", TestCa::kOtherHost, false, true, TestCa::kOtherHost,
          "인증서의 이름이 주소와 맞지 않음"},
         {"NoHostField", "", true, false, "", "TLS 이름 127.0.0.1"},
+        {"TrailingDot", TestCa::kHost + std::string("."), true, true, TestCa::kHost,
+         std::string("TLS 이름 ") + TestCa::kHost + " (Host에서, 끝의 점 뺌)"},
+        {"TooLong", std::string(300, 'a') + ".test", true, false, "",
+         "TLS 이름 127.0.0.1 (Host의 이름은 TLS 이름이 될 수 없음: 253자 넘음)"},
+        {"EmptyLabel", "a..test", true, false, "",
+         "TLS 이름 127.0.0.1 (Host의 이름은 TLS 이름이 될 수 없음: 빈 라벨이나 63자 넘는 라벨)"},
+        {"Space", "bad host", true, false, "",
+         "TLS 이름 127.0.0.1 (Host의 이름은 TLS 이름이 될 수 없음: 쓸 수 없는 문자)"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
