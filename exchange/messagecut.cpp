@@ -66,6 +66,7 @@ struct MessageCut::Reader {
     std::string value;
     int valueAt = -1;
     int valueEnd = -1;
+    bool folded = false;
     bool encoding = false;
     // A second Content-Length is being read: the length before it, and whether it differed.
     bool repeatedLength = false;
@@ -131,6 +132,7 @@ struct MessageCut::Reader {
         // A piece that does not go on where the last one ended follows a line break.
         if (reader.valueEnd >= 0 && offset != reader.valueEnd) {
             reader.Current().oddities |= kOddObsFold;
+            reader.folded = true;
         }
         if (reader.valueAt < 0) {
             reader.valueAt = offset;
@@ -182,10 +184,12 @@ bool MessageCut::Reader::FieldComplete() {
     const std::string_view written = Trimmed(value);
     message.fields.emplace_back(field, written);
     if (SameName(field, "content-length")) {
-        if (message.lengths.empty()) {
-            message.lengthAt = valueAt;
-            message.lengthSize = valueAt < 0 ? 0 : valueEnd - valueAt;
-        }
+        // The value's pieces follow one another unless it is folded; the white space around it
+        // is not its.
+        const size_t lead = value.find_first_not_of(" \t");
+        message.lengthSpans.push_back(
+            {valueAt < 0 ? -1 : valueAt + static_cast<int>(lead == std::string::npos ? 0 : lead),
+             static_cast<int>(written.size()), folded});
         message.lengths.emplace_back(written);
     } else if (SameName(field, "host") && !message.hasHost) {
         message.hasHost = true;
@@ -197,6 +201,7 @@ bool MessageCut::Reader::FieldComplete() {
     value.clear();
     valueAt = -1;
     valueEnd = -1;
+    folded = false;
     return !refusedLength;
 }
 
@@ -470,7 +475,7 @@ ServerNameOf ServerNameOfHost(std::string_view host) {
     return of;
 }
 
-std::optional<std::string> FitContentLength(std::string_view request) {
+std::optional<std::vector<ByteEdit>> ContentLengthEdits(std::string_view request) {
     const CutReading reading = ReadRequests(request);
     if (reading.messages.empty()) {
         return std::nullopt;
@@ -481,19 +486,34 @@ std::optional<std::string> FitContentLength(std::string_view request) {
     if (first.headEnd < 0 || second || first.bodyEnd == BodyEnd::Chunked) {
         return std::nullopt;
     }
-    const std::string length = std::to_string(request.size() - static_cast<size_t>(first.headEnd));
-    std::string fitted(request);
-    if (first.lengthAt >= 0) {
-        fitted.replace(static_cast<size_t>(first.lengthAt), static_cast<size_t>(first.lengthSize),
-                       length);
-    } else if (!first.lengths.empty()) {
+    const auto headEnd = static_cast<size_t>(first.headEnd);
+    const std::string length = std::to_string(request.size() - headEnd);
+    std::vector<ByteEdit> edits;
+    for (const ValueSpan& span : first.lengthSpans) {
+        if (span.folded || span.at < 0) {
+            return std::nullopt;
+        }
+        edits.push_back({static_cast<size_t>(span.at), static_cast<size_t>(span.size), length});
+    }
+    if (edits.empty()) {
+        // Before the empty line that ends the head, with the line end of the line before it.
+        const std::string_view head = request.substr(0, headEnd);
+        const size_t blank = head.ends_with("\r\n") ? headEnd - 2 : headEnd - 1;
+        const bool crlf = head.substr(0, blank).ends_with("\r\n");
+        edits.push_back({blank, 0, "Content-Length: " + length + (crlf ? "\r\n" : "\n")});
+    }
+    return edits;
+}
+
+std::optional<std::string> FitContentLength(std::string_view request) {
+    const std::optional<std::vector<ByteEdit>> edits = ContentLengthEdits(request);
+    if (!edits) {
         return std::nullopt;
-    } else {
-        // Before the empty line that ends the head.
-        const size_t blank = request.substr(0, static_cast<size_t>(first.headEnd)).ends_with("\r\n")
-                                 ? static_cast<size_t>(first.headEnd) - 2
-                                 : static_cast<size_t>(first.headEnd) - 1;
-        fitted.insert(blank, "Content-Length: " + length + "\r\n");
+    }
+    std::string fitted(request);
+    // From the last, so that the offsets before stay as they were.
+    for (auto edit = edits->rbegin(); edit != edits->rend(); ++edit) {
+        fitted.replace(edit->at, edit->size, edit->bytes);
     }
     return fitted;
 }

@@ -31,6 +31,13 @@ enum MessageOddity : unsigned {
     kOddObsFold = 1u << 5,           // a field value folded onto the next line
 };
 
+// Where a field's value stands in the bytes, without the white space around it.
+struct ValueSpan {
+    int at = -1;
+    int size = 0;
+    bool folded = false; // it goes on over a line break
+};
+
 struct CutMessage {
     int begin = 0;
     int headEnd = -1; // past the head's empty line, -1 until the head is whole
@@ -45,11 +52,9 @@ struct CutMessage {
     std::uint64_t length = 0;
     long long bodyRead = 0; // body bytes read (the chunks' data for chunked)
     unsigned oddities = 0;
-    // Each Content-Length as written, in order.
+    // Each Content-Length as written, in order, and where its value stands.
     std::vector<std::string> lengths;
-    // Where the Content-Length llhttp took has its value, -1 without one.
-    int lengthAt = -1;
-    int lengthSize = 0;
+    std::vector<ValueSpan> lengthSpans;
     // The first Host field's value, and whether there was one.
     bool hasHost = false;
     std::string host;
@@ -146,6 +151,18 @@ struct ServerNameOf {
 };
 ServerNameOf ServerNameOfHost(std::string_view host);
 
-// The request with its Content-Length set to its body's byte length, or nothing when the bytes
-// do not hold exactly one request whose head can be read.
+// Bytes to put in place of others: size bytes from at.
+struct ByteEdit {
+    size_t at = 0;
+    size_t size = 0;
+    std::string bytes;
+};
+
+// The edits, in order, that set the Content-Length of the one request in the bytes to its
+// body's byte length: each Content-Length's value, or a field added at the end of the head with
+// the head's own line end. Nothing when the bytes do not hold exactly one request whose head can
+// be read, or when a value goes on over a line break.
+std::optional<std::vector<ByteEdit>> ContentLengthEdits(std::string_view request);
+
+// The request with those edits made.
 std::optional<std::string> FitContentLength(std::string_view request);

@@ -550,12 +550,41 @@ TEST(FitContentLengthTest, SetsTheLengthOfTheOneRequestToItsBody) {
         {"Chunked", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", std::nullopt},
         {"TwoLengths", "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
          std::nullopt},
+        {"SpacesAroundTheValueStay", "POST / HTTP/1.1\r\nContent-Length:\t 1  \r\n\r\nhello",
+         "POST / HTTP/1.1\r\nContent-Length:\t 5  \r\n\r\nhello"},
+        {"LowerCaseName", "POST / HTTP/1.1\r\ncontent-length:7\r\n\r\nab",
+         "POST / HTTP/1.1\r\ncontent-length:2\r\n\r\nab"},
+        {"TheSameLengthTwiceBothSet",
+         "POST / HTTP/1.1\r\nContent-Length: 1\r\nHost: a\r\ncontent-length: 01\r\n\r\nabc",
+         "POST / HTTP/1.1\r\nContent-Length: 3\r\nHost: a\r\ncontent-length: 3\r\n\r\nabc"},
+        {"FoldedLength", "POST / HTTP/1.1\r\nContent-Length: 1\r\n 2\r\n\r\nab", std::nullopt},
+        {"FoldElsewhereStays", "POST / HTTP/1.1\r\nX: a\r\n b\r\nContent-Length: 1\r\n\r\nab",
+         "POST / HTTP/1.1\r\nX: a\r\n b\r\nContent-Length: 2\r\n\r\nab"},
+        {"MissingWithBareLf", "POST / HTTP/1.1\nHost: a\n\nab",
+         "POST / HTTP/1.1\nHost: a\nContent-Length: 2\n\nab"},
+        {"MissingAfterABareLfLine", "POST / HTTP/1.1\r\nHost: a\n\r\nab",
+         "POST / HTTP/1.1\r\nHost: a\nContent-Length: 2\n\r\nab"},
+        {"MissingAfterOnlyTheRequestLine", "POST / HTTP/1.1\r\n\r\nab",
+         "POST / HTTP/1.1\r\nContent-Length: 2\r\n\r\nab"},
         {"Empty", "", std::nullopt},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(FitContentLength(row.request), row.fitted);
     }
+}
+
+// The edits touch the value's bytes alone, so that the pane can change just those.
+TEST(FitContentLengthTest, EditsOnlyTheValues) {
+    const auto edits = ContentLengthEdits(
+        "POST / HTTP/1.1\r\nContent-Length:  10 \r\nHost: a\r\nContent-Length: 10\r\n\r\nab");
+    ASSERT_TRUE(edits.has_value());
+    ASSERT_EQ(edits->size(), 2u);
+    EXPECT_EQ((*edits)[0].at, 34u);
+    EXPECT_EQ((*edits)[0].size, 2u);
+    EXPECT_EQ((*edits)[0].bytes, "2");
+    EXPECT_EQ((*edits)[1].at, 64u);
+    EXPECT_EQ((*edits)[1].size, 2u);
 }
 
 } // namespace
