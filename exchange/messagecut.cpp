@@ -497,8 +497,13 @@ std::optional<std::vector<ByteEdit>> ContentLengthEdits(std::string_view request
     }
     if (edits.empty()) {
         // Before the empty line that ends the head, with the line end of the line before it.
+        // llhttp may take a head for ended where no empty line ends it (a bare CR): no field
+        // goes there.
         const std::string_view head = request.substr(0, headEnd);
         const size_t blank = head.ends_with("\r\n") ? headEnd - 2 : headEnd - 1;
+        if (!head.ends_with("\n") || !head.substr(0, blank).ends_with("\n")) {
+            return std::nullopt;
+        }
         const bool crlf = head.substr(0, blank).ends_with("\r\n");
         edits.push_back({blank, 0, "Content-Length: " + length + (crlf ? "\r\n" : "\n")});
     }

@@ -564,6 +564,8 @@ TEST(FitContentLengthTest, SetsTheLengthOfTheOneRequestToItsBody) {
          "POST / HTTP/1.1\nHost: a\nContent-Length: 2\n\nab"},
         {"MissingAfterABareLfLine", "POST / HTTP/1.1\r\nHost: a\n\r\nab",
          "POST / HTTP/1.1\r\nHost: a\nContent-Length: 2\n\r\nab"},
+        {"MissingWhereNoEmptyLineEndsTheHead", "GET / HTTP/1.1\r\nHost: a\r\n\r: 9\r\n\r\nab",
+         std::nullopt},
         {"MissingAfterOnlyTheRequestLine", "POST / HTTP/1.1\r\n\r\nab",
          "POST / HTTP/1.1\r\nContent-Length: 2\r\n\r\nab"},
         {"Empty", "", std::nullopt},
