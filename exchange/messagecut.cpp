@@ -74,6 +74,9 @@ struct MessageCut::Reader {
     bool refusedLength = false;
     // llhttp stopped just after a CR: a bare CR unless an LF follows.
     bool crBeforeStuck = false;
+    // llhttp stopped at a comma in a Content-Length: a list, whose lengths are compared once
+    // its line is whole.
+    bool lengthListDue = false;
 
     static Reader& Of(llhttp_t* parser) { return *static_cast<Reader*>(parser->data); }
     CutMessage& Current() { return owner->m_reading.messages.back(); }
@@ -91,6 +94,7 @@ struct MessageCut::Reader {
     void Apply(Event what, int at);
     void HeadComplete(int at);
     bool FieldComplete();
+    void TakeLengthList(std::string_view stream);
 
     static int OnBegin(llhttp_t* parser) {
         Reader& reader = Of(parser);
@@ -256,6 +260,37 @@ void MessageCut::Reader::Apply(Event what, int at) {
     }
 }
 
+// llhttp reads no list in a Content-Length ("5, 5"), lenient or not. Lengths that differ in it
+// are two that differ; the same one repeated is only what llhttp could not read.
+void MessageCut::Reader::TakeLengthList(std::string_view stream) {
+    const auto at = static_cast<size_t>(owner->m_reading.stuckAt);
+    const size_t lineEnd = stream.find_first_of("\r\n", at);
+    const size_t colon = stream.rfind(':', at);
+    if (lineEnd == std::string_view::npos || colon == std::string_view::npos) {
+        return;
+    }
+    lengthListDue = false;
+    std::string_view list = stream.substr(colon + 1, lineEnd - colon - 1);
+    std::string first;
+    while (!list.empty()) {
+        const size_t comma = std::min(list.find(','), list.size());
+        std::string_view length = Trimmed(list.substr(0, comma));
+        list.remove_prefix(std::min(comma + 1, list.size()));
+        const bool digits =
+            !length.empty() &&
+            std::all_of(length.begin(), length.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!digits) {
+            return;
+        }
+        length.remove_prefix(std::min(length.find_first_not_of('0'), length.size() - 1));
+        if (first.empty()) {
+            first = length;
+        } else if (length != first) {
+            Current().oddities |= kOddTwoLengths;
+        }
+    }
+}
+
 MessageCut::MessageCut(Kind kind, std::vector<bool> heads) : m_reader(std::make_unique<Reader>()) {
     Reader& reader = *m_reader;
     reader.owner = this;
@@ -325,6 +360,8 @@ void MessageCut::Execute(const char* base, const char* from, const char* to) {
         // the byte after it may be still to come.
         reader.crBeforeStuck = !m_reading.messages.empty() && m_reading.stuckAt > 0 &&
                                base[m_reading.stuckAt - 1] == '\r';
+        reader.lengthListDue = result == HPE_INVALID_CONTENT_LENGTH && stop != nullptr &&
+                               stop < to && *stop == ',' && !m_reading.messages.empty();
         return;
     }
 }
@@ -337,6 +374,9 @@ void MessageCut::Feed(std::string_view stream) {
     m_reading.read = static_cast<int>(stream.size());
     if (!m_reading.stuck && !m_reading.switched) {
         Execute(stream.data(), stream.data() + from, stream.data() + stream.size());
+    }
+    if (m_reader->lengthListDue) {
+        m_reader->TakeLengthList(stream);
     }
     if (m_reader->crBeforeStuck && stream.size() > static_cast<size_t>(m_reading.stuckAt)) {
         m_reader->crBeforeStuck = false;
@@ -355,6 +395,8 @@ void MessageCut::Finish() {
         m_reader->crBeforeStuck = false;
         m_reading.messages.back().oddities |= kOddBareCr;
     }
+    // A list cut short by the close says nothing more.
+    m_reader->lengthListDue = false;
     if (m_reading.stuck || m_reading.switched) {
         return;
     }

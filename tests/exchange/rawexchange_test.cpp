@@ -282,6 +282,8 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"TwoLengthsThatDiffer",
                     "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nok",
                     "답: Content-Length가 둘이고 서로 다름"},
+        VerdictCase{"ALengthListThatDiffers", "HTTP/1.1 200 OK\r\nContent-Length: 2, 3\r\n\r\nok",
+                    "답: Content-Length가 둘이고 서로 다름"},
         VerdictCase{"BareLf", "HTTP/1.1 200 OK\nContent-Length: 2\n\nok", "답: 머리에 CR 없는 LF"},
         VerdictCase{"BareCr", "HTTP/1.1 200 OK\r\nX: a\rb\r\nContent-Length: 2\r\n\r\nok",
                     "답: 머리에 LF 없는 CR"},
