@@ -180,8 +180,7 @@ std::string_view WireBody(std::string_view bytes, const CutMessage& message) {
 }
 
 // The messages llhttp reads, each keeping its body without a chunked framing.
-CutReading Cut(std::string_view bytes, MessageCut::Kind kind, std::vector<bool> heads = {}) {
-    MessageCut cut(kind, std::move(heads));
+CutReading CutWhole(MessageCut& cut, std::string_view bytes) {
     cut.KeepBodies();
     cut.Feed(bytes);
     cut.Finish();
@@ -219,7 +218,8 @@ QString Url(const ExchangeRecord& record, const CutMessage& request) {
 }
 
 QJsonObject Request(const ExchangeRecord& record) {
-    const CutReading reading = Cut(record.request, MessageCut::Kind::Requests);
+    MessageCut cut(MessageCut::Kind::Requests);
+    const CutReading reading = CutWhole(cut, record.request);
     const CutMessage first = reading.messages.empty() ? CutMessage{} : reading.messages.front();
     QJsonObject request{{"method", Text(first.method)},
                         {"url", Url(record, first)},
@@ -239,8 +239,8 @@ QJsonObject Request(const ExchangeRecord& record) {
 
 QJsonObject Response(const ExchangeRecord& record) {
     const std::string_view bytes = record.answer.View();
-    const CutReading reading =
-        Cut(bytes, MessageCut::Kind::Answers, HeadRequests(ReadRequests(record.request)));
+    MessageCut cut(ReadRequests(record.request));
+    const CutReading reading = CutWhole(cut, bytes);
     // The first final answer; an interim 100 Continue is not the answer.
     CutMessage answer;
     for (const CutMessage& message : reading.messages) {

@@ -162,6 +162,26 @@ std::string ReadRawText(std::string_view text) {
     return bytes;
 }
 
+std::optional<size_t> RawTextAt(std::string_view text, size_t byte) {
+    size_t read = 0;
+    size_t at = 0;
+    while (read < byte && at < text.size()) {
+        if (text[at] == '\n') {
+            read += 2;
+            ++at;
+        } else if (const Escape escape = text[at] == '\\' ? EscapeAt(text, at) : Escape{};
+                   escape.length > 0) {
+            char utf8[4];
+            read += escape.isByte ? 1 : static_cast<size_t>(AppendUtf8(utf8, escape.value) - utf8);
+            at += escape.length;
+        } else {
+            ++read;
+            ++at;
+        }
+    }
+    return read == byte ? std::optional(at) : std::nullopt;
+}
+
 std::string WriteRawText(std::string_view bytes) {
     // Room for the longest text first, counted without branches: a byte written as it is takes
     // one character, any other at most four.

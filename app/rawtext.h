@@ -19,8 +19,13 @@
 // Reading what was written gives back the same bytes, for any bytes.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 std::string ReadRawText(std::string_view text);
 std::string WriteRawText(std::string_view bytes);
+
+// Where in the text the reading's byte at that offset begins, the text's end for the reading's
+// end; nothing when the offset falls inside what one escape or line break stands for.
+std::optional<size_t> RawTextAt(std::string_view text, size_t byte);

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -40,13 +41,17 @@ std::string RequestPane::Bytes() const {
     return m_holdsPut ? m_put : TextBytes();
 }
 
-std::string RequestPane::TextBytes() const {
+std::string RequestPane::Text() const {
     // The raw text keeps every character as typed, no-break spaces included; Enter and
     // Shift+Enter both break the line.
     QString text = m_pane.document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    return ReadRawText(text.toStdString());
+    return text.toStdString();
+}
+
+std::string RequestPane::TextBytes() const {
+    return ReadRawText(Text());
 }
 
 bool RequestPane::IsEmpty() const {
@@ -66,16 +71,56 @@ void RequestPane::Put(std::string_view bytes) {
 
 bool RequestPane::FitLength() {
     const std::string bytes = Bytes();
+    const std::optional<std::vector<ByteEdit>> edits = ContentLengthEdits(bytes);
     const std::optional<std::string> fitted = FitContentLength(bytes);
-    if (!fitted) {
+    if (!edits || !fitted) {
         return false;
     }
-    if (*fitted != bytes) {
+    if (*fitted == bytes) {
+        return true;
+    }
+    // Only the values' characters change: the rest of the text stays as typed, its escapes
+    // too. The edits stand in the head, where every byte has characters of its own.
+    struct Place {
+        int from;
+        int to;
+        QString text;
+    };
+    const std::string text = Text();
+    const auto position = [&text](size_t byte) -> std::optional<int> {
+        const std::optional<size_t> at = RawTextAt(text, byte);
+        return at ? std::optional(static_cast<int>(QString::fromUtf8(text.data(), *at).size()))
+                  : std::nullopt;
+    };
+    std::vector<Place> places;
+    for (const ByteEdit& edit : *edits) {
+        const std::optional<int> from = position(edit.at);
+        const std::optional<int> to = position(edit.at + edit.size);
+        if (!from || !to) {
+            break;
+        }
+        places.push_back({*from, *to, QString::fromStdString(WriteRawText(edit.bytes))});
+    }
+    const bool held = m_holdsPut;
+    if (places.size() != edits->size()) {
         const int caret = m_pane.textCursor().position();
         Put(*fitted);
         QTextCursor back = m_pane.textCursor();
         back.setPosition(std::min(caret, m_pane.document()->characterCount() - 1));
         m_pane.setTextCursor(back);
+        return true;
+    }
+    QTextCursor cursor(m_pane.document());
+    cursor.beginEditBlock();
+    for (auto place = places.rbegin(); place != places.rend(); ++place) {
+        cursor.setPosition(place->from);
+        cursor.setPosition(place->to, QTextCursor::KeepAnchor);
+        cursor.insertText(place->text);
+    }
+    cursor.endEditBlock();
+    if (held) {
+        m_put = *fitted;
+        m_holdsPut = true;
     }
     return true;
 }

@@ -41,6 +41,8 @@ public:
     int Save();
 
 private:
+    // The pane's text as the raw reading takes it, line breaks as LF.
+    std::string Text() const;
     QString Ask(FileUse use, const QString& suggested) const;
     // The box with the lead and why; returns 0.
     int Warn(int lead, const std::string& problem) const;

@@ -175,7 +175,7 @@ bool PipelinedTrial(int rounds, const std::string& only) {
 // would arrive, a receive's worth at a time, then the close.
 long CutOnce(const std::string& request, std::string_view answer) {
     const CutReading requests = ReadRequests(request);
-    MessageCut cut(MessageCut::Kind::Answers, HeadRequests(requests));
+    MessageCut cut(requests);
     for (size_t fed = 0; fed < answer.size();) {
         fed = std::min(answer.size(), fed + kReceiveBytes);
         cut.Feed(answer.substr(0, fed));

@@ -61,7 +61,6 @@ void AddOddities(std::vector<std::string>* parts, const std::string& who, unsign
     static constexpr Odd kOdd[] = {
         {kOddLengthAndEncoding, t::kOddLengthAndEncoding},
         {kOddTwoLengths, t::kOddTwoLengths},
-        {kOddSameLengthTwice, t::kOddSameLengthTwice},
         {kOddBareLf, t::kOddBareLf},
         {kOddBareCr, t::kOddBareCr},
         {kOddSpaceBeforeColon, t::kOddSpaceBeforeColon},
@@ -74,9 +73,20 @@ void AddOddities(std::vector<std::string>* parts, const std::string& who, unsign
     }
 }
 
+// The messages that get a name, in the order listed: a last one that llhttp could not read a
+// head of, and that has nothing to name, is bytes past the messages, not one more.
+size_t Named(const CutReading& reading) {
+    size_t count = reading.messages.size();
+    if (count > 0 && reading.stuck && reading.messages.back().headEnd < 0 &&
+        reading.messages.back().oddities == 0) {
+        --count;
+    }
+    return count;
+}
+
 // "답: ", or "2번째 답: " where there are several.
 std::string Who(const CutReading& reading, size_t index, const char* one, const char* nth) {
-    return reading.messages.size() > 1 ? std::to_string(index + 1) + nth : std::string(one);
+    return Named(reading) > 1 ? std::to_string(index + 1) + nth : std::string(one);
 }
 
 // Where the answers the requests asked for end; where the last complete one ends without
@@ -93,12 +103,28 @@ int AnswersEnd(const ExchangeReport& report) {
     return report.answers.CompleteEnd();
 }
 
+// Whether every request has its final answer: what follows is more than was asked for, however
+// it begins.
+bool AllAnswered(const ExchangeReport& report) {
+    return RequestsReadable(report.requests) &&
+           report.answers.FinalAnswers() >= static_cast<int>(report.requests.messages.size());
+}
+
 void AddAnswerVerdicts(const ExchangeReport& report, std::vector<std::string>* parts) {
     const CutReading& answers = report.answers;
     const char* how = report.end == ReadEnd::Closed ? t::kCutClosed : t::kCutStopped;
     const CutMessage* unfinished = answers.Unfinished();
     const int end = AnswersEnd(report);
-    if (unfinished != nullptr && unfinished->headEnd >= 0) {
+    if (answers.switched) {
+        // What follows is the other protocol's, and nothing to judge here.
+        const int past = report.received - answers.switchedAt;
+        parts->push_back(past > 0 ? t::kSwitchedBytes + Bytes(past) : std::string(t::kSwitched));
+    } else if (AllAnswered(report)) {
+        if (report.received > end) {
+            parts->push_back(t::kAfterAnswersBefore + Bytes(report.received - end) +
+                             t::kAfterAnswersAfter);
+        }
+    } else if (unfinished != nullptr && unfinished->headEnd >= 0) {
         switch (unfinished->bodyEnd) {
         case BodyEnd::ContentLength:
             parts->push_back(t::kCutLengthOf + std::to_string(unfinished->length) +
@@ -187,6 +213,19 @@ std::string ServerNameText(const ExchangeReport& report) {
     if (!report.raw || report.serverName.empty()) {
         return {};
     }
-    return t::kServerName + report.serverName +
-           (report.hostFromRequest ? t::kServerNameFromHost : "");
+    std::string text = t::kServerName + report.serverName;
+    switch (report.serverNameProblem) {
+    case ServerNameProblem::TooLong:
+        return text + t::kServerNameUnusable + t::kServerNameTooLong + t::kClose;
+    case ServerNameProblem::BadLabel:
+        return text + t::kServerNameUnusable + t::kServerNameBadLabel + t::kClose;
+    case ServerNameProblem::BadCharacter:
+        return text + t::kServerNameUnusable + t::kServerNameBadCharacter + t::kClose;
+    case ServerNameProblem::None:
+        break;
+    }
+    if (report.hostFromRequest) {
+        text += report.serverNameDroppedDot ? t::kServerNameDotDropped : t::kServerNameFromHost;
+    }
+    return text;
 }

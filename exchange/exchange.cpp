@@ -81,8 +81,7 @@ Exchange::Exchange(const ExchangeJob& job, ExchangeReport* report, ExchangeProgr
     m_report.raw = job.raw;
     m_report.keepReading = job.keepReading;
     m_report.requests = ReadRequests(job.request);
-    m_cut =
-        std::make_unique<MessageCut>(MessageCut::Kind::Answers, HeadRequests(m_report.requests));
+    m_cut = std::make_unique<MessageCut>(m_report.requests);
     if (job.raw && !job.keepReading && RequestsReadable(m_report.requests)) {
         m_answersDue = static_cast<int>(m_report.requests.messages.size());
     }
@@ -301,11 +300,13 @@ void Exchange::HandshakeSlice(int waitMs) {
         std::string name = m_job.host;
         if (m_job.raw) {
             const std::vector<CutMessage>& requests = m_report.requests.messages;
-            const std::string host = requests.empty() || !requests.front().hasHost
-                                         ? std::string()
-                                         : HostOfHostField(requests.front().host);
-            m_report.hostFromRequest = !host.empty();
-            name = host.empty() ? m_job.host : host;
+            const ServerNameOf of = ServerNameOfHost(requests.empty() || !requests.front().hasHost
+                                                         ? std::string()
+                                                         : HostOfHostField(requests.front().host));
+            m_report.hostFromRequest = !of.name.empty();
+            m_report.serverNameProblem = of.problem;
+            m_report.serverNameDroppedDot = of.droppedDot;
+            name = of.name.empty() ? m_job.host : of.name;
             m_report.serverName = name;
         }
         m_tls = TlsNew(m_socket, name.c_str(), m_job.acceptUnverified ? 1 : 0);
@@ -545,7 +546,9 @@ void Exchange::ReceiveSlice(int waitMs) {
         }
         m_cut->Feed(std::string_view(m_job.buffer, static_cast<size_t>(received)));
         // Raw, the answers' own framing ends the reading: no wait for a close or a silence.
-        if (m_answersDue > 0 && m_cut->Reading().FinalAnswers() >= m_answersDue) {
+        // Past a switch to another protocol the usual rule reads on.
+        const CutReading& answers = m_cut->Reading();
+        if (m_answersDue > 0 && !answers.switched && answers.FinalAnswers() >= m_answersDue) {
             m_report.end = ReadEnd::AnswersComplete;
             EndReading();
         }

@@ -147,6 +147,9 @@ struct ExchangeReport {
     // (hostFromRequest) or the address.
     std::string serverName;
     bool hostFromRequest = false;
+    // Why the Host's host could not be the name, and whether its trailing dot went.
+    ServerNameProblem serverNameProblem = ServerNameProblem::None;
+    bool serverNameDroppedDot = false;
     // The request as llhttp read it, and the answer as the cut read it while it arrived.
     CutReading requests;
     CutReading answers;

@@ -90,6 +90,8 @@ inline constexpr char kCutHead[] = "답의 머리가 끝나기 전";
 inline constexpr char kCutUntilClose[] = "닫히기 전";
 inline constexpr char kAfterAnswersBefore[] = "답 뒤에 ";
 inline constexpr char kAfterAnswersAfter[] = " 더";
+inline constexpr char kSwitched[] = "프로토콜이 바뀜";
+inline constexpr char kSwitchedBytes[] = "프로토콜이 바뀐 뒤 ";
 inline constexpr char kNotHttp[] = "답을 HTTP/1.x로 읽지 못함";
 inline constexpr char kStuckBefore[] = "바이트 다음부터 HTTP로 읽지 못함 (llhttp: ";
 inline constexpr char kNthAnswer[] = "번째 답: ";
@@ -98,7 +100,6 @@ inline constexpr char kTheAnswer[] = "답: ";
 // Framing that two parsers could read differently.
 inline constexpr char kOddLengthAndEncoding[] = "Content-Length와 Transfer-Encoding이 함께 있음";
 inline constexpr char kOddTwoLengths[] = "Content-Length가 둘이고 서로 다름";
-inline constexpr char kOddSameLengthTwice[] = "같은 Content-Length가 두 번";
 inline constexpr char kOddBareLf[] = "머리에 CR 없는 LF";
 inline constexpr char kOddBareCr[] = "머리에 LF 없는 CR";
 inline constexpr char kOddSpaceBeforeColon[] = "필드 이름과 콜론 사이에 공백";
@@ -120,6 +121,11 @@ inline constexpr char kKeptReading[] = "답이 끝나도 계속 읽음";
 // The name a raw request over TLS went by.
 inline constexpr char kServerName[] = "TLS 이름 ";
 inline constexpr char kServerNameFromHost[] = " (Host에서)";
+inline constexpr char kServerNameDotDropped[] = " (Host에서, 끝의 점 뺌)";
+inline constexpr char kServerNameUnusable[] = " (Host의 이름은 TLS 이름이 될 수 없음: ";
+inline constexpr char kServerNameTooLong[] = "253자 넘음";
+inline constexpr char kServerNameBadLabel[] = "빈 라벨이나 63자 넘는 라벨";
+inline constexpr char kServerNameBadCharacter[] = "쓸 수 없는 문자";
 
 // The times of the steps.
 inline constexpr char kTimeLookup[] = "조회";

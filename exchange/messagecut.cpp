@@ -1,9 +1,12 @@
 #include "messagecut.h"
 
+#include <arpa/inet.h>
 #include <llhttp.h>
+#include <netinet/in.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -53,6 +56,7 @@ struct MessageCut::Reader {
     MessageCut* owner = nullptr;
     MessageCut::Kind kind = MessageCut::Kind::Answers;
     std::vector<bool> heads;
+    std::vector<bool> connects;
     const char* base = nullptr;
     Event event = Event::None;
     // Finish has no position to give: the events it raises end at the stream's end.
@@ -62,13 +66,18 @@ struct MessageCut::Reader {
     std::string value;
     int valueAt = -1;
     int valueEnd = -1;
+    bool folded = false;
     bool encoding = false;
     bool keepBodies = false;
-    // llhttp stopped at a second Content-Length before its value: the value is taken from the
-    // bytes once its line is whole.
-    bool secondLengthDue = false;
+    // A second Content-Length is being read: the length before it, and whether it differed.
+    bool repeatedLength = false;
+    std::uint64_t firstLength = 0;
+    bool refusedLength = false;
     // llhttp stopped just after a CR: a bare CR unless an LF follows.
     bool crBeforeStuck = false;
+    // llhttp stopped at a comma in a Content-Length: a list, whose lengths are compared once
+    // its line is whole.
+    bool lengthListDue = false;
 
     static Reader& Of(llhttp_t* parser) { return *static_cast<Reader*>(parser->data); }
     CutMessage& Current() { return owner->m_reading.messages.back(); }
@@ -85,8 +94,8 @@ struct MessageCut::Reader {
 
     void Apply(Event what, int at);
     void HeadComplete(int at);
-    void FieldComplete();
-    void TakeSecondLength(std::string_view stream);
+    bool FieldComplete();
+    void TakeLengthList(std::string_view stream);
 
     static int OnBegin(llhttp_t* parser) {
         Reader& reader = Of(parser);
@@ -111,6 +120,15 @@ struct MessageCut::Reader {
         if (!reader.field.empty() && (reader.field.back() == ' ' || reader.field.back() == '\t')) {
             reader.Current().oddities |= kOddSpaceBeforeColon;
         }
+        // llhttp refuses any second Content-Length; one that only repeats the first gives the
+        // same length, which is read on (FieldComplete tells).
+        if ((parser->flags & F_CONTENT_LENGTH) != 0 && SameName(reader.field, "content-length")) {
+            reader.repeatedLength = true;
+            reader.firstLength = parser->content_length;
+            // llhttp adds the digits to what it holds.
+            parser->content_length = 0;
+            parser->flags &= static_cast<decltype(parser->flags)>(~F_CONTENT_LENGTH);
+        }
         return 0;
     }
     static int OnValue(llhttp_t* parser, const char* at, size_t length) {
@@ -119,6 +137,7 @@ struct MessageCut::Reader {
         // A piece that does not go on where the last one ended follows a line break.
         if (reader.valueEnd >= 0 && offset != reader.valueEnd) {
             reader.Current().oddities |= kOddObsFold;
+            reader.folded = true;
         }
         if (reader.valueAt < 0) {
             reader.valueAt = offset;
@@ -127,10 +146,7 @@ struct MessageCut::Reader {
         reader.value.append(at, length);
         return 0;
     }
-    static int OnValueComplete(llhttp_t* parser) {
-        Of(parser).FieldComplete();
-        return 0;
-    }
+    static int OnValueComplete(llhttp_t* parser) { return Of(parser).FieldComplete() ? 0 : -1; }
     static int OnHeadersComplete(llhttp_t* parser) {
         Reader& reader = Of(parser);
         CutMessage& message = reader.Current();
@@ -138,11 +154,17 @@ struct MessageCut::Reader {
         if (reader.kind == MessageCut::Kind::Answers) {
             // The answer to a HEAD, a 1xx, 204 and 304 end at their head whatever their fields
             // say.
-            const int final = reader.owner->m_reading.FinalAnswers();
-            const bool head = final < static_cast<int>(reader.heads.size()) &&
-                              reader.heads[static_cast<size_t>(final)];
+            const auto final = static_cast<size_t>(reader.owner->m_reading.FinalAnswers());
+            const bool head = final < reader.heads.size() && reader.heads[final];
+            const bool connect = final < reader.connects.size() && reader.connects[final];
             if (head || message.Interim() || message.status == 204 || message.status == 304) {
                 parser->flags |= F_SKIPBODY;
+            }
+            // After a 101 (with or without its Upgrade field) or a tunnel's 2xx the bytes are
+            // another protocol's; llhttp stops there as it does after an Upgrade request.
+            if (message.status == 101 || (connect && message.status / 100 == 2)) {
+                parser->flags |= F_SKIPBODY;
+                parser->upgrade = 1;
             }
         }
         return reader.Pause(Event::HeadEnd);
@@ -158,15 +180,25 @@ struct MessageCut::Reader {
     static int OnComplete(llhttp_t* parser) { return Of(parser).Pause(Event::Complete); }
 };
 
-void MessageCut::Reader::FieldComplete() {
+// False where the message cannot be read on: a second Content-Length that differs.
+bool MessageCut::Reader::FieldComplete() {
     CutMessage& message = Current();
+    if (repeatedLength) {
+        repeatedLength = false;
+        if (parser.content_length != firstLength) {
+            message.oddities |= kOddTwoLengths;
+            refusedLength = true;
+        }
+    }
     const std::string_view written = Trimmed(value);
     message.fields.emplace_back(field, written);
     if (SameName(field, "content-length")) {
-        if (message.lengths.empty()) {
-            message.lengthAt = valueAt;
-            message.lengthSize = valueAt < 0 ? 0 : valueEnd - valueAt;
-        }
+        // The value's pieces follow one another unless it is folded; the white space around it
+        // is not its.
+        const size_t lead = value.find_first_not_of(" \t");
+        message.lengthSpans.push_back(
+            {valueAt < 0 ? -1 : valueAt + static_cast<int>(lead == std::string::npos ? 0 : lead),
+             static_cast<int>(written.size()), folded});
         message.lengths.emplace_back(written);
     } else if (SameName(field, "host") && !message.hasHost) {
         message.hasHost = true;
@@ -178,6 +210,8 @@ void MessageCut::Reader::FieldComplete() {
     value.clear();
     valueAt = -1;
     valueEnd = -1;
+    folded = false;
+    return !refusedLength;
 }
 
 void MessageCut::Reader::HeadComplete(int at) {
@@ -191,7 +225,7 @@ void MessageCut::Reader::HeadComplete(int at) {
         std::string_view(base + message.begin, static_cast<size_t>(at - message.begin)));
     const bool hasLength = (parser.flags & F_CONTENT_LENGTH) != 0;
     if (hasLength) {
-        message.length = static_cast<long long>(parser.content_length);
+        message.length = parser.content_length;
     }
     if (hasLength && encoding) {
         message.oddities |= kOddLengthAndEncoding;
@@ -231,22 +265,35 @@ void MessageCut::Reader::Apply(Event what, int at) {
     }
 }
 
-// llhttp refuses a second Content-Length as soon as its name is read; its value, up to the
-// line's end, tells a contradiction from a repetition.
-void MessageCut::Reader::TakeSecondLength(std::string_view stream) {
-    CutReading& reading = owner->m_reading;
-    const size_t from = static_cast<size_t>(reading.stuckAt);
-    const size_t lineEnd = stream.find_first_of("\r\n", from);
-    if (lineEnd == std::string_view::npos && !reading.finished) {
+// llhttp reads no list in a Content-Length ("5, 5"), lenient or not. Lengths that differ in it
+// are two that differ; the same one repeated is only what llhttp could not read.
+void MessageCut::Reader::TakeLengthList(std::string_view stream) {
+    const auto at = static_cast<size_t>(owner->m_reading.stuckAt);
+    const size_t lineEnd = stream.find_first_of("\r\n", at);
+    const size_t colon = stream.rfind(':', at);
+    if (lineEnd == std::string_view::npos || colon == std::string_view::npos) {
         return;
     }
-    secondLengthDue = false;
-    const std::string_view second = Trimmed(stream.substr(
-        from, lineEnd == std::string_view::npos ? std::string_view::npos : lineEnd - from));
-    CutMessage& message = Current();
-    const bool same = !message.lengths.empty() && message.lengths.front() == second;
-    message.lengths.emplace_back(second);
-    message.oddities |= same ? kOddSameLengthTwice : kOddTwoLengths;
+    lengthListDue = false;
+    std::string_view list = stream.substr(colon + 1, lineEnd - colon - 1);
+    std::string first;
+    while (!list.empty()) {
+        const size_t comma = std::min(list.find(','), list.size());
+        std::string_view length = Trimmed(list.substr(0, comma));
+        list.remove_prefix(std::min(comma + 1, list.size()));
+        const bool digits =
+            !length.empty() &&
+            std::all_of(length.begin(), length.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!digits) {
+            return;
+        }
+        length.remove_prefix(std::min(length.find_first_not_of('0'), length.size() - 1));
+        if (first.empty()) {
+            first = length;
+        } else if (length != first) {
+            Current().oddities |= kOddTwoLengths;
+        }
+    }
 }
 
 MessageCut::MessageCut(Kind kind, std::vector<bool> heads) : m_reader(std::make_unique<Reader>()) {
@@ -276,6 +323,13 @@ MessageCut::MessageCut(Kind kind, std::vector<bool> heads) : m_reader(std::make_
     llhttp_set_lenient_transfer_encoding(&reader.parser, 1);
 }
 
+MessageCut::MessageCut(const CutReading& requests)
+    : MessageCut(Kind::Answers, HeadRequests(requests)) {
+    for (const CutMessage& message : requests.messages) {
+        m_reader->connects.push_back(message.method == "CONNECT");
+    }
+}
+
 MessageCut::~MessageCut() = default;
 
 void MessageCut::KeepBodies() {
@@ -301,15 +355,22 @@ void MessageCut::Execute(const char* base, const char* from, const char* to) {
             at = stop;
             continue;
         }
+        if (result == HPE_PAUSED_UPGRADE) {
+            m_reading.switched = true;
+            m_reading.switchedAt = reader.Offset(stop);
+            return;
+        }
         m_reading.stuck = true;
         m_reading.stuckAt = stop != nullptr ? reader.Offset(stop) : static_cast<int>(to - base);
-        m_reading.why =
-            result == HPE_PAUSED_UPGRADE ? "Upgrade" : llhttp_get_error_reason(&reader.parser);
+        // llhttp's own words for what it refuses at once.
+        m_reading.why = reader.refusedLength ? "Duplicate Content-Length"
+                                             : llhttp_get_error_reason(&reader.parser);
         // llhttp refuses a CR without its LF even leniently: the CR stands just before, and
         // the byte after it may be still to come.
         reader.crBeforeStuck = !m_reading.messages.empty() && m_reading.stuckAt > 0 &&
                                base[m_reading.stuckAt - 1] == '\r';
-        reader.secondLengthDue = result == HPE_UNEXPECTED_CONTENT_LENGTH;
+        reader.lengthListDue = result == HPE_INVALID_CONTENT_LENGTH && stop != nullptr &&
+                               stop < to && *stop == ',' && !m_reading.messages.empty();
         return;
     }
 }
@@ -320,11 +381,11 @@ void MessageCut::Feed(std::string_view stream) {
     }
     const int from = m_reading.read;
     m_reading.read = static_cast<int>(stream.size());
-    if (!m_reading.stuck) {
+    if (!m_reading.stuck && !m_reading.switched) {
         Execute(stream.data(), stream.data() + from, stream.data() + stream.size());
     }
-    if (m_reader->secondLengthDue) {
-        m_reader->TakeSecondLength(stream);
+    if (m_reader->lengthListDue) {
+        m_reader->TakeLengthList(stream);
     }
     if (m_reader->crBeforeStuck && stream.size() > static_cast<size_t>(m_reading.stuckAt)) {
         m_reader->crBeforeStuck = false;
@@ -339,17 +400,13 @@ void MessageCut::Finish() {
         return;
     }
     m_reading.finished = true;
-    if (m_reader->secondLengthDue) {
-        // Fed bytes stay the caller's, so only what is known is kept.
-        m_reader->secondLengthDue = false;
-        CutMessage& message = m_reading.messages.back();
-        message.oddities |= kOddTwoLengths;
-    }
     if (m_reader->crBeforeStuck) {
         m_reader->crBeforeStuck = false;
         m_reading.messages.back().oddities |= kOddBareCr;
     }
-    if (m_reading.stuck) {
+    // A list cut short by the close says nothing more.
+    m_reader->lengthListDue = false;
+    if (m_reading.stuck || m_reading.switched) {
         return;
     }
     m_reader->finishing = true;
@@ -414,7 +471,62 @@ std::string HostOfHostField(std::string_view value) {
     return std::string(value);
 }
 
-std::optional<std::string> FitContentLength(std::string_view request) {
+ServerNameOf ServerNameOfHost(std::string_view host) {
+    // The longest name DNS has, and its longest label.
+    constexpr size_t kMostName = 253;
+    constexpr size_t kMostLabel = 63;
+    ServerNameOf of;
+    if (host.find(':') != std::string_view::npos) {
+        // Only an IPv6 literal has colons; its zone is the session's to take off.
+        in6_addr address{};
+        const std::string bare(host.substr(0, host.find('%')));
+        if (::inet_pton(AF_INET6, bare.c_str(), &address) == 1) {
+            of.name = std::string(host);
+        } else {
+            of.problem = ServerNameProblem::BadCharacter;
+        }
+        return of;
+    }
+    if (host.size() > 1 && host.back() == '.') {
+        host.remove_suffix(1);
+        of.droppedDot = true;
+    }
+    if (host.empty()) {
+        return {};
+    }
+    if (host.size() > kMostName) {
+        of.problem = ServerNameProblem::TooLong;
+        return of;
+    }
+    size_t label = 0;
+    for (const char c : host) {
+        const bool letter = std::isalnum(static_cast<unsigned char>(c)) != 0 &&
+                            static_cast<unsigned char>(c) < 0x80;
+        if (c == '.') {
+            if (label == 0) {
+                of.problem = ServerNameProblem::BadLabel;
+                return of;
+            }
+            label = 0;
+        } else if (letter || c == '-' || c == '_') {
+            if (++label > kMostLabel) {
+                of.problem = ServerNameProblem::BadLabel;
+                return of;
+            }
+        } else {
+            of.problem = ServerNameProblem::BadCharacter;
+            return of;
+        }
+    }
+    if (label == 0) {
+        of.problem = ServerNameProblem::BadLabel;
+        return of;
+    }
+    of.name = std::string(host);
+    return of;
+}
+
+std::optional<std::vector<ByteEdit>> ContentLengthEdits(std::string_view request) {
     const CutReading reading = ReadRequests(request);
     if (reading.messages.empty()) {
         return std::nullopt;
@@ -425,19 +537,39 @@ std::optional<std::string> FitContentLength(std::string_view request) {
     if (first.headEnd < 0 || second || first.bodyEnd == BodyEnd::Chunked) {
         return std::nullopt;
     }
-    const std::string length = std::to_string(request.size() - static_cast<size_t>(first.headEnd));
-    std::string fitted(request);
-    if (first.lengthAt >= 0) {
-        fitted.replace(static_cast<size_t>(first.lengthAt), static_cast<size_t>(first.lengthSize),
-                       length);
-    } else if (!first.lengths.empty()) {
+    const auto headEnd = static_cast<size_t>(first.headEnd);
+    const std::string length = std::to_string(request.size() - headEnd);
+    std::vector<ByteEdit> edits;
+    for (const ValueSpan& span : first.lengthSpans) {
+        if (span.folded || span.at < 0) {
+            return std::nullopt;
+        }
+        edits.push_back({static_cast<size_t>(span.at), static_cast<size_t>(span.size), length});
+    }
+    if (edits.empty()) {
+        // Before the empty line that ends the head, with the line end of the line before it.
+        // llhttp may take a head for ended where no empty line ends it (a bare CR): no field
+        // goes there.
+        const std::string_view head = request.substr(0, headEnd);
+        const size_t blank = head.ends_with("\r\n") ? headEnd - 2 : headEnd - 1;
+        if (!head.ends_with("\n") || !head.substr(0, blank).ends_with("\n")) {
+            return std::nullopt;
+        }
+        const bool crlf = head.substr(0, blank).ends_with("\r\n");
+        edits.push_back({blank, 0, "Content-Length: " + length + (crlf ? "\r\n" : "\n")});
+    }
+    return edits;
+}
+
+std::optional<std::string> FitContentLength(std::string_view request) {
+    const std::optional<std::vector<ByteEdit>> edits = ContentLengthEdits(request);
+    if (!edits) {
         return std::nullopt;
-    } else {
-        // Before the empty line that ends the head.
-        const size_t blank = request.substr(0, static_cast<size_t>(first.headEnd)).ends_with("\r\n")
-                                 ? static_cast<size_t>(first.headEnd) - 2
-                                 : static_cast<size_t>(first.headEnd) - 1;
-        fitted.insert(blank, "Content-Length: " + length + "\r\n");
+    }
+    std::string fitted(request);
+    // From the last, so that the offsets before stay as they were.
+    for (auto edit = edits->rbegin(); edit != edits->rend(); ++edit) {
+        fitted.replace(edit->at, edit->size, edit->bytes);
     }
     return fitted;
 }

@@ -5,6 +5,7 @@
 // offsets are into the bytes as fed, from the first byte on.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,11 +25,17 @@ enum class BodyEnd : int {
 enum MessageOddity : unsigned {
     kOddLengthAndEncoding = 1u << 0, // both Content-Length and Transfer-Encoding
     kOddTwoLengths = 1u << 1,        // two Content-Lengths that differ
-    kOddSameLengthTwice = 1u << 2,   // the same Content-Length twice
-    kOddBareLf = 1u << 3,            // a line of the head ends in LF alone
-    kOddBareCr = 1u << 4,            // a CR in the head not followed by LF
-    kOddSpaceBeforeColon = 1u << 5,  // white space between a field's name and its colon
-    kOddObsFold = 1u << 6,           // a field value folded onto the next line
+    kOddBareLf = 1u << 2,            // a line of the head ends in LF alone
+    kOddBareCr = 1u << 3,            // a CR in the head not followed by LF
+    kOddSpaceBeforeColon = 1u << 4,  // white space between a field's name and its colon
+    kOddObsFold = 1u << 5,           // a field value folded onto the next line
+};
+
+// Where a field's value stands in the bytes, without the white space around it.
+struct ValueSpan {
+    int at = -1;
+    int size = 0;
+    bool folded = false; // it goes on over a line break
 };
 
 struct CutMessage {
@@ -40,14 +47,14 @@ struct CutMessage {
     std::string method;    // a request's method, "GET"
     int versionMinor = -1; // HTTP/1.x's x, once the head is whole
     BodyEnd bodyEnd = BodyEnd::HeadOnly;
-    long long length = -1;  // the Content-Length llhttp took, -1 without one
+    // The Content-Length llhttp took, 0 without one: any 64-bit length, past what a signed
+    // number holds too.
+    std::uint64_t length = 0;
     long long bodyRead = 0; // body bytes read (the chunks' data for chunked)
     unsigned oddities = 0;
-    // Each Content-Length as written, in order.
+    // Each Content-Length as written, in order, and where its value stands.
     std::vector<std::string> lengths;
-    // Where the Content-Length llhttp took has its value, -1 without one.
-    int lengthAt = -1;
-    int lengthSize = 0;
+    std::vector<ValueSpan> lengthSpans;
     // The first Host field's value, and whether there was one.
     bool hasHost = false;
     std::string host;
@@ -67,11 +74,15 @@ struct CutMessage {
 // What llhttp read of a stream of messages.
 struct CutReading {
     std::vector<CutMessage> messages;
-    // llhttp stopped on bytes it could not read (or an upgrade to another protocol): where, and
-    // llhttp's reason, which also says why a stream ended in the middle of a message.
+    // llhttp stopped on bytes it could not read: where, and llhttp's reason, which also says
+    // why a stream ended in the middle of a message.
     bool stuck = false;
     int stuckAt = -1;
     std::string why;
+    // The last message switched to another protocol (an Upgrade or CONNECT request, a 101, a
+    // 2xx to a CONNECT): the bytes from switchedAt on are not HTTP, and are not read.
+    bool switched = false;
+    int switchedAt = -1;
     // The stream's end was fed (Finish).
     bool finished = false;
     int read = 0; // bytes fed
@@ -95,6 +106,8 @@ public:
     // For answers, heads[i] says whether the i-th request is HEAD, so that its answer ends at
     // the head; 1xx, 204 and 304 always do.
     explicit MessageCut(Kind kind, std::vector<bool> heads = {});
+    // The answers to these requests: a HEAD's ends at its head, a 2xx to a CONNECT switches.
+    explicit MessageCut(const CutReading& requests);
     ~MessageCut();
     MessageCut(const MessageCut&) = delete;
     MessageCut& operator=(const MessageCut&) = delete;
@@ -124,13 +137,37 @@ CutReading ReadRequests(std::string_view request);
 // The requests' methods, true for each HEAD.
 std::vector<bool> HeadRequests(const CutReading& requests);
 
-// Whether the exchange can count on the requests: llhttp read every byte into complete ones.
+// Whether the exchange can count on the requests: llhttp read every byte into complete ones,
+// up to a switch to another protocol.
 bool RequestsReadable(const CutReading& requests);
 
 // The host of a Host field's value: without its port, an IPv6 literal without its brackets;
 // empty when there is none.
 std::string HostOfHostField(std::string_view value);
 
-// The request with its Content-Length set to its body's byte length, or nothing when the bytes
-// do not hold exactly one request whose head can be read.
+// The name a TLS session can go by for a Host's host (HostOfHostField), or why there is none.
+// An IP literal is given as it is (the session checks the address and sends no name); a name
+// loses its trailing dot, which no server name carries.
+enum class ServerNameProblem { None, TooLong, BadLabel, BadCharacter };
+struct ServerNameOf {
+    std::string name; // empty with a problem or without a host
+    ServerNameProblem problem = ServerNameProblem::None;
+    bool droppedDot = false;
+};
+ServerNameOf ServerNameOfHost(std::string_view host);
+
+// Bytes to put in place of others: size bytes from at.
+struct ByteEdit {
+    size_t at = 0;
+    size_t size = 0;
+    std::string bytes;
+};
+
+// The edits, in order, that set the Content-Length of the one request in the bytes to its
+// body's byte length: each Content-Length's value, or a field added at the end of the head with
+// the head's own line end. Nothing when the bytes do not hold exactly one request whose head can
+// be read, or when a value goes on over a line break.
+std::optional<std::vector<ByteEdit>> ContentLengthEdits(std::string_view request);
+
+// The request with those edits made.
 std::optional<std::string> FitContentLength(std::string_view request);

@@ -1,13 +1,15 @@
 // The message cut: any bytes, fed in any pieces, never crash it and give the same reading as
-// fed whole, with offsets in order; and for well-formed answers built here from the input (by
-// Content-Length, chunked, to a HEAD, 1xx, 204 and 304) it finds the ends that a plain reading
-// of those answers finds.
+// fed whole, with offsets in order; for well-formed answers built here from the input (by
+// Content-Length, chunked, to a HEAD, 1xx, 204 and 304, a 101 last) it finds the ends that a
+// plain reading of those answers finds, and the switch after the 101; and fitting a
+// Content-Length edits only the head and, done twice, changes nothing more.
 #include "fuzzcheck.h"
 #include "messagecut.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,16 +32,32 @@ private:
     size_t m_at = 0;
 };
 
-// The messages as one comparable line.
+// The messages as one comparable line, with all that the cut reads of them.
 std::string Summary(const CutReading& reading) {
     std::string text;
     for (const CutMessage& m : reading.messages) {
         text += std::to_string(m.begin) + "/" + std::to_string(m.headEnd) + "/" +
                 std::to_string(m.end) + ":" + std::to_string(m.status) + m.method + ":" +
-                std::to_string(static_cast<int>(m.bodyEnd)) + ":" + std::to_string(m.bodyRead) +
-                ":" + std::to_string(m.oddities) + " ";
+                std::to_string(static_cast<int>(m.bodyEnd)) + ":" + std::to_string(m.length) + ":" +
+                std::to_string(m.bodyRead) + ":" + std::to_string(m.oddities) + ":" +
+                std::to_string(m.versionMinor);
+        // A head that llhttp stopped in has what pieces of it were passed on, which depends on
+        // where the bytes were cut.
+        if (m.headEnd >= 0) {
+            text += ":" + m.target + ":" + m.reason + ":" + m.host;
+            for (size_t i = 0; i < m.lengths.size(); ++i) {
+                text += "|" + m.lengths[i] + "@" + std::to_string(m.lengthSpans[i].at) + "+" +
+                        std::to_string(m.lengthSpans[i].size);
+            }
+            for (const auto& [name, value] : m.fields) {
+                text += "|" + name + "=" + value;
+            }
+        }
+        text += " ";
     }
-    return text + (reading.stuck ? "stuck@" + std::to_string(reading.stuckAt) : "");
+    return text + (reading.stuck ? "stuck@" + std::to_string(reading.stuckAt) + reading.why : "") +
+           (reading.switched ? "switched@" + std::to_string(reading.switchedAt) : "") + " finals " +
+           std::to_string(reading.FinalAnswers());
 }
 
 void CheckOffsets(const CutReading& reading, int size) {
@@ -77,6 +95,32 @@ CutReading CutInPieces(MessageCut::Kind kind, const std::vector<bool>& heads,
     return whole.Reading();
 }
 
+// The edits of a fitting stand in the head, in order, apart; a fitted request has its body's
+// length, so fitting it again changes nothing.
+void FitsOnce(std::string_view bytes) {
+    const std::optional<std::vector<ByteEdit>> edits = ContentLengthEdits(bytes);
+    const std::optional<std::string> fitted = FitContentLength(bytes);
+    if (edits.has_value() != fitted.has_value()) {
+        Fail("the edits and the fitting disagree", "", std::string(bytes));
+    }
+    if (!fitted) {
+        return;
+    }
+    const CutReading reading = ReadRequests(bytes);
+    size_t last = 0;
+    for (const ByteEdit& edit : *edits) {
+        if (edit.at < last ||
+            edit.at + edit.size > static_cast<size_t>(reading.messages[0].headEnd)) {
+            Fail("an edit outside the head or out of order", "", std::string(bytes));
+        }
+        last = edit.at + edit.size;
+    }
+    const std::optional<std::string> again = FitContentLength(*fitted);
+    if (again && *again != *fitted) {
+        Fail("fitting twice changes the bytes", *fitted, *again);
+    }
+}
+
 void RandomBytes(Input& input) {
     const std::string bytes(input.Rest());
     Input sizes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
@@ -86,7 +130,7 @@ void RandomBytes(Input& input) {
     }
     CutInPieces(MessageCut::Kind::Answers, heads, bytes, sizes, true);
     CutInPieces(MessageCut::Kind::Requests, {}, bytes, sizes, false);
-    (void)FitContentLength(bytes);
+    FitsOnce(bytes);
 }
 
 // A well-formed answer as built here.
@@ -117,7 +161,7 @@ std::string BuildAnswers(Input& input, std::vector<Built>* built) {
     std::string bytes;
     const int count = 1 + static_cast<int>(input.Byte() % 6);
     for (int i = 0; i < count; ++i) {
-        const unsigned kind = input.Byte() % 6;
+        const unsigned kind = input.Byte() % 7;
         const size_t size = input.Byte() % 40;
         const char* name = (input.Byte() & 1u) != 0 ? "Content-Length" : "content-length";
         switch (kind) {
@@ -151,10 +195,17 @@ std::string BuildAnswers(Input& input, std::vector<Built>* built) {
             bytes += "HTTP/1.1 204 No Content\r\n" + std::string(name) + ": 7\r\n\r\n";
             built->push_back({204, false});
             break;
-        default:
+        case 5:
             bytes += "HTTP/1.1 304 Not Modified\r\nETag: \"e\"\r\n\r\n";
             built->push_back({304, false});
             break;
+        default:
+            // The last answer: what follows is another protocol's, HTTP-like or not.
+            bytes +=
+                "HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\nConnection: Upgrade\r\n\r\n";
+            built->push_back({101, false});
+            bytes += (input.Byte() & 1u) != 0 ? "HTTP/1.1 200 OK\r\n\r\n" : Body(input, size);
+            return bytes;
         }
     }
     return bytes;
@@ -221,7 +272,10 @@ void WellFormed(Input& input) {
     for (const CutMessage& m : reading.messages) {
         got += std::to_string(m.status) + "@" + (m.complete ? std::to_string(m.end) : "open") + " ";
     }
-    if (got != expected || reading.stuck || reading.messages.size() != built.size()) {
+    const bool switches = built.back().status == 101;
+    const bool switched = reading.switched && reading.switchedAt == static_cast<int>(ends.back());
+    if (got != expected || reading.stuck || reading.messages.size() != built.size() ||
+        switched != switches) {
         Fail("the cut differs from the plain reading", expected, got);
     }
     const int finals = static_cast<int>(heads.size());

@@ -503,6 +503,32 @@ TEST_F(RawTest, FitContentLengthCountsTheBodysBytes) {
     EXPECT_TRUE(messages.empty());
 }
 
+// Content-Length 맞추기 changes the value's characters alone: escapes typed elsewhere stay as
+// typed, and a field added to a head of bare LFs ends as its lines do.
+TEST_F(RawTest, FitContentLengthLeavesTheRestAsTyped) {
+    const QString label = Label(IDS_FIT_LENGTH);
+    const struct {
+        QString before;
+        QString after;
+    } rows[] = {
+        {QStringLiteral("POST / HTTP/1.1\nHost: \\x68\nContent-Length:  1 \n\n\\x41\\u{e9}"),
+         QStringLiteral("POST / HTTP/1.1\nHost: \\x68\nContent-Length:  3 \n\n\\x41\\u{e9}")},
+        {QStringLiteral("POST / HTTP/1.1\\x0AHost: h\\x0A\\x0Aab"),
+         QStringLiteral("POST / HTTP/1.1\\x0AHost: h\\x0AContent-Length: 2\\x0A\\x0Aab")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.before.toStdString());
+        Body()->setPlainText(row.before);
+        ASSERT_TRUE(ChooseFromContextMenu(Body()->viewport(), label));
+        EXPECT_EQ(Body()->toPlainText(), row.after);
+        EXPECT_EQ(dialog.StatusText(), AfxLoadString(IDS_FIT_DONE));
+        QTest::keyClick(Body(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(Body()->toPlainText(), row.before);
+        EXPECT_FALSE(Body()->document()->isUndoAvailable());
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
 // Content-Length 맞추기 changes nothing, and says why, when the pane is not one request.
 TEST_F(RawTest, FitContentLengthNeedsOneRequest) {
     const QString label = Label(IDS_FIT_LENGTH);

@@ -205,4 +205,21 @@ TEST(RawTextRoundTripTest, TextsMadeOfEscapePieces) {
     }
 }
 
+// Each byte of the reading has its place in the text; inside what an escape or a line break
+// stands for there is none.
+TEST(RawTextAtTest, FindsWhereEachBytesCharactersBegin) {
+    const std::string text = "a\nb\\x41\\u{e9}\\q\xEA\xB0\x80";
+    // a CR LF b A é(2) \ q 가(3)
+    const struct {
+        size_t byte;
+        std::optional<size_t> at;
+    } rows[] = {
+        {0, 0},  {1, 1},  {2, std::nullopt}, {3, 2},   {4, 3},   {5, 7},   {6, std::nullopt},
+        {7, 13}, {8, 14}, {9, 15},           {10, 16}, {11, 17}, {12, 18}, {13, std::nullopt}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(RawTextAt(text, row.byte), row.at) << row.byte;
+    }
+    EXPECT_EQ(ReadRawText(text).size(), 12u);
+}
+
 } // namespace

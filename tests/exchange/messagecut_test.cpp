@@ -20,7 +20,6 @@ std::string Oddities(unsigned odd) {
         const char* name;
     } kNames[] = {{kOddLengthAndEncoding, "+cl&te"},
                   {kOddTwoLengths, "+2cl"},
-                  {kOddSameLengthTwice, "+cl=cl"},
                   {kOddBareLf, "+lf"},
                   {kOddBareCr, "+cr"},
                   {kOddSpaceBeforeColon, "+sp"},
@@ -66,6 +65,9 @@ std::string Describe(const CutReading& reading) {
     }
     if (reading.stuck) {
         text += " !" + std::to_string(reading.stuckAt);
+    }
+    if (reading.switched) {
+        text += " ~" + std::to_string(reading.switchedAt);
     }
     return text;
 }
@@ -163,13 +165,43 @@ const CutCase kCases[] = {
      {},
      "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nokX",
      false,
-     "-:open0+2cl !52"},
+     "-:open0+2cl !55"},
     {"TheSameContentLengthTwice",
      kAnswers,
      {},
      "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\nok",
      false,
-     "-:open0+cl=cl !52"},
+     "200:cl2:59"},
+    {"TheSameLengthWrittenOtherwise",
+     kAnswers,
+     {},
+     "HTTP/1.1 200 OK\r\ncontent-length: 2\r\nContent-Length:  02 \r\n\r\nok" + kOk,
+     false,
+     "200:cl2:62 200:cl2:102"},
+    {"ALengthAfterTheSameTwice",
+     kAnswers,
+     {},
+     "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 2\r\nContent-Length: 9\r\n\r\nok",
+     false,
+     "-:open0+2cl !74"},
+    {"ALengthList",
+     kAnswers,
+     {},
+     "HTTP/1.1 200 OK\r\nContent-Length: 2, 2\r\n\r\nok",
+     false,
+     "-:open0 !34"},
+    {"ALengthListThatDiffers",
+     kAnswers,
+     {},
+     "HTTP/1.1 200 OK\r\nContent-Length: 2 ,3\r\n\r\nok",
+     false,
+     "-:open0+2cl !35"},
+    {"ALengthListOfTheSameWrittenOtherwise",
+     kAnswers,
+     {},
+     "HTTP/1.1 200 OK\r\nContent-Length: 02,2, 2\r\n\r\nok",
+     false,
+     "-:open0 !35"},
     {"LengthAndEncoding",
      kAnswers,
      {},
@@ -196,6 +228,37 @@ const CutCase kCases[] = {
      "HTTP/1.1 200 OK\r\nX: a\r\n b\r\nContent-Length: 2\r\n\r\nok",
      false,
      "200:cl2:50+fold"},
+    {"SwitchingProtocols",
+     kAnswers,
+     {},
+     "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n"
+     "\x81\x02hi",
+     true,
+     "101:head:77 ~77"},
+    {"SwitchingWithoutItsUpgradeField",
+     kAnswers,
+     {},
+     "HTTP/1.1 101 Switching Protocols\r\n\r\nnot http",
+     false,
+     "101:head:36 ~36"},
+    {"UpgradeNotTaken",
+     kAnswers,
+     {},
+     "HTTP/1.1 200 OK\r\nUpgrade: h2c\r\nConnection: Upgrade\r\nContent-Length: 2\r\n\r\nok" + kOk,
+     false,
+     "200:cl2:75 200:cl2:115"},
+    {"LongestLength",
+     kAnswers,
+     {},
+     "HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551615\r\n\r\nab",
+     true,
+     "200:cl18446744073709551615:open2"},
+    {"LengthPastSixtyFourBits",
+     kAnswers,
+     {},
+     "HTTP/1.1 200 OK\r\nContent-Length: 18446744073709551616\r\n\r\nab",
+     true,
+     "-:open0 !53"},
     {"NotHttp", kAnswers, {}, "hello\r\n", true, "-:open0 !0"},
     {"Nothing", kAnswers, {}, "", true, ""},
     {"Pipelined",
@@ -218,7 +281,25 @@ const CutCase kCases[] = {
      "POST / HTTP/1.1\r\nContent-Length: 1\r\n\r\nab",
      true,
      "POST:cl1:39 -:open0 !39"},
+    {"RequestWithTheLongestLength",
+     kRequests,
+     {},
+     "POST / HTTP/1.1\r\nContent-Length: 9223372036854775808\r\n\r\nab",
+     true,
+     "POST:cl9223372036854775808:open2"},
     {"BareLfRequest", kRequests, {}, "GET / HTTP/1.1\nHost: a\n\n", true, "GET:head:24+lf"},
+    {"UpgradeRequest",
+     kRequests,
+     {},
+     "GET / HTTP/1.1\r\nHost: a\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n\x81\x02hi",
+     true,
+     "GET:head:68 ~68"},
+    {"ConnectRequest",
+     kRequests,
+     {},
+     "GET / HTTP/1.1\r\nHost: a\r\n\r\nCONNECT a:443 HTTP/1.1\r\nHost: a:443\r\n\r\n\x16\x03\x01",
+     true,
+     "GET:head:27 CONNECT:head:66 ~66"},
 };
 
 class MessageCutTest : public ::testing::TestWithParam<CutCase> {};
@@ -274,6 +355,73 @@ TEST(MessageCutReadingTest, ManySmallAnswers) {
     EXPECT_LT(status.size(), 1000u);
 }
 
+// Raw ends once the last request has its answer; the bytes that came with it are more than was
+// asked for, even where they begin another answer.
+TEST(MessageCutReadingTest, BytesPastTheLastAnswerAreCountedHoweverTheyBegin) {
+    const std::string request =
+        "GET / HTTP/1.1\r\nHost: a\r\n\r\nHEAD / HTTP/1.1\r\nHost: a\r\n\r\n";
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n"; // 38 bytes
+    const std::vector<std::string> pasts = {"HTTP/1.1 200 OK\r\nContent-",
+                                            "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nab",
+                                            "hello", "HTTP/1.1 100 Continue\r\n\r\n"};
+    for (const std::string& past : pasts) {
+        SCOPED_TRACE(past);
+        ExchangeReport report;
+        report.raw = true;
+        report.end = ReadEnd::AnswersComplete;
+        report.requests = ReadRequests(request);
+        MessageCut cut(report.requests);
+        const std::string bytes = kOk + head + past;
+        cut.Feed(bytes);
+        report.received = static_cast<int>(bytes.size());
+        report.answers = cut.TakeReading();
+        const std::string status = ExchangeStatusText(report);
+        EXPECT_NE(status.find("답 뒤에 " + std::to_string(past.size()) + "바이트 더"),
+                  std::string::npos)
+            << status;
+        EXPECT_EQ(status.find("끊김"), std::string::npos) << status;
+    }
+}
+
+// A message is numbered only where there are several: bytes that llhttp could not read after
+// the last one are no second message; an interim answer is one, as the list shows it.
+TEST(MessageCutReadingTest, MessagesAreNumberedAsListed) {
+    const struct {
+        const char* name;
+        std::string request;
+        std::string answer;
+        std::string named;
+        std::string notNamed;
+    } rows[] = {
+        {"OneRequestThenBytes", "GET / HTTP/1.1\r\n\r\nnot a request", kOk,
+         "요청: HTTP/1.1인데 Host 없음", "1번째 요청"},
+        {"OneLongBody", "POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 1\r\n\r\nab", kOk,
+         "요청: Content-Length 1보다 본문이 1바이트 더 김", "1번째 요청"},
+        {"OneAnswerThenBytes", "GET / HTTP/1.1\r\nHost: a\r\n\r\n",
+         "HTTP/1.1 200 OK\nContent-Length: 2\n\nokjunk", "답: 머리에 CR 없는 LF", "1번째 답"},
+        {"TwoRequests", "GET / HTTP/1.1\r\nHost: a\r\n\r\nGET / HTTP/1.1\r\n\r\nnot a request",
+         kOk + kOk, "2번째 요청: HTTP/1.1인데 Host 없음", "3번째"},
+        {"InterimFirst", "GET / HTTP/1.1\r\nHost: a\r\n\r\n",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length : 2\r\n\r\nok",
+         "답 100, 200 (Content-Length 2) · 2번째 답: 필드 이름과 콜론 사이에 공백", "1번째"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ExchangeReport report;
+        report.raw = true;
+        report.end = ReadEnd::Closed;
+        report.requests = ReadRequests(row.request);
+        MessageCut cut(report.requests);
+        cut.Feed(row.answer);
+        cut.Finish();
+        report.received = static_cast<int>(row.answer.size());
+        report.answers = cut.TakeReading();
+        const std::string status = ExchangeStatusText(report);
+        EXPECT_NE(status.find(row.named), std::string::npos) << status;
+        EXPECT_EQ(status.find(row.notNamed), std::string::npos) << status;
+    }
+}
+
 TEST(MessageCutReadingTest, RequestsGiveTheirHeadsHostAndReadability) {
     const CutReading requests = ReadRequests(
         "HEAD / HTTP/1.1\r\nHost:  quorvin.test:8443 \r\n\r\nGET / HTTP/1.1\r\nHost: b\r\n\r\n");
@@ -288,6 +436,23 @@ TEST(MessageCutReadingTest, RequestsGiveTheirHeadsHostAndReadability) {
     EXPECT_FALSE(RequestsReadable(ReadRequests("GET / HTTP/1.1\r\n\r\nnot a request")));
     EXPECT_FALSE(RequestsReadable(ReadRequests("")));
     EXPECT_FALSE(ReadRequests("GET / HTTP/1.0\r\n\r\n").messages.front().hasHost);
+}
+
+// The requests say which answers are a tunnel's: a 2xx to a CONNECT switches, any other answer
+// to it does not.
+TEST(MessageCutReadingTest, TunnelBeginsAfterTheConnectsAnswer) {
+    const CutReading requests = ReadRequests("CONNECT a:443 HTTP/1.1\r\nHost: a:443\r\n\r\n");
+    EXPECT_TRUE(RequestsReadable(requests));
+    const std::string open = "HTTP/1.1 200 Connection established\r\n\r\n"; // 39 bytes
+    MessageCut tunnel(requests);
+    tunnel.Feed(open + "\x16\x03\x01");
+    tunnel.Finish();
+    EXPECT_EQ(Describe(tunnel.Reading()), "200:head:39 ~39");
+    EXPECT_EQ(tunnel.Reading().FinalAnswers(), 1);
+
+    MessageCut refused(requests);
+    refused.Feed("HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 0\r\n\r\n" + kOk);
+    EXPECT_EQ(Describe(refused.Reading()), "407:cl0:65 200:cl2:105");
 }
 
 TEST(MessageCutReadingTest, MessagesKeepTheirTargetReasonAndFields) {
@@ -357,6 +522,43 @@ TEST(MessageCutReadingTest, KeepsBodiesWithoutTheirFramingWhenAsked) {
     EXPECT_EQ(plain.Reading().messages[0].bodyRead, 11);
 }
 
+TEST(MessageCutReadingTest, ServerNameOfTheHostOrWhyNone) {
+    using P = ServerNameProblem;
+    const std::string label63(63, 'a');
+    const struct {
+        std::string host;
+        std::string name;
+        P problem;
+        bool droppedDot;
+    } rows[] = {
+        {"quorvin.test", "quorvin.test", P::None, false},
+        {"Quorvin.Test.", "Quorvin.Test", P::None, true},
+        {"_acme.a-b.test", "_acme.a-b.test", P::None, false},
+        {label63 + ".test", label63 + ".test", P::None, false},
+        {"127.0.0.1", "127.0.0.1", P::None, false},
+        {"::1", "::1", P::None, false},
+        {"fe80::1%eth0", "fe80::1%eth0", P::None, false},
+        {"", "", P::None, false},
+        {std::string(254, 'a'), "", P::TooLong, false},
+        {std::string(250, 'a') + ".a.b", "", P::TooLong, false},
+        {label63 + "a.test", "", P::BadLabel, false},
+        {"a..test", "", P::BadLabel, false},
+        {".test", "", P::BadLabel, false},
+        {".", "", P::BadLabel, false},
+        {"bad host", "", P::BadCharacter, false},
+        {"한국.test", "", P::BadCharacter, false},
+        {std::string("a\0b", 3), "", P::BadCharacter, false},
+        {"not:an:address", "", P::BadCharacter, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.host);
+        const ServerNameOf of = ServerNameOfHost(row.host);
+        EXPECT_EQ(of.name, row.name);
+        EXPECT_EQ(of.problem, row.problem);
+        EXPECT_EQ(of.droppedDot, row.droppedDot);
+    }
+}
+
 TEST(FitContentLengthTest, SetsTheLengthOfTheOneRequestToItsBody) {
     const struct {
         const char* name;
@@ -384,12 +586,43 @@ TEST(FitContentLengthTest, SetsTheLengthOfTheOneRequestToItsBody) {
         {"Chunked", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", std::nullopt},
         {"TwoLengths", "POST / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab",
          std::nullopt},
+        {"SpacesAroundTheValueStay", "POST / HTTP/1.1\r\nContent-Length:\t 1  \r\n\r\nhello",
+         "POST / HTTP/1.1\r\nContent-Length:\t 5  \r\n\r\nhello"},
+        {"LowerCaseName", "POST / HTTP/1.1\r\ncontent-length:7\r\n\r\nab",
+         "POST / HTTP/1.1\r\ncontent-length:2\r\n\r\nab"},
+        {"TheSameLengthTwiceBothSet",
+         "POST / HTTP/1.1\r\nContent-Length: 1\r\nHost: a\r\ncontent-length: 01\r\n\r\nabc",
+         "POST / HTTP/1.1\r\nContent-Length: 3\r\nHost: a\r\ncontent-length: 3\r\n\r\nabc"},
+        {"FoldedLength", "POST / HTTP/1.1\r\nContent-Length: 1\r\n 2\r\n\r\nab", std::nullopt},
+        {"FoldElsewhereStays", "POST / HTTP/1.1\r\nX: a\r\n b\r\nContent-Length: 1\r\n\r\nab",
+         "POST / HTTP/1.1\r\nX: a\r\n b\r\nContent-Length: 2\r\n\r\nab"},
+        {"MissingWithBareLf", "POST / HTTP/1.1\nHost: a\n\nab",
+         "POST / HTTP/1.1\nHost: a\nContent-Length: 2\n\nab"},
+        {"MissingAfterABareLfLine", "POST / HTTP/1.1\r\nHost: a\n\r\nab",
+         "POST / HTTP/1.1\r\nHost: a\nContent-Length: 2\n\r\nab"},
+        {"MissingWhereNoEmptyLineEndsTheHead", "GET / HTTP/1.1\r\nHost: a\r\n\r: 9\r\n\r\nab",
+         std::nullopt},
+        {"MissingAfterOnlyTheRequestLine", "POST / HTTP/1.1\r\n\r\nab",
+         "POST / HTTP/1.1\r\nContent-Length: 2\r\n\r\nab"},
         {"Empty", "", std::nullopt},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(FitContentLength(row.request), row.fitted);
     }
+}
+
+// The edits touch the value's bytes alone, so that the pane can change just those.
+TEST(FitContentLengthTest, EditsOnlyTheValues) {
+    const auto edits = ContentLengthEdits(
+        "POST / HTTP/1.1\r\nContent-Length:  10 \r\nHost: a\r\nContent-Length: 10\r\n\r\nab");
+    ASSERT_TRUE(edits.has_value());
+    ASSERT_EQ(edits->size(), 2u);
+    EXPECT_EQ((*edits)[0].at, 34u);
+    EXPECT_EQ((*edits)[0].size, 2u);
+    EXPECT_EQ((*edits)[0].bytes, "2");
+    EXPECT_EQ((*edits)[1].at, 64u);
+    EXPECT_EQ((*edits)[1].size, 2u);
 }
 
 } // namespace

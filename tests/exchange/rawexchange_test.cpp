@@ -205,6 +205,18 @@ INSTANTIATE_TEST_SUITE_P(
                 ReadEnd::Closed,
                 kAnswer,
                 {"Content-Length 1보다 본문이 1바이트 더 김"}},
+        RawCase{"TheSameLengthTwiceIsOneLength",
+                "GET / HTTP/1.1\r\n" + kHost + "\r\n",
+                [](ScriptedServer& s) {
+                    s.ReadRequest()
+                        .Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\nok")
+                        .ReadFor(kHoldMs);
+                },
+                true,
+                false,
+                ReadEnd::AnswersComplete,
+                "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 2\r\n\r\nok",
+                {"답이 모두 끝남", "답 200 (Content-Length 2)"}},
         RawCase{"NoHostInHttp11",
                 "GET / HTTP/1.1\r\n\r\n",
                 [](ScriptedServer& s) { s.ReadRequest().Send(kAnswer).ReadFor(kHoldMs); },
@@ -248,12 +260,20 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"CutShort",
                     "HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n" + std::string(30, 'a'),
                     "Content-Length 50 중 30바이트에서 닫힘"},
+        VerdictCase{"LongestLengthCutShort",
+                    "HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775808\r\n\r\nab",
+                    "Content-Length 9223372036854775808 중 2바이트에서 닫힘"},
         VerdictCase{"ChunkedCutShort",
                     "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nabc",
                     "chunked 본문 3바이트에서 닫힘"},
         VerdictCase{"HeadCutShort", "HTTP/1.1 200 OK\r\nContent-",
                     "답의 머리가 끝나기 전에서 닫힘"},
         VerdictCase{"BytesAfterTheAnswer", kAnswer + "12345", "답 뒤에 5바이트 더"},
+        VerdictCase{"AfterTheAnswerAHeadBegins", kAnswer + "HTTP/1.1 200 OK\r\nContent-",
+                    "답 뒤에 25바이트 더"},
+        VerdictCase{"AfterTheAnswerABodyBegins",
+                    kAnswer + "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nab",
+                    "답 뒤에 40바이트 더"},
         VerdictCase{"UntilTheClose", "HTTP/1.1 200 OK\r\n\r\nabc", "답 200 (닫힐 때까지)"},
         VerdictCase{"LengthAndEncoding",
                     "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nTransfer-Encoding: chunked\r\n\r\n"
@@ -261,6 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "답: Content-Length와 Transfer-Encoding이 함께 있음"},
         VerdictCase{"TwoLengthsThatDiffer",
                     "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nok",
+                    "답: Content-Length가 둘이고 서로 다름"},
+        VerdictCase{"ALengthListThatDiffers", "HTTP/1.1 200 OK\r\nContent-Length: 2, 3\r\n\r\nok",
                     "답: Content-Length가 둘이고 서로 다름"},
         VerdictCase{"BareLf", "HTTP/1.1 200 OK\nContent-Length: 2\n\nok", "답: 머리에 CR 없는 LF"},
         VerdictCase{"BareCr", "HTTP/1.1 200 OK\r\nX: a\rb\r\nContent-Length: 2\r\n\r\nok",
@@ -273,6 +295,41 @@ INSTANTIATE_TEST_SUITE_P(
                     "2번째 답: 필드 이름과 콜론 사이에 공백"},
         VerdictCase{"NotHttp", "hello there\r\n", "답을 HTTP/1.x로 읽지 못함"}),
     CaseName());
+
+// After a 101 or a tunnel's 200 the bytes are another protocol's: neither the request nor what
+// follows the answer is called unreadable, and the usual rule ends the reading.
+TEST(RawSwitchTest, AfterTheSwitchTheUsualRuleReads) {
+    const struct {
+        const char* name;
+        std::string request;
+        std::string answer; // sent, then more bytes after a pause
+    } rows[] = {
+        {"WebSocket",
+         "GET /chat HTTP/1.1\r\n" + kHost +
+             "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n\r\n",
+         "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n\r\n"},
+        {"Connect", "CONNECT 127.0.0.1:443 HTTP/1.1\r\nHost: 127.0.0.1:443\r\n\r\n",
+         "HTTP/1.1 200 Connection established\r\n\r\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScriptedServer server;
+        ASSERT_TRUE(server.Ok()) << server.Why();
+        server.ReadRequest().Send(row.answer).Pause(100).Send("\x81\x02hi").ReadFor(kHoldMs);
+        server.Start();
+        Job job(server.Port(), row.request);
+        job.job.raw = true;
+        job.job.limits.silenceMs = 500;
+        EXPECT_EQ(job.Run(), 1);
+        EXPECT_EQ(job.report.end, ReadEnd::Silent);
+        EXPECT_EQ(job.Answer(), row.answer + "\x81\x02hi");
+        const std::string status = ExchangeStatusText(job.report);
+        EXPECT_TRUE(Has(status, "프로토콜이 바뀐 뒤 4바이트")) << status;
+        EXPECT_FALSE(Has(status, "요청을 HTTP로 읽지 못해")) << status;
+        EXPECT_FALSE(Has(status, "HTTP로 읽지 못함")) << status;
+        EXPECT_FALSE(Has(status, "답 뒤에")) << status;
+    }
+}
 
 // Raw over TLS: the address says where to connect, the Host field which site, as the server
 // sees in the ClientHello and as the certificate is checked.
@@ -292,6 +349,14 @@ TEST(RawTlsTest, ServerNameComesFromTheHostField) {
         {"OtherName", TestCa::kOtherHost, false, true, TestCa::kOtherHost,
          "인증서의 이름이 주소와 맞지 않음"},
         {"NoHostField", "", true, false, "", "TLS 이름 127.0.0.1"},
+        {"TrailingDot", TestCa::kHost + std::string("."), true, true, TestCa::kHost,
+         std::string("TLS 이름 ") + TestCa::kHost + " (Host에서, 끝의 점 뺌)"},
+        {"TooLong", std::string(300, 'a') + ".test", true, false, "",
+         "TLS 이름 127.0.0.1 (Host의 이름은 TLS 이름이 될 수 없음: 253자 넘음)"},
+        {"EmptyLabel", "a..test", true, false, "",
+         "TLS 이름 127.0.0.1 (Host의 이름은 TLS 이름이 될 수 없음: 빈 라벨이나 63자 넘는 라벨)"},
+        {"Space", "bad host", true, false, "",
+         "TLS 이름 127.0.0.1 (Host의 이름은 TLS 이름이 될 수 없음: 쓸 수 없는 문자)"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
