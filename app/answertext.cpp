@@ -146,6 +146,8 @@ public:
         Escape({escape, sizeof escape});
     }
 
+    static bool Ends(size_t /*at*/) { return false; }
+
 private:
     std::string& m_text;
     std::vector<AnswerEscape>& m_escapes;
@@ -184,6 +186,8 @@ public:
         *m_at++ = byte;
     }
 
+    static bool Ends(size_t /*at*/) { return false; }
+
     size_t Written() const { return static_cast<size_t>(m_at - m_start); }
 
 private:
@@ -191,6 +195,37 @@ private:
     char16_t* m_at;
     UnitFlags& m_escapedBytes;
     UnitFlags& m_marks;
+};
+
+// Counts the text and cuts it into pieces, as each piece ends at a byte, until the one that
+// holds the byte or the position sought has ended.
+class PieceSink {
+public:
+    PieceSink(size_t offset, int position) : m_offset(offset), m_position(position) {}
+
+    void Ascii(std::string_view text) { m_units += static_cast<int>(text.size()); }
+    void Character(char32_t point) { m_units += point > 0xFFFF ? 2 : 1; }
+    void Escape(std::string_view text) { Ascii(text); }
+    void Byte(unsigned char /*byte*/) { m_units += kByteEscapeLength; }
+
+    bool Ends(size_t at) {
+        m_piece.bytes = at - m_piece.offset;
+        m_piece.units = m_units - m_piece.position;
+        if (at > m_offset || m_units > m_position) {
+            return true;
+        }
+        m_piece = {at, 0, m_units, 0};
+        return false;
+    }
+
+    const AnswerPiece& Piece() const { return m_piece; }
+
+private:
+    static constexpr int kByteEscapeLength = 4;
+    size_t m_offset;
+    int m_position;
+    int m_units = 0;
+    AnswerPiece m_piece{0, 0, 0, 0};
 };
 
 // A hidden code point's escape, \u{XXXX}, or with five digits above U+FFFF.
@@ -234,6 +269,9 @@ template <typename Sink, Decoded (*DecodeAt)(std::string_view, size_t)>
 void RenderAs(std::string_view bytes, AnswerRenderOptions options, Sink& sink) {
     size_t at = 0;
     while (at < bytes.size()) {
+        if (sink.Ends(at)) {
+            return;
+        }
         const auto byte = static_cast<unsigned char>(bytes[at]);
         if (byte == '\r' || byte == '\n') {
             const bool crLf = byte == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n';
@@ -267,6 +305,7 @@ void RenderAs(std::string_view bytes, AnswerRenderOptions options, Sink& sink) {
             ++at;
         }
     }
+    sink.Ends(bytes.size());
 }
 
 template <typename Sink>
@@ -318,6 +357,13 @@ size_t RenderAnswerUtf16(std::string_view bytes, AnswerRenderOptions options,
     Utf16Sink sink(makeRoom(bounds.text), escapedBytes, marks);
     Render(bytes, options, sink);
     return sink.Written();
+}
+
+AnswerPiece FindAnswerPiece(std::string_view bytes, AnswerRenderOptions options, size_t offset,
+                            int position) {
+    PieceSink sink(offset, position);
+    Render(bytes, options, sink);
+    return sink.Piece();
 }
 
 std::string RenderAnswerText(std::string_view bytes) {

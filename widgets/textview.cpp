@@ -173,6 +173,29 @@ int TextView::PositionAt(QPoint point) const {
     return m_model->IndexAtX(line, point.x() - Left());
 }
 
+int TextView::CharacterAt(QPoint point) const {
+    const qreal y = point.y() - kMargin;
+    const qreal x = point.x() - Left();
+    const int line =
+        y < 0 ? -1 : verticalScrollBar()->value() + static_cast<int>(std::floor(y / LineHeight()));
+    if (line < 0 || line >= LineCount() || x < 0) {
+        return -1;
+    }
+    // The nearest boundary is the character's left edge or its right.
+    const int start = m_model->LineStart(line);
+    int at = m_model->IndexAtX(line, x);
+    if (at > start && m_model->XOf(at) > x) {
+        --at;
+        if (at > start && m_model->NextCharacter(at - 1) == at + 1) {
+            --at;
+        }
+    }
+    if (at >= m_model->LineEnd(line)) {
+        return -1;
+    }
+    return x < m_model->XOf(m_model->NextCharacter(at)) ? at : -1;
+}
+
 QPointF TextView::PointOf(int position) const {
     position = std::clamp(position, 0, m_model->Size());
     const int line = m_model->LineOf(position);

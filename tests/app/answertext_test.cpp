@@ -1,3 +1,4 @@
+#include "answeroffsets.h"
 #include "answertext.h"
 #include "casename.h"
 #include "expandedunits.h"
@@ -11,6 +12,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -256,6 +258,43 @@ TEST(EucKrReadingTest, AgreesWithIconv) {
     iconv_close(converter);
     const RenderedAnswer rendered = RenderAnswer(bytes, {false, AnswerEncoding::Cp949});
     EXPECT_EQ(rendered.text, expected);
+}
+
+// Offsets and positions both ways: a character of several bytes and a CR LF are one piece of
+// text, named by their first byte; an escape is four characters for one byte.
+TEST(AnswerOffsetsTest, BytesAndTheirTextBothWays) {
+    const std::string bytes = "a\xea\xb0\x80"
+                              "b\x01\r\nc";
+    const struct {
+        bool showLineEnds;
+        std::vector<int> positions;  // of each offset, then of the end
+        std::vector<size_t> offsets; // at each position, then past the end
+    } cases[] = {
+        {false, {0, 1, 1, 1, 2, 3, 7, 7, 8, 9}, {0, 1, 4, 5, 5, 5, 5, 6, 8, 9}},
+        {true, {0, 1, 1, 1, 2, 3, 7, 7, 12, 13}, {0, 1, 4, 5, 5, 5, 5, 6, 6, 6, 6, 6, 8, 9}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.showLineEnds);
+        const AnswerRenderOptions options{row.showLineEnds, AnswerEncoding::Utf8};
+        for (size_t offset = 0; offset <= bytes.size(); ++offset) {
+            EXPECT_EQ(AnswerPositionOf(bytes, offset, options), row.positions[offset]) << offset;
+        }
+        for (int position = 0; position < static_cast<int>(row.offsets.size()); ++position) {
+            EXPECT_EQ(AnswerOffsetAt(bytes, position, options), row.offsets[position]) << position;
+        }
+    }
+    // A range that cuts a character or a CR LF holds it whole.
+    const auto text = [&bytes](size_t begin, size_t end) {
+        const TextRange range = AnswerTextOf(bytes, begin, end, {});
+        return std::pair(range.start, range.length);
+    };
+    EXPECT_EQ(text(0, 2), std::pair(0, 2));
+    EXPECT_EQ(text(2, 3), std::pair(1, 1));
+    EXPECT_EQ(text(1, 5), std::pair(1, 2));
+    EXPECT_EQ(text(5, 7), std::pair(3, 5));
+    EXPECT_EQ(text(8, 9), std::pair(8, 1));
+    EXPECT_EQ(text(4, 4), std::pair(2, 0));
+    EXPECT_EQ(text(8, 20), std::pair(8, 1));
 }
 
 } // namespace
