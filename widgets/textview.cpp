@@ -299,6 +299,15 @@ void TextView::PaintShapedLine(QPainter& painter, int line, qreal top) const {
     const QTextLine textLine = layout.lineAt(0);
     const int start = m_model->LineStart(line);
     const int end = m_model->LineEnd(line);
+    // Only what is within the viewport's width shows: a line wholly left of it draws nothing,
+    // and marks past either side are left out. The margin keeps their cut edges, and any ink
+    // that overhangs a glyph's advance, out of sight.
+    const qreal margin = LineHeight();
+    const qreal shownFrom = -Left() - margin;
+    const qreal shownTo = viewport()->width() - Left() + margin;
+    if (textLine.naturalTextWidth() + m_model->SpaceWidth() < shownFrom) {
+        return;
+    }
     QList<QTextLayout::FormatRange> selections;
     if (SelectionMeets(start, end)) {
         QTextLayout::FormatRange range;
@@ -317,7 +326,10 @@ void TextView::PaintShapedLine(QPainter& painter, int line, qreal top) const {
     // A format range per mark would make Qt split the line's items at every one of them on
     // every paint; the line is drawn twice instead, clipped outside and inside the marks.
     QRegion marked;
-    for (const TextRange& mark : m_model->Marks(start, end)) {
+    const auto cursorAt = [&](qreal x) {
+        return start + std::clamp(textLine.xToCursor(x) - TextModel::kShapedLead, 0, end - start);
+    };
+    for (const TextRange& mark : m_model->Marks(cursorAt(shownFrom), cursorAt(shownTo))) {
         const qreal from = textLine.cursorToX(mark.start - start + TextModel::kShapedLead);
         const qreal to =
             textLine.cursorToX(mark.start + mark.length - start + TextModel::kShapedLead);

@@ -260,6 +260,46 @@ TEST(EucKrReadingTest, AgreesWithIconv) {
     EXPECT_EQ(rendered.text, expected);
 }
 
+// Binary answers take a shorter way into UTF-16: it writes what the UTF-8 text says, for
+// random bytes among characters, line breaks and hidden characters, in every reading.
+TEST(RenderAnswerUtf16Test, AgreesWithTheTextOnMixedBytes) {
+    std::mt19937 random(16);
+    const std::string pieces[] = {"\r\n",
+                                  "\n",
+                                  "\r",
+                                  "\xea\xb0\x80",
+                                  "\xc2\x80",
+                                  "\xe2\x80\x8b",
+                                  "\xf0\x9f\x98\x80",
+                                  "\xb0\xa1",
+                                  "\t",
+                                  "plain text"};
+    std::string bytes;
+    while (bytes.size() < 200000) {
+        if (random() % 4 == 0) {
+            bytes += pieces[random() % std::size(pieces)];
+        } else {
+            bytes += static_cast<char>(random() & 0xFF);
+        }
+    }
+    for (const AnswerEncoding encoding :
+         {AnswerEncoding::Utf8, AnswerEncoding::Cp949, AnswerEncoding::SevenBit}) {
+        for (const bool showLineEnds : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "encoding " << static_cast<int>(encoding)
+                                            << ", line ends " << showLineEnds);
+            const AnswerRenderOptions options{showLineEnds, encoding};
+            const RenderedAnswer rendered = RenderAnswer(bytes, options);
+            const Utf16Rendering utf16 = RenderUtf16(bytes, options);
+            EXPECT_TRUE(utf16.text == QString::fromStdString(rendered.text));
+            std::vector<std::pair<int, int>> escapes;
+            for (const AnswerEscape& escape : rendered.escapes) {
+                escapes.emplace_back(escape.start, escape.length);
+            }
+            EXPECT_TRUE(utf16.escapes == escapes);
+        }
+    }
+}
+
 // Offsets and positions both ways: a character of several bytes and a CR LF are one piece of
 // text, named by their first byte; an escape is four characters for one byte.
 TEST(AnswerOffsetsTest, BytesAndTheirTextBothWays) {
