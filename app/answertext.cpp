@@ -60,6 +60,12 @@ constexpr LoneBytes MakeLoneBytes(AnswerEncoding encoding) {
     return table;
 }
 
+bool IsLone(std::string_view bytes, size_t at, const LoneBytes& table) {
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    const auto next = at + 1 < bytes.size() ? static_cast<unsigned char>(bytes[at + 1]) : 0;
+    return !(table.breaks[byte] | (table.lead[byte] & table.follows[next]));
+}
+
 // Length of the well-formed UTF-8 sequence starting at bytes[at], or 0 if there is none.
 size_t SequenceLength(std::string_view bytes, size_t at) {
     const auto lead = static_cast<unsigned char>(bytes[at]);
@@ -224,12 +230,8 @@ public:
     size_t TakeLoneBytes(std::string_view bytes, size_t at, const LoneBytes& table) {
         size_t unit = Written();
         std::uint64_t bits = 0;
-        for (const size_t size = bytes.size(); at < size; ++at) {
+        for (; at < bytes.size() && IsLone(bytes, at, table); ++at) {
             const auto byte = static_cast<unsigned char>(bytes[at]);
-            const auto next = at + 1 < size ? static_cast<unsigned char>(bytes[at + 1]) : 0;
-            if (table.breaks[byte] | (table.lead[byte] & table.follows[next])) {
-                break;
-            }
             *m_at++ = byte;
             bits |= std::uint64_t{table.escaped[byte]} << (unit % UnitFlags::kBits);
             if (++unit % UnitFlags::kBits == 0) {
@@ -338,13 +340,14 @@ void RenderAs(std::string_view bytes, AnswerRenderOptions options, const LoneByt
         if (sink.Ends(at)) {
             return;
         }
+        const auto byte = static_cast<unsigned char>(bytes[at]);
         if constexpr (TakesLoneBytes<Sink>()) {
-            at = sink.TakeLoneBytes(bytes, at, lone);
-            if (at == bytes.size()) {
-                break;
+            // From an escaped byte on, as binary answers are; text keeps to the plain runs.
+            if (lone.escaped[byte] && IsLone(bytes, at, lone)) {
+                at = sink.TakeLoneBytes(bytes, at, lone);
+                continue;
             }
         }
-        const auto byte = static_cast<unsigned char>(bytes[at]);
         if (byte == '\r' || byte == '\n') {
             const bool crLf = byte == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n';
             if (options.showLineEnds || options.escapeLineBreaks) {
