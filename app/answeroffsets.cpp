@@ -1,37 +1,48 @@
 #include "answeroffsets.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 namespace {
 
-// UTF-16 units of UTF-8 text: one for each lead byte, two for those of four bytes.
-int Utf16Length(std::string_view text) {
-    int units = 0;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte & 0xC0) != 0x80) {
-            units += byte >= 0xF0 ? 2 : 1;
-        }
-    }
-    return units;
+bool Plain(const AnswerPiece& piece) {
+    return static_cast<size_t>(piece.units) == piece.bytes;
+}
+
+int EndOf(const AnswerPiece& piece) {
+    return piece.position + piece.units;
 }
 
 } // namespace
 
 int AnswerPositionOf(std::string_view bytes, size_t offset, AnswerRenderOptions options) {
-    // The text of a prefix is the start of the whole text wherever the prefix ends between
-    // characters, which is where a read's first byte or a hovered byte is looked up.
-    return Utf16Length(RenderAnswer(bytes.substr(0, std::min(offset, bytes.size())), options).text);
+    const AnswerPiece piece = FindAnswerPiece(bytes, options, offset, INT_MAX);
+    if (offset >= piece.offset + piece.bytes) {
+        return EndOf(piece);
+    }
+    return piece.position + (Plain(piece) ? static_cast<int>(offset - piece.offset) : 0);
+}
+
+TextRange AnswerTextOf(std::string_view bytes, size_t begin, size_t end,
+                       AnswerRenderOptions options) {
+    end = std::min(end, bytes.size());
+    const int from = AnswerPositionOf(bytes, begin, options);
+    if (end <= begin) {
+        return {from, 0};
+    }
+    const AnswerPiece last = FindAnswerPiece(bytes, options, end - 1, INT_MAX);
+    const int to = Plain(last) ? last.position + static_cast<int>(end - last.offset) : EndOf(last);
+    return {from, to - from};
 }
 
 size_t AnswerOffsetAt(std::string_view bytes, int position, AnswerRenderOptions options) {
-    size_t low = 0;
-    size_t high = bytes.size();
-    while (low < high) {
-        const size_t middle = low + (high - low + 1) / 2;
-        if (AnswerPositionOf(bytes, middle, options) <= position) {
-            low = middle;
-        } else {
-            high = middle - 1;
-        }
+    if (position <= 0) {
+        return 0;
     }
-    return low;
+    const AnswerPiece piece = FindAnswerPiece(bytes, options, SIZE_MAX, position);
+    if (position >= EndOf(piece)) {
+        return bytes.size();
+    }
+    return piece.offset + (Plain(piece) ? static_cast<size_t>(position - piece.position) : 0);
 }

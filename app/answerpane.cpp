@@ -65,20 +65,20 @@ void AnswerPane::SelectBytes(std::int64_t offset, std::int64_t count) {
         hex.Select(static_cast<long long>(begin), static_cast<long long>(end));
         return;
     }
-    const int from = AnswerPositionOf(bytes, begin, ShownOptions());
-    const int to = AnswerPositionOf(bytes, end, ShownOptions());
-    m_view.EnsureVisible(to);
-    m_view.EnsureVisible(from);
-    m_view.Select(from, to);
+    const TextRange text = AnswerTextOf(bytes, begin, end, ShownOptions());
+    m_view.EnsureVisible(text.start + text.length);
+    m_view.EnsureVisible(text.start);
+    m_view.Select(text.start, text.start + text.length);
 }
 
 std::int64_t AnswerPane::OffsetAt(QPoint point) const {
     const std::string_view bytes = m_answer.View();
-    const int position = m_view.PositionAt(point);
-    if (bytes.empty() || position >= m_view.Size()) {
+    const int position = m_view.CharacterAt(point);
+    if (bytes.empty() || position < 0) {
         return -1;
     }
-    return static_cast<std::int64_t>(AnswerOffsetAt(bytes, position, ShownOptions()));
+    const size_t offset = AnswerOffsetAt(bytes, position, ShownOptions());
+    return offset < bytes.size() ? static_cast<std::int64_t>(offset) : -1;
 }
 
 bool AnswerPane::eventFilter(QObject* watched, QEvent* event) {
@@ -88,10 +88,7 @@ bool AnswerPane::eventFilter(QObject* watched, QEvent* event) {
     auto* help = static_cast<QHelpEvent*>(event);
     HexView& hex = HexPaneOf(m_view);
     const bool overHex = watched == hex.viewport();
-    std::int64_t offset = overHex ? hex.BoundaryAt(help->pos()) : OffsetAt(help->pos());
-    if (overHex && offset >= static_cast<std::int64_t>(m_answer.View().size())) {
-        offset = -1;
-    }
+    const std::int64_t offset = overHex ? hex.ByteAt(help->pos()) : OffsetAt(help->pos());
     const QString tip = offset >= 0 ? m_byteTip(offset) : QString();
     if (tip.isEmpty()) {
         QToolTip::hideText();

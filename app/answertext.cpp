@@ -3,11 +3,13 @@
 #include "cp949.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr size_t kMostUnitsAByte = 4;
 
 // Code points drawn as nothing or that move the text around them: Unicode's default-ignorable
 // code points, the C1 controls, the line and paragraph separators and the interlinear
@@ -23,12 +25,45 @@ constexpr CodePointRange kHidden[] = {
     {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
 };
 
-bool IsShownAsIs(unsigned char byte) {
+constexpr bool IsShownAsIs(unsigned char byte) {
     return byte == '\t' || (byte >= 0x20 && byte < 0x7F);
 }
 
-bool IsContinuation(unsigned char byte) {
+constexpr bool IsContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
+}
+
+// For the bytes that stand alone, shown as they are or as \xHH: a byte that is neither a line
+// break nor, followed by the next, maybe a character's start in the reading. The test is
+// loose for characters (a continuation byte after a UTF-8 lead) so that it takes no branch.
+struct LoneBytes {
+    bool breaks[256];
+    bool lead[256];
+    bool follows[256];
+    bool escaped[256];
+};
+
+constexpr LoneBytes MakeLoneBytes(AnswerEncoding encoding) {
+    LoneBytes table{};
+    for (int value = 0; value < 256; ++value) {
+        const auto byte = static_cast<unsigned char>(value);
+        table.breaks[value] = byte == '\r' || byte == '\n';
+        if (encoding == AnswerEncoding::Utf8) {
+            table.lead[value] = byte >= 0xC2 && byte <= 0xF4;
+            table.follows[value] = IsContinuation(byte);
+        } else if (encoding == AnswerEncoding::Cp949) {
+            table.lead[value] = byte >= 0x81 && byte <= 0xFE;
+            table.follows[value] = true;
+        }
+        table.escaped[value] = !IsShownAsIs(byte);
+    }
+    return table;
+}
+
+bool IsLone(std::string_view bytes, size_t at, const LoneBytes& table) {
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    const auto next = at + 1 < bytes.size() ? static_cast<unsigned char>(bytes[at + 1]) : 0;
+    return !(table.breaks[byte] | (table.lead[byte] & table.follows[next]));
 }
 
 // Length of the well-formed UTF-8 sequence starting at bytes[at], or 0 if there is none.
@@ -146,6 +181,8 @@ public:
         Escape({escape, sizeof escape});
     }
 
+    static bool Ends(size_t /*at*/) { return false; }
+
 private:
     std::string& m_text;
     std::vector<AnswerEscape>& m_escapes;
@@ -184,13 +221,71 @@ public:
         *m_at++ = byte;
     }
 
+    static bool Ends(size_t /*at*/) { return false; }
+
+    // Writes the lone bytes from at on, up to the first that is not one, and returns where that
+    // is. Each is its own unit, plain or escaped, so the units are the bytes and the flags of a
+    // word are made at once, without a branch a byte: binary answers are mostly such runs.
+    static constexpr bool kTakesLoneBytes = true;
+    size_t TakeLoneBytes(std::string_view bytes, size_t at, const LoneBytes& table) {
+        size_t unit = Written();
+        std::uint64_t bits = 0;
+        for (; at < bytes.size() && IsLone(bytes, at, table); ++at) {
+            const auto byte = static_cast<unsigned char>(bytes[at]);
+            *m_at++ = byte;
+            bits |= std::uint64_t{table.escaped[byte]} << (unit % UnitFlags::kBits);
+            if (++unit % UnitFlags::kBits == 0) {
+                Flag(unit / UnitFlags::kBits - 1, bits);
+                bits = 0;
+            }
+        }
+        Flag(unit / UnitFlags::kBits, bits);
+        return at;
+    }
+
     size_t Written() const { return static_cast<size_t>(m_at - m_start); }
 
 private:
+    void Flag(size_t word, std::uint64_t bits) {
+        m_escapedBytes.SetWord(word, bits);
+        m_marks.SetWord(word, bits);
+    }
+
     char16_t* m_start;
     char16_t* m_at;
     UnitFlags& m_escapedBytes;
     UnitFlags& m_marks;
+};
+
+// Counts the text and cuts it into pieces, as each piece ends at a byte, until the one that
+// holds the byte or the position sought has ended.
+class PieceSink {
+public:
+    PieceSink(size_t offset, int position) : m_offset(offset), m_position(position) {}
+
+    void Ascii(std::string_view text) { m_units += static_cast<int>(text.size()); }
+    void Character(char32_t point) { m_units += point > 0xFFFF ? 2 : 1; }
+    void Escape(std::string_view text) { Ascii(text); }
+    void Byte(unsigned char /*byte*/) { m_units += kByteEscapeLength; }
+
+    bool Ends(size_t at) {
+        m_piece.bytes = at - m_piece.offset;
+        m_piece.units = m_units - m_piece.position;
+        if (at > m_offset || m_units > m_position) {
+            return true;
+        }
+        m_piece = {at, 0, m_units, 0};
+        return false;
+    }
+
+    const AnswerPiece& Piece() const { return m_piece; }
+
+private:
+    static constexpr int kByteEscapeLength = 4;
+    size_t m_offset;
+    int m_position;
+    int m_units = 0;
+    AnswerPiece m_piece{0, 0, 0, 0};
 };
 
 // A hidden code point's escape, \u{XXXX}, or with five digits above U+FFFF.
@@ -230,11 +325,29 @@ SizeBounds Bounds(std::string_view bytes, AnswerRenderOptions options) {
     return {bytes.size() + 3 * special + 2 * marked, special + marked};
 }
 
+template <typename Sink> constexpr bool TakesLoneBytes() {
+    if constexpr (requires { Sink::kTakesLoneBytes; }) {
+        return Sink::kTakesLoneBytes;
+    }
+    return false;
+}
+
 template <typename Sink, Decoded (*DecodeAt)(std::string_view, size_t)>
-void RenderAs(std::string_view bytes, AnswerRenderOptions options, Sink& sink) {
+void RenderAs(std::string_view bytes, AnswerRenderOptions options, const LoneBytes& lone,
+              Sink& sink) {
     size_t at = 0;
     while (at < bytes.size()) {
+        if (sink.Ends(at)) {
+            return;
+        }
         const auto byte = static_cast<unsigned char>(bytes[at]);
+        if constexpr (TakesLoneBytes<Sink>()) {
+            // From an escaped byte on, as binary answers are; text keeps to the plain runs.
+            if (lone.escaped[byte] && IsLone(bytes, at, lone)) {
+                at = sink.TakeLoneBytes(bytes, at, lone);
+                continue;
+            }
+        }
         if (byte == '\r' || byte == '\n') {
             const bool crLf = byte == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n';
             if (options.showLineEnds || options.escapeLineBreaks) {
@@ -267,16 +380,20 @@ void RenderAs(std::string_view bytes, AnswerRenderOptions options, Sink& sink) {
             ++at;
         }
     }
+    sink.Ends(bytes.size());
 }
 
 template <typename Sink>
 void Render(std::string_view bytes, AnswerRenderOptions options, Sink& sink) {
+    static constexpr LoneBytes kUtf8 = MakeLoneBytes(AnswerEncoding::Utf8);
+    static constexpr LoneBytes kCp949 = MakeLoneBytes(AnswerEncoding::Cp949);
+    static constexpr LoneBytes kSevenBit = MakeLoneBytes(AnswerEncoding::SevenBit);
     if (options.encoding == AnswerEncoding::Cp949) {
-        RenderAs<Sink, DecodeCp949>(bytes, options, sink);
+        RenderAs<Sink, DecodeCp949>(bytes, options, kCp949, sink);
     } else if (options.encoding == AnswerEncoding::SevenBit) {
-        RenderAs<Sink, DecodeNone>(bytes, options, sink);
+        RenderAs<Sink, DecodeNone>(bytes, options, kSevenBit, sink);
     } else {
-        RenderAs<Sink, DecodeUtf8>(bytes, options, sink);
+        RenderAs<Sink, DecodeUtf8>(bytes, options, kUtf8, sink);
     }
 }
 
@@ -310,14 +427,23 @@ RenderedAnswer RenderAnswer(std::string_view bytes, AnswerRenderOptions options)
 size_t RenderAnswerUtf16(std::string_view bytes, AnswerRenderOptions options,
                          const std::function<char16_t*(size_t units)>& makeRoom,
                          UnitFlags& escapedBytes, UnitFlags& marks) {
-    const SizeBounds bounds = Bounds(bytes, options);
+    // No byte shows as more than four units: a hidden character of two bytes is eight. Room
+    // never written costs no memory, so the bound is not worth a pass over the bytes.
+    const size_t room = kMostUnitsAByte * bytes.size();
     escapedBytes = {};
     marks = {};
-    escapedBytes.Reserve(bounds.text);
-    marks.Reserve(bounds.text);
-    Utf16Sink sink(makeRoom(bounds.text), escapedBytes, marks);
+    escapedBytes.Reserve(room);
+    marks.Reserve(room);
+    Utf16Sink sink(makeRoom(room), escapedBytes, marks);
     Render(bytes, options, sink);
     return sink.Written();
+}
+
+AnswerPiece FindAnswerPiece(std::string_view bytes, AnswerRenderOptions options, size_t offset,
+                            int position) {
+    PieceSink sink(offset, position);
+    Render(bytes, options, sink);
+    return sink.Piece();
 }
 
 std::string RenderAnswerText(std::string_view bytes) {

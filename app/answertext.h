@@ -60,6 +60,21 @@ struct RenderedAnswer {
 // tell a server's literal "\x00" from a zero byte.
 RenderedAnswer RenderAnswer(std::string_view bytes, AnswerRenderOptions options = {});
 
+// A stretch of the bytes and the text RenderAnswer() writes for them, in UTF-16 code units: a
+// run of plain text, where each byte is a unit and units equals bytes, or a character, an
+// escape, or a line break with its marks, which shows its bytes together.
+struct AnswerPiece {
+    size_t offset;
+    size_t bytes;
+    int position;
+    int units;
+};
+
+// The piece that holds the byte at offset or the text's position, whichever comes first; past
+// the end of both, an empty piece at the end. Reads the bytes only as far as that piece.
+AnswerPiece FindAnswerPiece(std::string_view bytes, AnswerRenderOptions options, size_t offset,
+                            int position);
+
 // The same text straight in UTF-16, the way a text view keeps it (see MarkedText): a byte
 // shown as \xHH is one unit holding the byte, flagged in escapedBytes, and marks flags every
 // unit of the escapes RenderAnswer() reports. makeRoom(units) gives room for that many code

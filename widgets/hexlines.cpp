@@ -71,4 +71,23 @@ Hit HitAt(double column, int count) {
     return {Side::Ascii, std::clamp(boundary, 0, count)};
 }
 
+int PlaceAt(double column, int count, Side* side) {
+    const auto found = [side](Side in, int place) {
+        if (side != nullptr) {
+            *side = in;
+        }
+        return place;
+    };
+    if (column >= kFirstAsciiColumn) {
+        const auto place = static_cast<int>(std::floor(column - kFirstAsciiColumn));
+        return place < count ? found(Side::Ascii, place) : -1;
+    }
+    for (int place = 0; place < count; ++place) {
+        if (column >= HexColumn(place) && column < HexColumn(place) + 2) {
+            return found(Side::Hex, place);
+        }
+    }
+    return -1;
+}
+
 } // namespace hexlines

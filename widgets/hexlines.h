@@ -53,5 +53,9 @@ struct Hit {
     int boundary;
 };
 Hit HitAt(double column, int count);
+// The place in the line of the byte whose hex pair or ASCII character the column falls on, and
+// its side; -1 off them all: the offset, the spaces between pairs and groups, the bars, and past
+// the line's count bytes.
+int PlaceAt(double column, int count, Side* side = nullptr);
 
 } // namespace hexlines

@@ -160,6 +160,20 @@ long long HexView::BoundaryAt(QPoint point, Side* side) const {
     return std::clamp(first + hit.boundary, 0LL, Size());
 }
 
+long long HexView::ByteAt(QPoint point) const {
+    const qreal y = point.y() - kMargin;
+    const long long line =
+        y < 0 ? -1 : TopLine() + static_cast<long long>(std::floor(y / m_lineHeight));
+    if (line < 0 || line >= LineCount()) {
+        return -1;
+    }
+    const long long start = line * hexlines::kBytesPerLine;
+    const int count =
+        static_cast<int>(std::min<long long>(hexlines::kBytesPerLine, Size() - start));
+    const int place = hexlines::PlaceAt((point.x() - Left()) / m_charWidth, count);
+    return place < 0 ? -1 : start + place;
+}
+
 void HexView::UpdateScrollBars() {
     const int visible = VisibleLines();
     QScrollBar* vertical = verticalScrollBar();

@@ -51,6 +51,8 @@ public:
     // boundary nearest to a point, with the column it fell in.
     QPointF PointOf(long long byte, hexlines::Side side) const;
     long long BoundaryAt(QPoint point, hexlines::Side* side = nullptr) const;
+    // The byte whose hex pair or ASCII character is under the point; -1 for none.
+    long long ByteAt(QPoint point) const;
     int LineHeight() const { return m_lineHeight; }
     qreal CharWidth() const { return m_charWidth; }
 

@@ -173,6 +173,29 @@ int TextView::PositionAt(QPoint point) const {
     return m_model->IndexAtX(line, point.x() - Left());
 }
 
+int TextView::CharacterAt(QPoint point) const {
+    const qreal y = point.y() - kMargin;
+    const qreal x = point.x() - Left();
+    const int line =
+        y < 0 ? -1 : verticalScrollBar()->value() + static_cast<int>(std::floor(y / LineHeight()));
+    if (line < 0 || line >= LineCount() || x < 0) {
+        return -1;
+    }
+    // The nearest boundary is the character's left edge or its right.
+    const int start = m_model->LineStart(line);
+    int at = m_model->IndexAtX(line, x);
+    if (at > start && m_model->XOf(at) > x) {
+        --at;
+        if (at > start && m_model->NextCharacter(at - 1) == at + 1) {
+            --at;
+        }
+    }
+    if (at >= m_model->LineEnd(line)) {
+        return -1;
+    }
+    return x < m_model->XOf(m_model->NextCharacter(at)) ? at : -1;
+}
+
 QPointF TextView::PointOf(int position) const {
     position = std::clamp(position, 0, m_model->Size());
     const int line = m_model->LineOf(position);
@@ -276,6 +299,15 @@ void TextView::PaintShapedLine(QPainter& painter, int line, qreal top) const {
     const QTextLine textLine = layout.lineAt(0);
     const int start = m_model->LineStart(line);
     const int end = m_model->LineEnd(line);
+    // Only what is within the viewport's width shows: a line wholly left of it draws nothing,
+    // and marks past either side are left out. The margin keeps their cut edges, and any ink
+    // that overhangs a glyph's advance, out of sight.
+    const qreal margin = LineHeight();
+    const qreal shownFrom = -Left() - margin;
+    const qreal shownTo = viewport()->width() - Left() + margin;
+    if (textLine.naturalTextWidth() + m_model->SpaceWidth() < shownFrom) {
+        return;
+    }
     QList<QTextLayout::FormatRange> selections;
     if (SelectionMeets(start, end)) {
         QTextLayout::FormatRange range;
@@ -294,7 +326,10 @@ void TextView::PaintShapedLine(QPainter& painter, int line, qreal top) const {
     // A format range per mark would make Qt split the line's items at every one of them on
     // every paint; the line is drawn twice instead, clipped outside and inside the marks.
     QRegion marked;
-    for (const TextRange& mark : m_model->Marks(start, end)) {
+    const auto cursorAt = [&](qreal x) {
+        return start + std::clamp(textLine.xToCursor(x) - TextModel::kShapedLead, 0, end - start);
+    };
+    for (const TextRange& mark : m_model->Marks(cursorAt(shownFrom), cursorAt(shownTo))) {
         const qreal from = textLine.cursorToX(mark.start - start + TextModel::kShapedLead);
         const qreal to =
             textLine.cursorToX(mark.start + mark.length - start + TextModel::kShapedLead);

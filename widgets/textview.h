@@ -82,6 +82,9 @@ public:
     // Viewport coordinates: the position nearest to a point, and the top left of a position's
     // character cell.
     int PositionAt(QPoint point) const;
+    // The position of the character drawn under a point; -1 off them all: in the margins, past a
+    // line's end, below the last line.
+    int CharacterAt(QPoint point) const;
     QPointF PointOf(int position) const;
     int LineHeight() const;
     // Scrolls as little as needed to bring the position into sight.

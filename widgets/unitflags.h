@@ -31,6 +31,17 @@ public:
         }
     }
 
+    // Turns on the flags of the bits in the word of units kBits * index on.
+    void SetWord(size_t index, std::uint64_t bits) {
+        if (bits == 0) {
+            return;
+        }
+        if (index >= m_words.size()) {
+            m_words.resize(index + 1, 0);
+        }
+        m_words[index] |= bits;
+    }
+
     // The flags of units kBits * index up to the next word's, the first in the lowest bit.
     static constexpr size_t kBits = 64;
     std::uint64_t Word(size_t index) const { return index < m_words.size() ? m_words[index] : 0; }

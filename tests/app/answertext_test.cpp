@@ -1,3 +1,4 @@
+#include "answeroffsets.h"
 #include "answertext.h"
 #include "casename.h"
 #include "expandedunits.h"
@@ -11,6 +12,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -256,6 +258,83 @@ TEST(EucKrReadingTest, AgreesWithIconv) {
     iconv_close(converter);
     const RenderedAnswer rendered = RenderAnswer(bytes, {false, AnswerEncoding::Cp949});
     EXPECT_EQ(rendered.text, expected);
+}
+
+// Binary answers take a shorter way into UTF-16: it writes what the UTF-8 text says, for
+// random bytes among characters, line breaks and hidden characters, in every reading.
+TEST(RenderAnswerUtf16Test, AgreesWithTheTextOnMixedBytes) {
+    std::mt19937 random(16);
+    const std::string pieces[] = {"\r\n",
+                                  "\n",
+                                  "\r",
+                                  "\xea\xb0\x80",
+                                  "\xc2\x80",
+                                  "\xe2\x80\x8b",
+                                  "\xf0\x9f\x98\x80",
+                                  "\xb0\xa1",
+                                  "\t",
+                                  "plain text"};
+    std::string bytes;
+    while (bytes.size() < 200000) {
+        if (random() % 4 == 0) {
+            bytes += pieces[random() % std::size(pieces)];
+        } else {
+            bytes += static_cast<char>(random() & 0xFF);
+        }
+    }
+    for (const AnswerEncoding encoding :
+         {AnswerEncoding::Utf8, AnswerEncoding::Cp949, AnswerEncoding::SevenBit}) {
+        for (const bool showLineEnds : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "encoding " << static_cast<int>(encoding)
+                                            << ", line ends " << showLineEnds);
+            const AnswerRenderOptions options{showLineEnds, encoding};
+            const RenderedAnswer rendered = RenderAnswer(bytes, options);
+            const Utf16Rendering utf16 = RenderUtf16(bytes, options);
+            EXPECT_TRUE(utf16.text == QString::fromStdString(rendered.text));
+            std::vector<std::pair<int, int>> escapes;
+            for (const AnswerEscape& escape : rendered.escapes) {
+                escapes.emplace_back(escape.start, escape.length);
+            }
+            EXPECT_TRUE(utf16.escapes == escapes);
+        }
+    }
+}
+
+// Offsets and positions both ways: a character of several bytes and a CR LF are one piece of
+// text, named by their first byte; an escape is four characters for one byte.
+TEST(AnswerOffsetsTest, BytesAndTheirTextBothWays) {
+    const std::string bytes = "a\xea\xb0\x80"
+                              "b\x01\r\nc";
+    const struct {
+        bool showLineEnds;
+        std::vector<int> positions;  // of each offset, then of the end
+        std::vector<size_t> offsets; // at each position, then past the end
+    } cases[] = {
+        {false, {0, 1, 1, 1, 2, 3, 7, 7, 8, 9}, {0, 1, 4, 5, 5, 5, 5, 6, 8, 9}},
+        {true, {0, 1, 1, 1, 2, 3, 7, 7, 12, 13}, {0, 1, 4, 5, 5, 5, 5, 6, 6, 6, 6, 6, 8, 9}},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.showLineEnds);
+        const AnswerRenderOptions options{row.showLineEnds, AnswerEncoding::Utf8};
+        for (size_t offset = 0; offset <= bytes.size(); ++offset) {
+            EXPECT_EQ(AnswerPositionOf(bytes, offset, options), row.positions[offset]) << offset;
+        }
+        for (int position = 0; position < static_cast<int>(row.offsets.size()); ++position) {
+            EXPECT_EQ(AnswerOffsetAt(bytes, position, options), row.offsets[position]) << position;
+        }
+    }
+    // A range that cuts a character or a CR LF holds it whole.
+    const auto text = [&bytes](size_t begin, size_t end) {
+        const TextRange range = AnswerTextOf(bytes, begin, end, {});
+        return std::pair(range.start, range.length);
+    };
+    EXPECT_EQ(text(0, 2), std::pair(0, 2));
+    EXPECT_EQ(text(2, 3), std::pair(1, 1));
+    EXPECT_EQ(text(1, 5), std::pair(1, 2));
+    EXPECT_EQ(text(5, 7), std::pair(3, 5));
+    EXPECT_EQ(text(8, 9), std::pair(8, 1));
+    EXPECT_EQ(text(4, 4), std::pair(2, 0));
+    EXPECT_EQ(text(8, 20), std::pair(8, 1));
 }
 
 } // namespace

@@ -11,18 +11,24 @@
 #include "hexpane.h"
 #include "hexview.h"
 #include "panesetting.h"
+#include "scriptedserver.h"
 #include "windowfixture.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QSvgRenderer>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
+#include <QtMath>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -252,6 +258,198 @@ TEST_F(ArrivalWindowTest, SavedPicturesLoadBack) {
             ASSERT_FALSE(image.isNull()) << name;
             EXPECT_GE(image.width(), view->Chart()->sizeHint().width());
         }
+    }
+}
+
+// Hovering over the bytes of an answer that came in several reads, in the text and in hex: the
+// tip names the byte under the pointer wherever in its text or cell the pointer is, and none
+// shows over what is no byte.
+class ByteTipTest : public ShownWindowTest {
+protected:
+    void TearDown() override {
+        PaneSetting::Hex().SetOn(false);
+        ShownWindowTest::TearDown();
+    }
+
+    // Sends the answer in the pieces, a pause between them, so that they come in several reads.
+    void Receive(const std::vector<std::string>& pieces) {
+        ScriptedServer server;
+        ASSERT_TRUE(server.Ok()) << server.Why();
+        server.ReadRequest();
+        for (const std::string& piece : pieces) {
+            server.Send(piece).Pause(15);
+            answer += piece;
+        }
+        server.Close();
+        server.Start();
+        Fill(server);
+        Click(IDC_BUTTON_GET);
+        ASSERT_TRUE(messages.empty()) << messages.front();
+        timeline = dialog.LastReport().arrivals.Snapshot();
+        ASSERT_EQ(timeline.bytes, static_cast<std::int64_t>(answer.size()));
+    }
+
+    // What the tip for the byte must say, worked out here from the reads.
+    std::string Expected(size_t offset) const {
+        for (const Arrival& read : timeline.reads) {
+            if (static_cast<std::int64_t>(offset) >= read.offset &&
+                static_cast<std::int64_t>(offset) < read.offset + read.bytes) {
+                std::string grouped = std::to_string(offset);
+                for (int at = static_cast<int>(grouped.size()) - 3; at > 0; at -= 3) {
+                    grouped.insert(static_cast<size_t>(at), ",");
+                }
+                char ms[32];
+                std::snprintf(ms, sizeof ms, "%.1f", static_cast<double>(read.lastUs) / 1000.0);
+                return "오프셋 " + grouped + " · +" + ms + " ms";
+            }
+        }
+        return {};
+    }
+
+    // The tip a hover at the point of the viewport shows; empty when it shows none.
+    static std::string TipAt(QWidget* viewport, QPoint point) {
+        const QString none = QStringLiteral("(none)");
+        QToolTip::showText(viewport->mapToGlobal(QPoint(0, 0)), none, viewport);
+        QHelpEvent help(QEvent::ToolTip, point, viewport->mapToGlobal(point));
+        QApplication::sendEvent(viewport, &help);
+        const QString tip = QToolTip::text();
+        return tip == none ? std::string() : tip.toStdString();
+    }
+
+    static std::string TipAt(QWidget* viewport, QPointF point) {
+        return TipAt(viewport, QPoint(qFloor(point.x()), qFloor(point.y())));
+    }
+
+    // Hovers on the first pixel from left, the last before right and one half-way, at y.
+    void ExpectAcross(QWidget* viewport, qreal left, qreal right, qreal y, size_t offset) {
+        const int first = qCeil(left);
+        const int last = qCeil(right) - 1;
+        for (const int x : {first, (first + last) / 2, last}) {
+            SCOPED_TRACE(testing::Message() << "x " << x << " in " << left << " to " << right);
+            EXPECT_EQ(TipAt(viewport, QPoint(x, qFloor(y))), Expected(offset));
+        }
+    }
+
+    TextView* Pane() { return Control<TextView>(IDC_EDIT_RESPONSE); }
+    HexView& Hex() { return HexPaneOf(*Pane()); }
+
+    // In the text: the byte at offset shows as the length characters at the first place after
+    // from where the text holds shown. Hovers from the left edge of its first character to
+    // the right edge of its last name it; right of its line's end, nothing.
+    void CheckText(size_t offset, const QString& shown, int length, bool lineEnd = false,
+                   qsizetype from = 0) {
+        SCOPED_TRACE(testing::Message() << "text, byte " << offset);
+        TextView* pane = Pane();
+        const auto position = static_cast<int>(pane->Text().indexOf(shown, from));
+        ASSERT_GE(position, 0);
+        pane->EnsureVisible(position);
+        pane->EnsureVisible(position + length);
+        const QPointF left = pane->PointOf(position);
+        const QPointF right = pane->PointOf(position + length);
+        ASSERT_EQ(left.y(), right.y());
+        const qreal y = left.y() + pane->LineHeight() / 2.0;
+        ExpectAcross(pane->viewport(), left.x(), right.x(), y, offset);
+        if (lineEnd) {
+            EXPECT_EQ(TipAt(pane->viewport(), QPointF(right.x() + 30, y)), "");
+        }
+    }
+
+    // In hex, after going to the byte: from the left edge of its first digit to the right edge
+    // of its second, and across its character, the tip names it; in the space after its pair
+    // and right of its character, when it is a line's last, nothing.
+    void CheckHex(size_t offset) {
+        SCOPED_TRACE(testing::Message() << "hex, byte " << offset);
+        HexView& hex = Hex();
+        ASSERT_TRUE(hex.GoToOffset(static_cast<long long>(offset)));
+        const qreal width = hex.CharWidth();
+        const qreal half = hex.LineHeight() / 2.0;
+        const QPointF pair = hex.PointOf(static_cast<long long>(offset), hexlines::Side::Hex);
+        const QPointF character =
+            hex.PointOf(static_cast<long long>(offset), hexlines::Side::Ascii);
+        ExpectAcross(hex.viewport(), pair.x(), pair.x() + 2 * width, pair.y() + half, offset);
+        ExpectAcross(hex.viewport(), character.x(), character.x() + width, character.y() + half,
+                     offset);
+        EXPECT_EQ(TipAt(hex.viewport(), pair + QPointF(width * 2.5, half)), "");
+        const bool lastOfLine = offset % 16 == 15 || offset + 1 == answer.size();
+        if (offset % 16 == 7 || lastOfLine) {
+            EXPECT_EQ(TipAt(hex.viewport(), pair + QPointF(width * 3.5, half)), "");
+        }
+        if (lastOfLine) {
+            EXPECT_EQ(TipAt(hex.viewport(), character + QPointF(width * 1.5, half)), "");
+        }
+    }
+
+    std::string answer;
+    ArrivalTimeline timeline;
+};
+
+TEST_F(ByteTipTest, NamesTheByteUnderThePointer) {
+    std::string lines;
+    for (int line = 0; line < 90; ++line) {
+        char text[32];
+        std::snprintf(text, sizeof text, "line %03d padded\n", line);
+        lines += text;
+    }
+    const std::string marks = "[\xea\xb0\x80][\x01][z]\r\n";
+    const std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(lines.size() + marks.size() + 4) +
+        "\r\n\r\n";
+    ASSERT_NO_FATAL_FAILURE(
+        Receive({head, lines.substr(0, 700), lines.substr(700), marks, "tail"}));
+    ASSERT_GE(timeline.reads.size(), 2U);
+    const size_t body = head.size();
+    const size_t at = answer.find(marks);
+
+    CheckText(0, QStringLiteral("HTTP"), 1);
+    CheckText(body + 1234, QString::fromLatin1(answer.substr(body + 1234, 8).c_str()), 1);
+    // A character of three bytes is one, named by its first byte; the next follows.
+    CheckText(at + 1, QStringLiteral("\uAC00"), 1);
+    CheckText(at + 4, QStringLiteral("]"), 1, false, Pane()->Text().indexOf(QChar(0xAC00)));
+    // An escape is four characters for its byte.
+    CheckText(at + 6, QStringLiteral("\\x01"), 4);
+    CheckText(at + 9, QStringLiteral("z]"), 1);
+    CheckText(at + 10, QStringLiteral("]\n"), 1, true);
+    CheckText(answer.size() - 1, QStringLiteral("l"), 1, true, Pane()->Text().lastIndexOf("tail"));
+
+    PaneSetting::Hex().SetOn(true);
+    for (const size_t offset : {size_t{0}, size_t{7}, size_t{15}, body + 1234, at + 1, at + 6,
+                                answer.size() - 16, answer.size() - 1}) {
+        CheckHex(offset);
+    }
+    // Past the last byte, below the lines: nothing.
+    HexView& hex = Hex();
+    const QPointF after = hex.PointOf(static_cast<long long>(answer.size()), hexlines::Side::Hex);
+    EXPECT_EQ(TipAt(hex.viewport(), after + QPointF(hex.CharWidth(), hex.LineHeight() / 2.0)), "");
+}
+
+// A mebibyte of every byte value: the tip still names the byte under the pointer, at its end.
+TEST_F(ByteTipTest, NamesTheByteUnderThePointerInAMebibyte) {
+    // As much as the window's buffer holds.
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1048531\r\n\r\n";
+    std::string bytes((1 << 20) - 1 - head.size(), '\0');
+    unsigned int state = 7;
+    for (char& byte : bytes) {
+        state = state * 1103515245U + 12345U;
+        byte = static_cast<char>(state >> 23);
+    }
+    const std::string marks = "\n[\xea\xb0\x80][\x01][z]\n";
+    bytes.replace(bytes.size() - 40, marks.size(), marks);
+    ASSERT_EQ(head.find(std::to_string(bytes.size())), 33U);
+    const size_t quarter = bytes.size() / 4;
+    ASSERT_NO_FATAL_FAILURE(Receive({head, bytes.substr(0, quarter), bytes.substr(quarter, quarter),
+                                     bytes.substr(2 * quarter)}));
+    const size_t at = answer.rfind(marks) + 1;
+    const qsizetype from = Pane()->Text().lastIndexOf(QStringLiteral("\n[\uAC00]"));
+    ASSERT_GT(from, 0);
+    CheckText(at + 1, QStringLiteral("\uAC00"), 1, false, from);
+    CheckText(at + 4, QStringLiteral("]"), 1, false, from + 3);
+    CheckText(at + 6, QStringLiteral("\\x01"), 4, false, from);
+    CheckText(at + 9, QStringLiteral("z"), 1, false, from);
+
+    PaneSetting::Hex().SetOn(true);
+    for (const size_t offset :
+         {head.size() + quarter - 1, head.size() + quarter, at + 1, answer.size() - 1}) {
+        CheckHex(offset);
     }
 }
 

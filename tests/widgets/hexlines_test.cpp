@@ -118,4 +118,50 @@ TEST(HexLinesTest, AColumnFallsOnTheNearestBoundaryOfItsSide) {
     }
 }
 
+struct PlaceCase {
+    double column;
+    int count;
+    int place;
+    Side side;
+};
+
+TEST(HexLinesTest, ABytesPairOrCharacterIsItsPlaceTheRestNone) {
+    const PlaceCase cases[] = {
+        // Both digits of a pair, to their right edge.
+        {10, 16, 0, Side::Hex},
+        {11.9, 16, 0, Side::Hex},
+        {13, 16, 1, Side::Hex},
+        {32.5, 16, 7, Side::Hex},
+        {35, 16, 8, Side::Hex},
+        {57.9, 16, 15, Side::Hex},
+        {13.5, 3, 1, Side::Hex},
+        // ASCII characters, to their right edge.
+        {61, 16, 0, Side::Ascii},
+        {61.9, 16, 0, Side::Ascii},
+        {76.5, 16, 15, Side::Ascii},
+        {65.5, 5, 4, Side::Ascii},
+        // The offset, the spaces, the group's gap, the bars and past a short line: none.
+        {3, 16, -1, Side::Hex},
+        {9.5, 16, -1, Side::Hex},
+        {12.5, 16, -1, Side::Hex},
+        {33.5, 16, -1, Side::Hex},
+        {34.9, 16, -1, Side::Hex},
+        {58.5, 16, -1, Side::Hex},
+        {60.5, 16, -1, Side::Hex},
+        {77.2, 16, -1, Side::Hex},
+        {19, 3, -1, Side::Hex},
+        {64.5, 3, -1, Side::Hex},
+        {-2, 16, -1, Side::Hex},
+    };
+    for (const PlaceCase& row : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "column " << row.column << ", " << row.count << " bytes");
+        Side side = Side::Hex;
+        EXPECT_EQ(hexlines::PlaceAt(row.column, row.count, &side), row.place);
+        if (row.place >= 0) {
+            EXPECT_EQ(side, row.side);
+        }
+    }
+}
+
 } // namespace

@@ -405,6 +405,42 @@ TEST_F(TextViewTest, MarkedRunsAreDrawnApartAndCopyAsText) {
     EXPECT_EQ(MarkPixels(view.viewport()->grab().toImage(), view.viewport()->rect()), 0);
 }
 
+// Lines that Qt shapes whole, with marks, a selection and lines that end before the view's
+// left edge, show the same scrolled by some pixels as they do in a view wider by as many.
+TEST_F(TextViewTest, ShapedLinesShowTheSameScrolledAsInAWiderView) {
+    QString text;
+    std::vector<TextRange> marks;
+    for (int line = 0; line < 12; ++line) {
+        const int repeats = line % 3 == 0 ? 1 : 12 + line;
+        for (int i = 0; i < repeats; ++i) {
+            marks.push_back({static_cast<int>(text.size()) + 3, 4});
+            text += QStringLiteral("مرح\\xFFe\u0301 ab");
+        }
+        text += QLatin1Char('\n');
+    }
+    constexpr int kShift = 300;
+    TextView wide;
+    for (TextView* pane : {&view, &wide}) {
+        pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        pane->SetText(text, marks);
+        pane->Select(10, 100);
+    }
+    wide.resize(view.width() + kShift, view.height());
+    wide.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wide));
+    ASSERT_GE(view.horizontalScrollBar()->maximum(), kShift);
+    view.horizontalScrollBar()->setValue(kShift);
+    view.viewport()->repaint();
+    wide.viewport()->repaint();
+    const QImage scrolled = view.viewport()->grab().toImage();
+    const QImage whole = wide.viewport()->grab().toImage();
+    ASSERT_EQ(whole.width(), scrolled.width() + kShift);
+    EXPECT_TRUE(whole.copy(kShift, 0, scrolled.width(), scrolled.height()) == scrolled);
+    // Some of it is drawn, marks included.
+    EXPECT_GT(MarkPixels(scrolled, scrolled.rect()), 0);
+}
+
 // The context menu's toggle changes the setting for every view, and views whose text comes
 // from a source show it again in the new form.
 TEST_F(TextViewTest, LineEndToggleRemakesEveryViewsText) {
