@@ -186,12 +186,14 @@ TEST_P(RawInputTest, UnusableInputIsADataError) {
     EXPECT_EQ(dialog.LastRecord().request, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, RawInputTest,
-                         ::testing::Values(InputCase{"NoAddress", "", "80", "GET / HTTP/1.1\n\n"},
-                                           InputCase{"PortGivesZero", "127.0.0.1", "65536",
-                                                     "GET / HTTP/1.1\n\n"},
-                                           InputCase{"EmptyPane", "127.0.0.1", "80", ""}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, RawInputTest,
+    ::testing::Values(InputCase{"NoAddress", "", "80", "GET / HTTP/1.1\n\n"},
+                      InputCase{"PortGivesZero", "127.0.0.1", "65536", "GET / HTTP/1.1\n\n"},
+                      InputCase{"PortZero", "127.0.0.1", "0", "GET / HTTP/1.1\n\n"},
+                      InputCase{"PortNotANumber", "127.0.0.1", "abc", "GET / HTTP/1.1\n\n"},
+                      InputCase{"EmptyPane", "127.0.0.1", "80", ""}),
+    CaseName());
 
 // Ctrl+Enter anywhere clicks GET, POST or RAW, whichever was clicked last; before any it does
 // nothing, and it types no line break into the body pane.
@@ -324,6 +326,39 @@ TEST_F(RawTest, InsertSentRequestAndSendItAgain) {
     EXPECT_EQ(BodyBytes(), post);
     Click(IDC_BUTTON_RAW);
     EXPECT_EQ(server.Request(1), post);
+    EXPECT_TRUE(messages.empty());
+}
+
+// Before any request, an IPv6 address goes into the Host of the GET in brackets.
+TEST_F(RawTest, InsertBeforeAnyRequestBracketsAnIpv6Host) {
+    Fill("::1", "8080", "/v6", "old text");
+    MenuBarItem(ID_FILE_INSERT_SENT)->trigger();
+    EXPECT_EQ(BodyText(), "GET /v6 HTTP/1.1\nAccept: */*\nHost: [::1]\nConnection: close\n\n");
+    QTest::keyClick(Body(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(BodyText(), "old text");
+    EXPECT_TRUE(messages.empty());
+}
+
+// Ctrl+Enter from the buttons, the TLS box and Parameter clicks the button used last too.
+TEST_F(RawTest, CtrlEnterFromButtonsAndTheTlsBox) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().Send(kAnswer).Close();
+    server.Start(6);
+    Fill(server, "/p");
+    Body()->setPlainText(QStringLiteral("GET /raw HTTP/1.1\nHost: h\n\n"));
+    Click(IDC_BUTTON_RAW);
+    const int focus[] = {IDC_BUTTON_GET, IDC_BUTTON_POST, IDC_BUTTON_RAW, IDC_CHECK_TLS,
+                         IDC_EDIT_PARAMETER};
+    for (int at = 0; at < static_cast<int>(std::size(focus)); ++at) {
+        SCOPED_TRACE(at);
+        CtrlEnter(Control(focus[at]));
+    }
+    for (int at = 0; at < 6; ++at) {
+        EXPECT_EQ(server.Request(at), "GET /raw HTTP/1.1\r\nHost: h\r\n\r\n") << at;
+    }
+    EXPECT_EQ(server.Accepted(), 6);
+    EXPECT_FALSE(Control<QCheckBox>(IDC_CHECK_TLS)->isChecked());
     EXPECT_TRUE(messages.empty());
 }
 
