@@ -5,6 +5,7 @@
 #include "arrivaldlg.h"
 #include "arrivalsource.h"
 #include "certificatetext.h"
+#include "editpane.h"
 #include "exchangestatus.h"
 #include "historydlg.h"
 #include "historyexport.h"
@@ -26,7 +27,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -472,7 +472,7 @@ void CQuorvinDlg::SetRunning(bool running) {
     for (LineEdit* field : {m_addressField, m_portField, m_parameterField}) {
         field->setReadOnly(running);
     }
-    m_bodyPane->setReadOnly(running);
+    m_bodyPane->SetReadOnly(running);
     if (running) {
         m_runningLabel = m_runningButton->text();
     }

@@ -15,7 +15,7 @@ class LineEdit;
 class QCheckBox;
 class QEventLoop;
 class QLineEdit;
-class QPlainTextEdit;
+class EditPane;
 class QPushButton;
 class RequestPane;
 class StatusLine;
@@ -222,7 +222,7 @@ private:
     QPushButton* m_postButton = nullptr;
     QPushButton* m_rawButton = nullptr;
     QCheckBox* m_tlsBox = nullptr;
-    QPlainTextEdit* m_bodyPane = nullptr;
+    EditPane* m_bodyPane = nullptr;
     TextView* m_responsePane = nullptr;
     QLineEdit* m_statusField = nullptr;
 

@@ -1,5 +1,6 @@
 #include "requestpane.h"
 
+#include "editpane.h"
 #include "filechooser.h"
 #include "messagebox.h"
 #include "messagecut.h"
@@ -10,10 +11,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <algorithm>
 #include <optional>
@@ -30,8 +27,8 @@ QString Folder() {
 
 } // namespace
 
-RequestPane::RequestPane(QPlainTextEdit& pane) : QObject(&pane), m_pane(pane) {
-    QObject::connect(pane.document(), &QTextDocument::contentsChanged, this, [this] {
+RequestPane::RequestPane(EditPane& pane) : QObject(&pane), m_pane(pane) {
+    QObject::connect(&pane, &EditPane::Changed, this, [this] {
         m_holdsPut = false;
         m_put.clear();
     });
@@ -42,12 +39,7 @@ std::string RequestPane::Bytes() const {
 }
 
 std::string RequestPane::Text() const {
-    // The raw text keeps every character as typed, no-break spaces included; Enter and
-    // Shift+Enter both break the line.
-    QString text = m_pane.document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    return text.toStdString();
+    return m_pane.Text().toStdString();
 }
 
 std::string RequestPane::TextBytes() const {
@@ -55,16 +47,12 @@ std::string RequestPane::TextBytes() const {
 }
 
 bool RequestPane::IsEmpty() const {
-    return m_pane.document()->isEmpty();
+    return m_pane.IsEmpty();
 }
 
 void RequestPane::Put(std::string_view bytes) {
-    QTextCursor cursor(m_pane.document());
-    cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
-    cursor.insertText(QString::fromStdString(WriteRawText(bytes)));
-    cursor.endEditBlock();
-    m_pane.moveCursor(QTextCursor::Start);
+    m_pane.Edit({{0, m_pane.Size(), QString::fromStdString(WriteRawText(bytes))}});
+    m_pane.SetCaretPosition(0);
     m_put.assign(bytes);
     m_holdsPut = true;
 }
@@ -81,18 +69,13 @@ bool RequestPane::FitLength() {
     }
     // Only the values' characters change: the rest of the text stays as typed, its escapes
     // too. The edits stand in the head, where every byte has characters of its own.
-    struct Place {
-        int from;
-        int to;
-        QString text;
-    };
     const std::string text = Text();
     const auto position = [&text](size_t byte) -> std::optional<int> {
         const std::optional<size_t> at = RawTextAt(text, byte);
         return at ? std::optional(static_cast<int>(QString::fromUtf8(text.data(), *at).size()))
                   : std::nullopt;
     };
-    std::vector<Place> places;
+    std::vector<EditPane::Change> places;
     for (const ByteEdit& edit : *edits) {
         const std::optional<int> from = position(edit.at);
         const std::optional<int> to = position(edit.at + edit.size);
@@ -103,21 +86,12 @@ bool RequestPane::FitLength() {
     }
     const bool held = m_holdsPut;
     if (places.size() != edits->size()) {
-        const int caret = m_pane.textCursor().position();
+        const int caret = m_pane.CaretPosition();
         Put(*fitted);
-        QTextCursor back = m_pane.textCursor();
-        back.setPosition(std::min(caret, m_pane.document()->characterCount() - 1));
-        m_pane.setTextCursor(back);
+        m_pane.SetCaretPosition(caret);
         return true;
     }
-    QTextCursor cursor(m_pane.document());
-    cursor.beginEditBlock();
-    for (auto place = places.rbegin(); place != places.rend(); ++place) {
-        cursor.setPosition(place->from);
-        cursor.setPosition(place->to, QTextCursor::KeepAnchor);
-        cursor.insertText(place->text);
-    }
-    cursor.endEditBlock();
+    m_pane.Edit(places);
     if (held) {
         m_put = *fitted;
         m_holdsPut = true;

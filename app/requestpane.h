@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-class QPlainTextEdit;
+class EditPane;
 enum class FileUse;
 
 class RequestPane : public QObject {
@@ -17,7 +17,7 @@ public:
     static constexpr long long kMostFileBytes = 16LL * 1024 * 1024;
 
     // Owned by the pane.
-    explicit RequestPane(QPlainTextEdit& pane);
+    explicit RequestPane(EditPane& pane);
 
     // The pane's text by the raw reading: its line breaks go as CR LF. Unedited since a Put,
     // the bytes put.
@@ -47,7 +47,7 @@ private:
     // The box with the lead and why; returns 0.
     int Warn(int lead, const std::string& problem) const;
 
-    QPlainTextEdit& m_pane;
+    EditPane& m_pane;
     // The bytes last put, while the pane still holds exactly their text: reading a large
     // opened file back costs far more than sending it.
     std::string m_put;

@@ -9,6 +9,7 @@
 #include "answertext.h"
 #include "benchreport.h"
 #include "benchwindow.h"
+#include "editpane.h"
 #include "hexlines.h"
 #include "hexview.h"
 #include "panesetting.h"
@@ -101,7 +102,7 @@ void PaintTop(QAbstractScrollArea* pane) {
 // then put into the pane by the raw writing as one undo step) and painted, beside a plain edit
 // of the same size and font given the text alone.
 bool TimeOpeningTheFile(CQuorvinDlg& dialog) {
-    auto* pane = qobject_cast<QPlainTextEdit*>(dialog.GetDlgItem(IDC_EDIT_BODY));
+    auto* pane = qobject_cast<EditPane*>(dialog.GetDlgItem(IDC_EDIT_BODY));
     const std::string file = RandomRequestFile(kFileBodyBytes);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("request"));
@@ -110,7 +111,7 @@ bool TimeOpeningTheFile(CQuorvinDlg& dialog) {
         return false;
     }
     QPlainTextEdit plain;
-    plain.setLineWrapMode(pane->lineWrapMode());
+    plain.setLineWrapMode(QPlainTextEdit::NoWrap);
     plain.setFont(pane->font());
     plain.resize(pane->size());
     plain.show();
@@ -119,7 +120,7 @@ bool TimeOpeningTheFile(CQuorvinDlg& dialog) {
     const double ours = BenchReport::MedianMs(
         kOpenRuns,
         [&] {
-            pane->clear();
+            pane->SetText({});
             QApplication::processEvents();
         },
         [&] {
@@ -142,7 +143,7 @@ bool TimeOpeningTheFile(CQuorvinDlg& dialog) {
         std::fprintf(stderr, "the body pane does not hold the file\n");
         return false;
     }
-    pane->clear();
+    pane->SetText({});
     ReportRow("1 MiB random file opened into the body pane", ours,
               "plain QPlainTextEdit, text only", theirs, kOpenTargetMs);
     return true;

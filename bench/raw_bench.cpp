@@ -17,6 +17,7 @@
 #include "benchreport.h"
 #include "composerequest.h"
 #include "curlclient.h"
+#include "editpane.h"
 #include "exchange.h"
 #include "floorclient.h"
 #include "messagecut.h"
@@ -26,7 +27,6 @@
 #include "requestpane.h"
 
 #include <QApplication>
-#include <QPlainTextEdit>
 
 #include <curl/curl.h>
 
@@ -239,7 +239,7 @@ bool FileTrials(int rounds, const std::string& only) {
         std::fprintf(stderr, "the pane's text does not read back as the file\n");
         return false;
     }
-    QPlainTextEdit edit;
+    EditPane edit;
     auto* pane = new RequestPane(edit);
     pane->Put(file);
     QuorvinClient quorvin(server.Port(), true);

@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -240,11 +239,9 @@ QWidget* CDialog::CreateControl(const ControlTemplate& control) {
             return view;
         }
         if ((control.styles & style::Multiline) != 0) {
+            // Tab moves the focus on; Ctrl+Tab types a tab.
             auto* pane = new EditPane(m_client);
-            pane->setLineWrapMode(QPlainTextEdit::NoWrap);
-            pane->setTabChangesFocus(true);
             SetPaneFrame(pane, control.styles);
-            pane->installEventFilter(this);
             return pane;
         }
         auto* line = new LineEdit(text, m_client);
@@ -392,21 +389,6 @@ void CDialog::changeEvent(QEvent* event) {
 void CDialog::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     OnWindowResized();
-}
-
-bool CDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        auto* pane = qobject_cast<QPlainTextEdit*>(watched);
-        if (pane != nullptr && key->key() == Qt::Key_Tab &&
-            key->modifiers() == Qt::ControlModifier) {
-            if (!pane->isReadOnly()) {
-                pane->insertPlainText(QStringLiteral("\t"));
-            }
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void CDialog::BuildMenuBar(const MenuTemplate& menu) {

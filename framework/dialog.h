@@ -77,7 +77,6 @@ protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // Tab moves the focus out of multi-line panes; Ctrl+Tab types a tab there instead.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Makes the template's controls, chains their tab order and names each field by its label.

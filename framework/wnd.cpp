@@ -1,5 +1,6 @@
 #include "wnd.h"
 
+#include "editpane.h"
 #include "menu.h"
 #include "messagebox.h"
 #include "paintdc.h"
@@ -10,20 +11,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QStyle>
-#include <QTextDocument>
 #include <QWidget>
 
 namespace {
 
-// Edit controls speak CR LF. A pane's raw text separates lines with U+2029 (Enter) or U+2028
-// (Shift+Enter) and keeps every other character as typed, no-break spaces included.
-std::string PaneText(const QPlainTextEdit& pane) {
-    QString raw = pane.document()->toRawText();
-    raw.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    raw.replace(QChar::LineSeparator, QStringLiteral("\r\n"));
-    return raw.toStdString();
+// Edit controls speak CR LF.
+std::string WithCrLf(const QString& text) {
+    return QString(text).replace(u'\n', QStringLiteral("\r\n")).toStdString();
 }
 
 QString FromCrLf(const std::string& text) {
@@ -62,10 +57,9 @@ std::string ControlText(const QWidget* control) {
     std::string text;
     if (auto* line = qobject_cast<const QLineEdit*>(control)) {
         text = line->text().toStdString();
-    } else if (auto* pane = qobject_cast<const QPlainTextEdit*>(control)) {
-        text = PaneText(*pane);
     } else if (auto* view = qobject_cast<const TextView*>(control)) {
-        text = QString(view->Text()).replace(u'\n', QStringLiteral("\r\n")).toStdString();
+        // An edit pane's text is a view's too.
+        text = WithCrLf(view->Text());
     } else if (auto* button = qobject_cast<const QAbstractButton*>(control)) {
         text = button->text().toStdString();
     } else if (auto* label = qobject_cast<const QLabel*>(control)) {
@@ -77,8 +71,8 @@ std::string ControlText(const QWidget* control) {
 void SetControlText(QWidget* control, const std::string& text) {
     if (auto* line = qobject_cast<QLineEdit*>(control)) {
         line->setText(QString::fromStdString(text));
-    } else if (auto* pane = qobject_cast<QPlainTextEdit*>(control)) {
-        pane->setPlainText(FromCrLf(text));
+    } else if (auto* pane = qobject_cast<EditPane*>(control)) {
+        pane->SetText(FromCrLf(text));
     } else if (auto* view = qobject_cast<TextView*>(control)) {
         view->SetText(FromCrLf(text));
     } else if (auto* button = qobject_cast<QAbstractButton*>(control)) {

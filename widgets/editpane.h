@@ -1,17 +1,137 @@
-// The editable multi-line pane: a plain text edit that, while line ends are shown, marks the
-// end of every line with the CR LF it is sent with, without changing the text.
+// The editable multi-line pane: a plain text edited in place that, like the read-only TextView
+// it builds on, lays out only what is in sight, so that a request of megabytes on a few long
+// lines opens and takes keys at once. Lines are separated by '\n'. While line ends are shown,
+// the end of every line but the last is marked with the CR LF it is sent with, without changing
+// the text.
+//
+// Editing is a plain text edit's: typing, the arrows, Home and End, the page keys and the word
+// moves with Ctrl, each with Shift to select; Backspace and Delete, with Ctrl a word; Enter;
+// Ctrl+Tab types a tab while Tab moves the focus on; cut, copy, paste and the middle button's
+// paste; undo and redo, typing joined into one step; an input method's text. Right-to-left runs
+// are reordered as usual in lines of up to some thousands of characters.
 #pragma once
 
-#include <QPlainTextEdit>
+#include "textview.h"
 
-class EditPane : public QPlainTextEdit {
+#include <QClipboard>
+#include <QString>
+#include <QTimer>
+
+#include <vector>
+
+class EditPane : public TextView {
+    Q_OBJECT
+
 public:
     explicit EditPane(QWidget* parent = nullptr);
+    ~EditPane() override;
 
     // The text drawn at the end of every line but the last while line ends are shown.
     static const QString& LineEndMark();
 
+    // The whole text replaced, with no undo step and none left: a new start, the caret at the
+    // top.
+    void SetText(const QString& text);
+    bool IsEmpty() const { return Size() == 0; }
+
+    // A change of [from, to) to text; changes given together are in order and do not overlap.
+    struct Change {
+        int from;
+        int to;
+        QString text;
+    };
+    // Makes the changes as one undo step, even in a read-only pane. The selection moves with the
+    // text around it; an end within a change goes to the change's end.
+    void Edit(const std::vector<Change>& changes);
+
+    // Typed text in place of the selection, as a paste puts it; nothing in a read-only pane.
+    void Insert(const QString& text);
+    void Cut();
+    void Paste(QClipboard::Mode mode = QClipboard::Clipboard);
+    void Undo();
+    void Redo();
+    bool IsUndoAvailable() const { return !m_undo.empty(); }
+    bool IsRedoAvailable() const { return !m_redo.empty(); }
+
+    int CaretPosition() const { return Position(); }
+    // The selection collapsed to the position, brought into sight.
+    void SetCaretPosition(int position);
+
+    // Keys that move and select still work; nothing changes the text but Edit().
+    void SetReadOnly(bool readOnly);
+    bool IsReadOnly() const { return m_readOnly; }
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+signals:
+    // After every change of the text.
+    void Changed();
+
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    // One change as made: what stood at from, and what stands there now.
+    struct Made {
+        int from;
+        QString removed;
+        QString inserted;
+    };
+    struct Step {
+        std::vector<Made> changes;
+        int anchorBefore;
+        int positionBefore;
+        int anchorAfter;
+        int positionAfter;
+        // Typing goes on into the same step while the caret stays at its end.
+        bool typing = false;
+    };
+
+    enum class Kind {
+        // Typing, which may join the step before; ...
+        Typed,
+        // ... a paste or a deletion, a step of its own; both leave the caret after the last
+        // change. ...
+        Put,
+        // ... Or the program's own change, which keeps the selection where the text around it
+        // went.
+        Kept,
+    };
+    // Makes the changes, in order, as one step.
+    void Apply(std::vector<Change> changes, Kind kind);
+    void Replay(const std::vector<Made>& changes, bool backwards);
+    void TextChanged(int anchor, int position);
+    // Moves the caret, with Shift selecting; forgets the column vertical moves keep.
+    void MoveTo(int position, bool select, bool keepColumn = false);
+    // true when the key moved the caret.
+    bool TakeMoveKey(const QKeyEvent& event);
+    // true when the key changed the text or would have, in a read-only pane.
+    bool TakeEditKey(const QKeyEvent& event);
+    bool IsEditKey(const QKeyEvent& event) const;
+    int LineMove(int lines) const;
+    int WordLeft(int position) const;
+    int WordRight(int position) const;
+    void DeleteTo(int position);
+    void RestartBlink();
+    QRectF CaretBox() const;
+    void PaintLineEnds(QPainter& painter) const;
+    void PaintPreedit(QPainter& painter) const;
+
+    QString m_text;
+    std::vector<Step> m_undo;
+    std::vector<Step> m_redo;
+    bool m_readOnly = false;
+    // The x that moves up and down aim for; negative when the caret's own.
+    qreal m_column = -1;
+    QString m_preedit;
+    QTimer m_blink;
+    bool m_caretShown = true;
 };

@@ -420,7 +420,7 @@ const QTextLayout* TextModel::ShapedLayout(int line) const {
     // The text is shown in the order it came: the override makes every character left to right,
     // so no right-to-left run reorders the line or mirrors a bracket, while letters are still
     // shaped. The answer's own overrides and isolates are shown as escapes, never as text.
-    text.prepend(QChar(0x202D));
+    text.prepend(QChar(m_usualOrder ? 0x200E : 0x202D));
     // Laid out whole, the line may keep the font's kerning and ligatures, and must be shaped.
     auto layout = std::make_unique<QTextLayout>(text, m_layoutFont);
     QTextOption option;

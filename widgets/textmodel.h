@@ -79,6 +79,9 @@ public:
     // line is at i + kShapedLead in the layout.
     const QTextLayout* ShapedLayout(int line) const;
     static constexpr int kShapedLead = 1;
+    // An edited text keeps the usual order: right-to-left runs are reordered as typed, in a
+    // left-to-right line (the lead is a left-to-right mark instead). Set before the text.
+    void SetUsualOrder(bool usual) { m_usualOrder = usual; }
 
     // For walking a line that is not shaped: the first character whose right edge lies at or
     // past x (the line's end when there is none), ...
@@ -146,6 +149,7 @@ private:
     mutable int m_layoutCharacters = 0;
     mutable qreal m_widest = 0;
 
+    bool m_usualOrder = false;
     QFont m_layoutFont;
     QFont m_font;
     qreal m_ascent = 0;

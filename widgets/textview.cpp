@@ -22,8 +22,6 @@
 
 namespace {
 
-// Space around the text, as a text document leaves it.
-constexpr int kMargin = 4;
 // The longest piece drawn in one call; only the pieces in sight are shaped.
 constexpr int kRunLength = 64;
 constexpr int kHorizontalStep = 20;
@@ -118,6 +116,16 @@ void TextView::ApplyText(MarkedText text) {
     UpdateScrollBars();
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
+    viewport()->update();
+}
+
+void TextView::ReplaceText(const QString& text) {
+    m_lineTints.clear();
+    m_runTints.clear();
+    m_model->SetText(text);
+    m_anchor = std::min(m_anchor, m_model->Size());
+    m_position = std::min(m_position, m_model->Size());
+    UpdateScrollBars();
     viewport()->update();
 }
 

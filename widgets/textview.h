@@ -102,15 +102,26 @@ protected:
     void changeEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
-private:
+    // For an editable view built on this one.
+    // Space around the text, as a text document leaves it.
+    static constexpr int kMargin = 4;
+    const TextModel& Model() const { return *m_model; }
+    TextModel& Model() { return *m_model; }
+    int Anchor() const { return m_anchor; }
+    int Position() const { return m_position; }
+    // Puts a changed text in, the selection and the scroll bars' values kept as far as they
+    // still fit; the caller selects what the change leaves selected.
+    void ReplaceText(const QString& text);
     qreal Left() const;
     int VisibleLines() const;
+    void UpdateScrollBars();
+    void OfferSelection() const;
+
+private:
     void ApplyFont();
     void ApplyText(MarkedText text);
     // Lines measured since the scroll range was made may be wider than it.
     void WidenRangeToMeasures();
-    void UpdateScrollBars();
-    void OfferSelection() const;
     void PaintLine(QPainter& painter, int line, qreal top) const;
     void PaintTints(QPainter& painter, int line, qreal top) const;
     void PaintShapedLine(QPainter& painter, int line, qreal top) const;

@@ -1,5 +1,6 @@
 #include "textviewaccessible.h"
 
+#include "editpane.h"
 #include "textview.h"
 
 #include <QtMath>
@@ -9,7 +10,8 @@
 namespace {
 
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
-    if (className == QLatin1String("TextView") && object != nullptr && object->isWidgetType()) {
+    if ((className == QLatin1String("TextView") || className == QLatin1String("EditPane")) &&
+        object != nullptr && object->isWidgetType()) {
         return new TextViewAccessible(static_cast<TextView*>(object));
     }
     return nullptr;
@@ -41,8 +43,9 @@ void* TextViewAccessible::interface_cast(QAccessible::InterfaceType type) {
 
 QAccessible::State TextViewAccessible::state() const {
     QAccessible::State state = QAccessibleWidget::state();
-    state.readOnly = true;
-    state.editable = false;
+    const auto* pane = qobject_cast<const EditPane*>(View());
+    state.readOnly = pane == nullptr || pane->IsReadOnly();
+    state.editable = !state.readOnly;
     state.multiLine = true;
     state.selectableText = true;
     return state;

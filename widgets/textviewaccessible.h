@@ -1,4 +1,5 @@
-// What screen readers see of a TextView: read-only multi-line text with its selection.
+// What screen readers see of a TextView, or of the EditPane built on it: multi-line text with its
+// selection, read-only unless it is an edit pane that takes keys.
 #pragma once
 
 #include <QAccessibleWidget>

@@ -17,12 +17,12 @@
 #include "threadcount.h"
 #include "windowfixture.h"
 
+#include "editpane.h"
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -51,7 +51,7 @@ protected:
         Control<QLineEdit>(IDC_EDIT_ADDRESS)->setText("127.0.0.1");
         Control<QLineEdit>(IDC_EDIT_PORT)->setText(QString::number(port));
         Control<QLineEdit>(IDC_EDIT_PARAMETER)->setText("/");
-        Control<QPlainTextEdit>(IDC_EDIT_BODY)->setPlainText(body);
+        Control<EditPane>(IDC_EDIT_BODY)->SetText(body);
     }
 
     // Runs action once the request has handed itself to the worker and the window waits.
@@ -252,7 +252,7 @@ TEST_F(ExchangeTest, StatusLineNamesTheStepThatFailed) {
         ForgetBoxes();
         Control<QLineEdit>(IDC_EDIT_ADDRESS)->setText(QString::fromStdString(row.address));
         Control<QLineEdit>(IDC_EDIT_PORT)->setText(QString::number(row.port));
-        Control<QPlainTextEdit>(IDC_EDIT_BODY)->setPlainText(row.body);
+        Control<EditPane>(IDC_EDIT_BODY)->SetText(row.body);
         EXPECT_EQ(dialog.SendRequest(row.body.isEmpty() ? 1 : 0), 0);
         EXPECT_EQ(messages, std::vector<std::string>{kReceiveError});
         EXPECT_EQ(dialog.LastReport().failedStep, row.step);
@@ -624,7 +624,7 @@ TEST_P(RequestViewTest, ShowsTheBytesSent) {
     const ViewCase& c = GetParam();
     Control<QLineEdit>(IDC_EDIT_ADDRESS)->setText("example.test");
     Control<QLineEdit>(IDC_EDIT_PARAMETER)->setText("/q?a=1");
-    Control<QPlainTextEdit>(IDC_EDIT_BODY)->setPlainText(c.body);
+    Control<EditPane>(IDC_EDIT_BODY)->SetText(c.body);
     ASSERT_EQ(dialog.BuildRequest(c.isGet), 1);
     const std::string sent = dialog.m_strRequest;
 

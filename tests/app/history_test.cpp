@@ -507,8 +507,8 @@ TEST_F(HistoryTest, CtrlEnterSendsAgainFromAnyPartOfTheWindow) {
 }
 
 TEST_F(HistoryTest, PuttingIntoTheBodyRoundTrips) {
-    auto* body = Control<QPlainTextEdit>(IDC_EDIT_BODY);
-    body->setPlainText("before");
+    auto* body = Control<EditPane>(IDC_EDIT_BODY);
+    body->SetText("before");
     ExchangeRecord record;
     record.host = "localhost";
     record.port = 8443;
@@ -519,13 +519,13 @@ TEST_F(HistoryTest, PuttingIntoTheBodyRoundTrips) {
     SelectRows(window, {0});
     ASSERT_TRUE(
         ChooseFromContextMenu(In<QTreeView>(window, IDC_HISTORY_LIST)->viewport(), "본문에 넣기"));
-    EXPECT_EQ(ReadRawText(body->toPlainText().toStdString()), record.request);
+    EXPECT_EQ(ReadRawText(body->Text().toStdString()), record.request);
     EXPECT_EQ(Control<QLineEdit>(IDC_EDIT_ADDRESS)->text(), "localhost");
     EXPECT_EQ(Control<QLineEdit>(IDC_EDIT_PORT)->text(), "8443");
     EXPECT_TRUE(Control<QCheckBox>(IDC_CHECK_TLS)->isChecked());
     // One undo step brings the body back.
-    body->undo();
-    EXPECT_EQ(body->toPlainText(), "before");
+    body->Undo();
+    EXPECT_EQ(body->Text(), "before");
 }
 
 // What 본문에 넣기 put goes out by RAW byte for byte, to the record's address and port.

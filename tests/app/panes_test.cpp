@@ -13,13 +13,13 @@
 #include "textview.h"
 #include "windowfixture.h"
 
+#include "editpane.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
-#include <QPlainTextEdit>
 #include <QRawFont>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -79,7 +79,7 @@ protected:
 TEST_F(PanesTest, FixedFontToggleInEveryPane) {
     ASSERT_EQ(Label(IDS_FIXED_FONT).toStdString(), "고정폭 글꼴");
     TextView* response = Response();
-    auto* body = Control<QPlainTextEdit>(IDC_EDIT_BODY);
+    auto* body = Control<EditPane>(IDC_EDIT_BODY);
     const QFont responseFont = response->font();
     const QFont bodyFont = body->font();
     ASSERT_FALSE(FixedPitch(responseFont));

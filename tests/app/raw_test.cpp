@@ -16,17 +16,16 @@
 #include "scriptedserver.h"
 #include "windowfixture.h"
 
+#include "editpane.h"
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextCursor>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -83,9 +82,9 @@ protected:
         AnswerPane::KeepReadingSetting().SetOn(false);
     }
 
-    QPlainTextEdit* Body() { return Control<QPlainTextEdit>(IDC_EDIT_BODY); }
+    EditPane* Body() { return Control<EditPane>(IDC_EDIT_BODY); }
     std::string BodyBytes() { return dialog.BodyPane()->Bytes(); }
-    std::string BodyText() { return Body()->toPlainText().toStdString(); }
+    std::string BodyText() { return Body()->Text().toStdString(); }
 
     void WriteFile(const QString& path, const std::string& bytes) {
         QFile file(path);
@@ -136,7 +135,7 @@ TEST_P(RawSendTest, SendsThePanesBytesExactly) {
     server.ReadRequest().Send(kAnswer).Close();
     server.Start();
     Fill(server, "/unused");
-    Body()->setPlainText(row.pane);
+    Body()->SetText(row.pane);
     Click(IDC_BUTTON_RAW);
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(server.Request() == row.sent) << server.Request();
@@ -178,7 +177,7 @@ class RawInputTest : public RawTest, public ::testing::WithParamInterface<InputC
 TEST_P(RawInputTest, UnusableInputIsADataError) {
     const InputCase& row = GetParam();
     Fill(row.address, row.port, "/");
-    Body()->setPlainText(row.pane);
+    Body()->SetText(row.pane);
     Click(IDC_BUTTON_RAW);
     EXPECT_EQ(messages, std::vector<std::string>{kDataError});
     EXPECT_EQ(dialog.StatusText(), InputErrorStatusText());
@@ -226,7 +225,7 @@ TEST_F(RawTest, CtrlEnterClicksTheButtonUsedLast) {
         const Step& step = steps[at];
         SCOPED_TRACE(at);
         if (step.button == IDC_BUTTON_RAW) {
-            Body()->setPlainText(raw);
+            Body()->SetText(raw);
         }
         const std::string bodyBefore = BodyText();
         if (step.button != 0) {
@@ -253,7 +252,7 @@ TEST_F(RawTest, WhileRawRunsTheRestWaits) {
     server.Start();
     Fill(server);
     const QString request = QStringLiteral("GET / HTTP/1.1\nHost: h\n\n");
-    Body()->setPlainText(request);
+    Body()->SetText(request);
     const int others[] = {IDC_BUTTON_GET, IDC_BUTTON_POST, IDC_CHECK_TLS};
     const int edits[] = {ID_FILE_OPEN_REQUEST, ID_FILE_INSERT_SENT};
     bool running = false;
@@ -293,7 +292,7 @@ TEST_F(RawTest, WhileRawRunsTheRestWaits) {
     for (QAction* item : Body()->actions()) {
         EXPECT_TRUE(item->isEnabled()) << item->text().toStdString();
     }
-    EXPECT_EQ(Body()->toPlainText(), request);
+    EXPECT_EQ(Body()->Text(), request);
 }
 
 // Before any request the GET the fields would compose goes into the pane; after one, the last
@@ -346,7 +345,7 @@ TEST_F(RawTest, CtrlEnterFromButtonsAndTheTlsBox) {
     server.ReadRequest().Send(kAnswer).Close();
     server.Start(6);
     Fill(server, "/p");
-    Body()->setPlainText(QStringLiteral("GET /raw HTTP/1.1\nHost: h\n\n"));
+    Body()->SetText(QStringLiteral("GET /raw HTTP/1.1\nHost: h\n\n"));
     Click(IDC_BUTTON_RAW);
     const int focus[] = {IDC_BUTTON_GET, IDC_BUTTON_POST, IDC_BUTTON_RAW, IDC_CHECK_TLS,
                          IDC_EDIT_PARAMETER};
@@ -367,7 +366,7 @@ TEST_F(RawTest, CtrlEnterFromButtonsAndTheTlsBox) {
 TEST_F(RawTest, OpenAndSaveGiveBackEveryByte) {
     const QString opened = folder.filePath(QStringLiteral("every.bin"));
     ASSERT_NO_FATAL_FAILURE(WriteFile(opened, EveryByte()));
-    Body()->setPlainText(QStringLiteral("before"));
+    Body()->SetText(QStringLiteral("before"));
     Open(opened);
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(BodyText() == WriteRawText(EveryByte()))
@@ -423,14 +422,14 @@ TEST_P(RawOpenFailureTest, SaysWhyAndChangesNothing) {
     const OpenFailureCase& row = GetParam();
     const QString path = row.make(QDir(folder.path()));
     ASSERT_FALSE(path.isEmpty());
-    Body()->setPlainText(QStringLiteral("as it was"));
+    Body()->SetText(QStringLiteral("as it was"));
     target = path;
     EXPECT_EQ(dialog.BodyPane()->Open(), 0);
     EXPECT_EQ(messages, std::vector<std::string>{"요청을 열지 못했습니다: " + row.why});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].type & MB_ICONWARNING, 0u);
     EXPECT_EQ(BodyText(), "as it was");
-    EXPECT_FALSE(Body()->document()->isUndoAvailable());
+    EXPECT_FALSE(Body()->IsUndoAvailable());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -458,7 +457,7 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST_F(RawTest, SaveRefusesWhatIsNotAFile) {
-    Body()->setPlainText(QStringLiteral("GET / HTTP/1.1\n\n"));
+    Body()->SetText(QStringLiteral("GET / HTTP/1.1\n\n"));
     target = folder.filePath(QStringLiteral("fifo"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
     EXPECT_EQ(dialog.BodyPane()->Save(), 0);
@@ -495,7 +494,7 @@ TEST_F(RawTest, KeepReadingTogglePastTheAnswer) {
     server.ReadRequest().Send(kAnswer).Pause(100).Send("past").Close();
     server.Start();
     Fill(server);
-    Body()->setPlainText(QStringLiteral("GET / HTTP/1.1\nHost: h\n\n"));
+    Body()->SetText(QStringLiteral("GET / HTTP/1.1\nHost: h\n\n"));
     Click(IDC_BUTTON_RAW);
     EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nokpast");
     EXPECT_EQ(dialog.LastReport().end, ReadEnd::Closed);
@@ -508,7 +507,7 @@ TEST_F(RawTest, KeepReadingTogglePastTheAnswer) {
     holding.ReadRequest().Send(kAnswer).HoldOpen(10000);
     holding.Start();
     Fill(holding);
-    Body()->setPlainText(QStringLiteral("GET / HTTP/1.1\nHost: h\nConnection: keep-alive\n\n"));
+    Body()->SetText(QStringLiteral("GET / HTTP/1.1\nHost: h\nConnection: keep-alive\n\n"));
     Click(IDC_BUTTON_RAW);
     EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
     EXPECT_EQ(dialog.LastReport().end, ReadEnd::AnswersComplete);
@@ -519,20 +518,20 @@ TEST_F(RawTest, KeepReadingTogglePastTheAnswer) {
 TEST_F(RawTest, FitContentLengthCountsTheBodysBytes) {
     const QString label = Label(IDS_FIT_LENGTH);
     const QString before = QStringLiteral("POST / HTTP/1.1\nHost: h\nContent-Length: 1\n\n가\\x00");
-    Body()->setPlainText(before);
-    Body()->moveCursor(QTextCursor::End);
+    Body()->SetText(before);
+    Body()->SetCaretPosition(Body()->Size());
     ASSERT_TRUE(ChooseFromContextMenu(Body()->viewport(), label));
     EXPECT_EQ(BodyBytes(),
               std::string("POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 4\r\n\r\n\xEA\xB0\x80") +
                   '\0');
     EXPECT_EQ(dialog.StatusText(), AfxLoadString(IDS_FIT_DONE));
     // The caret stays where it was.
-    EXPECT_EQ(Body()->textCursor().position(), Body()->document()->characterCount() - 1);
+    EXPECT_EQ(Body()->CaretPosition(), Body()->Size());
     QTest::keyClick(Body(), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(Body()->toPlainText(), before);
+    EXPECT_EQ(Body()->Text(), before);
 
     // Without the header it is added at the end of the head.
-    Body()->setPlainText(QStringLiteral("PUT /x HTTP/1.1\nHost: h\n\nabc"));
+    Body()->SetText(QStringLiteral("PUT /x HTTP/1.1\nHost: h\n\nabc"));
     ASSERT_TRUE(ChooseFromContextMenu(Body()->viewport(), label));
     EXPECT_EQ(BodyBytes(), "PUT /x HTTP/1.1\r\nHost: h\r\nContent-Length: 3\r\n\r\nabc");
     EXPECT_TRUE(messages.empty());
@@ -553,13 +552,13 @@ TEST_F(RawTest, FitContentLengthLeavesTheRestAsTyped) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.before.toStdString());
-        Body()->setPlainText(row.before);
+        Body()->SetText(row.before);
         ASSERT_TRUE(ChooseFromContextMenu(Body()->viewport(), label));
-        EXPECT_EQ(Body()->toPlainText(), row.after);
+        EXPECT_EQ(Body()->Text(), row.after);
         EXPECT_EQ(dialog.StatusText(), AfxLoadString(IDS_FIT_DONE));
         QTest::keyClick(Body(), Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_EQ(Body()->toPlainText(), row.before);
-        EXPECT_FALSE(Body()->document()->isUndoAvailable());
+        EXPECT_EQ(Body()->Text(), row.before);
+        EXPECT_FALSE(Body()->IsUndoAvailable());
     }
     EXPECT_TRUE(messages.empty());
 }
@@ -571,22 +570,20 @@ TEST_F(RawTest, FitContentLengthNeedsOneRequest) {
          {QStringLiteral("not a request"), QString(),
           QStringLiteral("GET /a HTTP/1.1\nHost: h\n\nGET /b HTTP/1.1\nHost: h\n\n")}) {
         SCOPED_TRACE(text.toStdString());
-        Body()->setPlainText(text);
+        Body()->SetText(text);
         ASSERT_TRUE(ChooseFromContextMenu(Body()->viewport(), label));
-        EXPECT_EQ(Body()->toPlainText(), text);
-        EXPECT_FALSE(Body()->document()->isUndoAvailable());
+        EXPECT_EQ(Body()->Text(), text);
+        EXPECT_FALSE(Body()->IsUndoAvailable());
         EXPECT_EQ(dialog.StatusText(), AfxLoadString(IDS_FIT_NOTHING));
     }
     EXPECT_TRUE(messages.empty());
 }
 
-// Every Unicode scalar value through the body pane and back: the pane's document keeps each
-// character the raw writing leaves as it is (no-break spaces, the object replacement character,
-// private use, most noncharacters), and those it would change (its frame marks U+FDD0 and
-// U+FDD1, which it takes for line breaks) are written as escapes. Lines are cut every 64
-// characters so that the pane never lays out a long one.
+// Every Unicode scalar value through the body pane and back: the pane keeps each character the
+// raw writing leaves as it is (no-break spaces, the object replacement character, private use,
+// noncharacters), and the rest come back from their escapes.
 TEST(RequestPaneTest, EveryCharacterComesBackThroughThePane) {
-    QPlainTextEdit edit;
+    EditPane edit;
     auto* pane = new RequestPane(edit);
     std::string bytes;
     int onLine = 0;
@@ -611,16 +608,16 @@ TEST(RequestPaneTest, EveryCharacterComesBackThroughThePane) {
 // The bytes put are sent as they are only while the pane holds their text unchanged: an edit is
 // read from the text, and undoing it gives the bytes put again.
 TEST(RequestPaneTest, AnEditAfterAPutIsReadFromTheText) {
-    QPlainTextEdit edit;
+    EditPane edit;
     auto* pane = new RequestPane(edit);
     const std::string put = "GET / HTTP/1.1\r\nHost: a\r\n\r\n\x01\\x41";
     pane->Put(put);
     EXPECT_EQ(pane->Bytes(), put);
-    edit.moveCursor(QTextCursor::End);
-    edit.insertPlainText(QStringLiteral("\\x42"));
+    edit.SetCaretPosition(edit.Size());
+    edit.Insert(QStringLiteral("\\x42"));
     EXPECT_EQ(pane->Bytes(), put + "B");
     EXPECT_EQ(pane->Bytes(), pane->TextBytes());
-    edit.undo();
+    edit.Undo();
     EXPECT_EQ(pane->Bytes(), put);
     EXPECT_EQ(pane->TextBytes(), put);
 }

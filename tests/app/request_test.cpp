@@ -15,12 +15,12 @@
 #include "textview.h"
 #include "windowfixture.h"
 
+#include "editpane.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -78,7 +78,7 @@ TEST_F(RequestTest, LineEndToggleInEveryPane) {
     EXPECT_EQ(Pane(), plain);
 
     auto* pane = Control<TextView>(IDC_EDIT_RESPONSE);
-    auto* body = Control<QPlainTextEdit>(IDC_EDIT_BODY);
+    auto* body = Control<EditPane>(IDC_EDIT_BODY);
     body->viewport()->repaint();
     const QImage unmarked = body->viewport()->grab().toImage();
     ASSERT_TRUE(ChooseFromContextMenu(pane->viewport(), label));
@@ -103,7 +103,7 @@ TEST_F(RequestTest, OpensWithPort80AndEmptyFields) {
     EXPECT_EQ(Control<QLineEdit>(IDC_EDIT_PORT)->text().toStdString(), "80");
     EXPECT_TRUE(Control<QLineEdit>(IDC_EDIT_ADDRESS)->text().isEmpty());
     EXPECT_TRUE(Control<QLineEdit>(IDC_EDIT_PARAMETER)->text().isEmpty());
-    EXPECT_TRUE(Control<QPlainTextEdit>(IDC_EDIT_BODY)->toPlainText().isEmpty());
+    EXPECT_TRUE(Control<EditPane>(IDC_EDIT_BODY)->Text().isEmpty());
     EXPECT_TRUE(Pane().empty());
 }
 
@@ -418,7 +418,7 @@ TEST_F(RequestTest, RequestThatCannotGoOutWholeIsAReceiveError) {
     };
     QString line(127, 'b');
     line += '\n';
-    Control<QPlainTextEdit>(IDC_EDIT_BODY)->setPlainText(line.repeated(64 * 1024));
+    Control<EditPane>(IDC_EDIT_BODY)->SetText(line.repeated(64 * 1024));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ForgetBoxes();

@@ -11,10 +11,10 @@
 #include "tlsserver.h"
 #include "windowfixture.h"
 
+#include "editpane.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -57,7 +57,7 @@ protected:
         Control<QLineEdit>(IDC_EDIT_ADDRESS)->setText(QString::fromStdString(address));
         Control<QLineEdit>(IDC_EDIT_PORT)->setText(QString::number(port));
         Control<QLineEdit>(IDC_EDIT_PARAMETER)->setText("/secure");
-        Control<QPlainTextEdit>(IDC_EDIT_BODY)->setPlainText(body);
+        Control<EditPane>(IDC_EDIT_BODY)->SetText(body);
         Control<QCheckBox>(IDC_CHECK_TLS)->setChecked(true);
     }
 

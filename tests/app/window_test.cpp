@@ -9,6 +9,7 @@
 #include "windowfixture.h"
 #include "withresources.h"
 
+#include "editpane.h"
 #include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
@@ -17,7 +18,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -206,7 +206,7 @@ class AboutBoxTest : public WindowTest, public ::testing::WithParamInterface<Abo
 TEST_P(AboutBoxTest, OpensModallyFromTheMenuAndLeavesTheFieldsAlone) {
     QTest::keyClicks(Control<QLineEdit>(IDC_EDIT_ADDRESS), "example.test");
     QTest::keyClicks(Control<QLineEdit>(IDC_EDIT_PARAMETER), "/q");
-    QTest::keyClicks(Control<QPlainTextEdit>(IDC_EDIT_BODY), "body");
+    QTest::keyClicks(Control<EditPane>(IDC_EDIT_BODY), "body");
     const std::vector<std::string> before = Fields();
 
     QString caption;
@@ -357,7 +357,7 @@ TEST(WindowKeysTest, EnterNeverEndsTheWindowAndEscapeDoes) {
     std::string body;
     QTimer::singleShot(0, [&] {
         auto* address = qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_EDIT_ADDRESS));
-        auto* pane = qobject_cast<QPlainTextEdit*>(dialog.GetDlgItem(IDC_EDIT_BODY));
+        auto* pane = qobject_cast<EditPane*>(dialog.GetDlgItem(IDC_EDIT_BODY));
         address->setFocus();
         QTest::keyClick(address, Qt::Key_Return);
         pane->setFocus();

@@ -12,12 +12,12 @@
 #include "textview.h"
 #include "withresources.h"
 
+#include "editpane.h"
 #include <QAction>
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QVariant>
@@ -59,11 +59,11 @@ protected:
         auto* addressField = Control<QLineEdit>(IDC_EDIT_ADDRESS);
         auto* portField = Control<QLineEdit>(IDC_EDIT_PORT);
         auto* parameterField = Control<QLineEdit>(IDC_EDIT_PARAMETER);
-        auto* bodyPane = Control<QPlainTextEdit>(IDC_EDIT_BODY);
+        auto* bodyPane = Control<EditPane>(IDC_EDIT_BODY);
         addressField->clear();
         portField->clear();
         parameterField->clear();
-        bodyPane->clear();
+        bodyPane->SetText({});
         Type(addressField, QString::fromStdString(address));
         Type(portField, QString::fromStdString(port));
         Type(parameterField, QString::fromStdString(parameter));

@@ -6,13 +6,13 @@
 #include "resourcescript.h"
 #include "textview.h"
 
+#include "editpane.h"
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -310,17 +310,17 @@ TEST_F(DialogTest, TabFollowsTheTemplateOrderThroughEveryControl) {
 }
 
 TEST_F(DialogTest, CtrlTabTypesATabIntoAPane) {
-    auto* notes = Control<QPlainTextEdit>(IDC_NOTES);
+    auto* notes = Control<EditPane>(IDC_NOTES);
     notes->setFocus();
     QTest::keyClicks(notes, "a");
     QTest::keyClick(notes, Qt::Key_Tab, Qt::ControlModifier);
     QTest::keyClicks(notes, "b");
-    EXPECT_EQ(notes->toPlainText(), "a\tb");
+    EXPECT_EQ(notes->Text(), "a\tb");
     EXPECT_EQ(QApplication::focusWidget(), notes);
 }
 
 TEST_F(DialogTest, MultiLineTextSpeaksCrLf) {
-    auto* notes = Control<QPlainTextEdit>(IDC_NOTES);
+    auto* notes = Control<EditPane>(IDC_NOTES);
     notes->setFocus();
     QTest::keyClicks(notes, "one");
     QTest::keyClick(notes, Qt::Key_Return);
@@ -352,10 +352,10 @@ TEST_F(DialogTest, EnterInAFieldDoesNothingAndOnAButtonClicksIt) {
 }
 
 TEST_F(DialogTest, EnterInThePaneBreaksTheLine) {
-    auto* notes = Control<QPlainTextEdit>(IDC_NOTES);
+    auto* notes = Control<EditPane>(IDC_NOTES);
     notes->setFocus();
     QTest::keyClick(notes, Qt::Key_Return);
-    EXPECT_EQ(notes->toPlainText(), "\n");
+    EXPECT_EQ(notes->Text(), "\n");
     EXPECT_TRUE(dialog.Widget()->isVisible());
 }
 
