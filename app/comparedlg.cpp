@@ -7,8 +7,8 @@
 #include "resourcescript.h"
 #include "textview.h"
 
+#include "lineedit.h"
 #include <QCheckBox>
-#include <QLineEdit>
 #include <QScrollBar>
 #include <QShortcut>
 

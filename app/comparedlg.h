@@ -7,7 +7,7 @@
 #include "exchangerecord.h"
 
 class QCheckBox;
-class QLineEdit;
+class LineEdit;
 class TextView;
 
 class CCompareDlg : public CDialog {
@@ -44,7 +44,7 @@ private:
 
     TextView* m_leftPane = nullptr;
     TextView* m_rightPane = nullptr;
-    QLineEdit* m_summary = nullptr;
+    LineEdit* m_summary = nullptr;
     QCheckBox* m_ignoreBox = nullptr;
     QCheckBox* m_requestsBox = nullptr;
 };

@@ -81,7 +81,7 @@ bool CHistoryDlg::OnInitDialog() {
     m_answerView->setAccessibleName(Text(IDS_HISTORY_ANSWER_NAME));
     m_answerPane = new AnswerPane(*m_answerView);
 
-    connect(m_filterField, &QLineEdit::textChanged, this, [this](const QString& filter) {
+    connect(m_filterField, &LineEdit::textChanged, this, [this](const QString& filter) {
         m_model->SetFilter(filter);
         ShowSelected();
     });

@@ -26,7 +26,6 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>

@@ -14,7 +14,6 @@ class CArrivalDlg;
 class LineEdit;
 class QCheckBox;
 class QEventLoop;
-class QLineEdit;
 class EditPane;
 class QPushButton;
 class RequestPane;
@@ -224,7 +223,7 @@ private:
     QCheckBox* m_tlsBox = nullptr;
     EditPane* m_bodyPane = nullptr;
     TextView* m_responsePane = nullptr;
-    QLineEdit* m_statusField = nullptr;
+    LineEdit* m_statusField = nullptr;
 
     StatusLine* m_status = nullptr;       // owned by its field
     AnswerPane* m_answerPane = nullptr;   // owned by the response pane

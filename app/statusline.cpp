@@ -3,12 +3,12 @@
 #include "resource.h"
 #include "resourcescript.h"
 
+#include "lineedit.h"
 #include <QEvent>
 #include <QHelpEvent>
-#include <QLineEdit>
 #include <QToolTip>
 
-StatusLine::StatusLine(QLineEdit* field) : QObject(field), m_field(field) {
+StatusLine::StatusLine(LineEdit* field) : QObject(field), m_field(field) {
     m_field->setAccessibleName(QString::fromStdString(AfxLoadString(IDS_STATUS_NAME)));
     m_field->installEventFilter(this);
     m_apply.setSingleShot(true);

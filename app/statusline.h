@@ -6,11 +6,11 @@
 #include <QString>
 #include <QTimer>
 
-class QLineEdit;
+class LineEdit;
 
 class StatusLine : public QObject {
 public:
-    explicit StatusLine(QLineEdit* field);
+    explicit StatusLine(LineEdit* field);
 
     // Shown when the window next handles its events: a burst of changes costs one layout, and
     // a quick exchange is not slowed by the text's shaping.
@@ -24,7 +24,7 @@ protected:
 private:
     void Apply();
 
-    QLineEdit* m_field;
+    LineEdit* m_field;
     QString m_text;
     QTimer m_apply;
 };

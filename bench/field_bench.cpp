@@ -16,9 +16,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
-#include <vector>
+#include <utility>
 
 namespace {
 
@@ -51,11 +50,66 @@ void Painted(QWidget* field) {
     field->repaint();
 }
 
-struct Step {
-    const char* name;
-    std::function<void(QLineEdit*)> prepare;
-    std::function<void(QLineEdit*)> timed;
+enum class Step { Set, Type, SelectAll, Paste };
+
+constexpr std::pair<Step, const char*> kSteps[] = {
+    {Step::Set, "text set"},
+    {Step::Type, "key typed at the end"},
+    {Step::SelectAll, "select all (Ctrl+A)"},
+    {Step::Paste, "paste over all (Ctrl+V)"},
 };
+
+// The field made ready for the step, ...
+template <typename Field> void Prepare(Step step, Field* field, const QString& text) {
+    switch (step) {
+    case Step::Set:
+        field->clear();
+        break;
+    case Step::Type:
+        field->setText(text.left(text.size() - 1));
+        break;
+    case Step::SelectAll:
+        field->setText(text);
+        break;
+    case Step::Paste:
+        field->setText(text);
+        field->selectAll();
+        QApplication::clipboard()->setText(text);
+        break;
+    }
+}
+
+// ... and the step itself.
+template <typename Field> void Take(Step step, Field* field, const QString& text) {
+    switch (step) {
+    case Step::Set:
+        field->setText(text);
+        break;
+    case Step::Type:
+        Press(field, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        break;
+    case Step::SelectAll:
+        Press(field, Qt::Key_A, Qt::ControlModifier, {});
+        break;
+    case Step::Paste:
+        Press(field, Qt::Key_V, Qt::ControlModifier, {});
+        break;
+    }
+}
+
+template <typename Field> double Measure(Step step, Field* field, const QString& text) {
+    return BenchReport::MedianMs(
+        kRuns,
+        [&] {
+            Prepare(step, field, text);
+            field->setFocus();
+            Painted(field);
+        },
+        [&] {
+            Take(step, field, text);
+            Painted(field);
+        });
+}
 
 } // namespace
 
@@ -66,7 +120,7 @@ int main(int argc, char** argv) {
     if (!ShowMainWindow(dialog)) {
         return 1;
     }
-    auto* ours = qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_EDIT_PARAMETER));
+    auto* ours = qobject_cast<LineEdit*>(dialog.GetDlgItem(IDC_EDIT_PARAMETER));
     if (ours == nullptr) {
         std::fprintf(stderr, "the parameter field is missing\n");
         return 1;
@@ -79,46 +133,16 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
 
     const QString text = LongText();
-    const QString nearlyAll = text.left(kTextLength - 1);
-    const std::vector<Step> steps = {
-        {"text set", [](QLineEdit* field) { field->clear(); },
-         [&text](QLineEdit* field) { field->setText(text); }},
-        {"key typed at the end", [&nearlyAll](QLineEdit* field) { field->setText(nearlyAll); },
-         [](QLineEdit* field) { Press(field, Qt::Key_X, Qt::NoModifier, QStringLiteral("x")); }},
-        {"select all (Ctrl+A)", [&text](QLineEdit* field) { field->setText(text); },
-         [](QLineEdit* field) { Press(field, Qt::Key_A, Qt::ControlModifier, {}); }},
-        {"paste over all (Ctrl+V)",
-         [&text](QLineEdit* field) {
-             field->setText(text);
-             field->selectAll();
-             QApplication::clipboard()->setText(text);
-         },
-         [](QLineEdit* field) { Press(field, Qt::Key_V, Qt::ControlModifier, {}); }},
-    };
-    for (const Step& step : steps) {
-        auto measure = [&step](QLineEdit* field) {
-            return BenchReport::MedianMs(
-                kRuns,
-                [&] {
-                    step.prepare(field);
-                    field->setFocus();
-                    Painted(field);
-                },
-                [&] {
-                    step.timed(field);
-                    Painted(field);
-                });
-        };
-        const double oursMs = measure(ours);
-        const double plainMs = measure(&plain);
+    for (const auto& [step, name] : kSteps) {
+        const double oursMs = Measure(step, ours, text);
+        const double plainMs = Measure(step, &plain, text);
         if (ours->text().size() != kTextLength) {
             std::fprintf(stderr, "the field holds %lld characters after '%s'\n",
-                         static_cast<long long>(ours->text().size()), step.name);
+                         static_cast<long long>(ours->text().size()), name);
             return 1;
         }
-        std::printf("  %-26s field %8.1f ms   plain QLineEdit %8.1f ms\n", step.name, oursMs,
-                    plainMs);
-        BenchReport::Row(std::string("Field, 1 MiB, ") + step.name,
+        std::printf("  %-26s field %8.1f ms   plain QLineEdit %8.1f ms\n", name, oursMs, plainMs);
+        BenchReport::Row(std::string("Field, 1 MiB, ") + name,
                          BenchReport::Fixed(oursMs, 1) + " ms", "plain QLineEdit",
                          BenchReport::Fixed(plainMs, 1) + " ms", oursMs / plainMs,
                          "<= " + BenchReport::Fixed(kTargetMs, 0) + " ms", oursMs <= kTargetMs);

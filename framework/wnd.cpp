@@ -1,6 +1,7 @@
 #include "wnd.h"
 
 #include "editpane.h"
+#include "lineedit.h"
 #include "menu.h"
 #include "messagebox.h"
 #include "paintdc.h"
@@ -9,7 +10,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
 #include <QStyle>
 #include <QWidget>
@@ -55,7 +55,7 @@ QWidget* CWnd::GetDlgItem(int id) const {
 
 std::string ControlText(const QWidget* control) {
     std::string text;
-    if (auto* line = qobject_cast<const QLineEdit*>(control)) {
+    if (auto* line = qobject_cast<const LineEdit*>(control)) {
         text = line->text().toStdString();
     } else if (auto* view = qobject_cast<const TextView*>(control)) {
         // An edit pane's text is a view's too.
@@ -69,7 +69,7 @@ std::string ControlText(const QWidget* control) {
 }
 
 void SetControlText(QWidget* control, const std::string& text) {
-    if (auto* line = qobject_cast<QLineEdit*>(control)) {
+    if (auto* line = qobject_cast<LineEdit*>(control)) {
         line->setText(QString::fromStdString(text));
     } else if (auto* pane = qobject_cast<EditPane*>(control)) {
         pane->SetText(FromCrLf(text));

@@ -7,11 +7,14 @@
 #include <QAccessible>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -106,15 +109,13 @@ bool IsTypedText(const QKeyEvent& event) {
            first.category() == QChar::Other_Format;
 }
 
-QString QtText(const char* text) {
-    return QCoreApplication::translate("QWidgetTextControl", text);
-}
-
 } // namespace
 
 EditPane::EditPane(QWidget* parent) : TextView(parent) {
     Model().SetUsualOrder(true);
     setAttribute(Qt::WA_InputMethodEnabled);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     connect(&PaneSetting::LineEnds(), &PaneSetting::Changed, viewport(),
             [this] { viewport()->update(); });
     connect(&m_blink, &QTimer::timeout, this, [this] {
@@ -124,6 +125,75 @@ EditPane::EditPane(QWidget* parent) : TextView(parent) {
 }
 
 EditPane::~EditPane() = default;
+
+void EditPane::SetSingleLine(bool single) {
+    m_singleLine = single;
+    const Qt::ScrollBarPolicy bars = single ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+    setVerticalScrollBarPolicy(bars);
+    setHorizontalScrollBarPolicy(bars);
+    SetTopMargin(single ? std::max(0, (viewport()->height() - LineHeight()) / 2) : kMargin);
+    updateGeometry();
+}
+
+void EditPane::resizeEvent(QResizeEvent* event) {
+    if (m_singleLine) {
+        SetTopMargin(std::max(0, (viewport()->height() - LineHeight()) / 2));
+    }
+    TextView::resizeEvent(event);
+}
+
+// As a line edit measures itself: room for a line and 17 x's, within the style's frame.
+QSize EditPane::sizeHint() const {
+    if (!m_singleLine) {
+        return TextView::sizeHint();
+    }
+    ensurePolished();
+    const QFontMetrics metrics(font());
+    const int frame = 2 * frameWidth();
+    return {metrics.horizontalAdvance(u'x') * 17 + 2 * kMargin + frame,
+            std::max(metrics.height(), 14) + 2 + frame};
+}
+
+QSize EditPane::minimumSizeHint() const {
+    if (!m_singleLine) {
+        return TextView::minimumSizeHint();
+    }
+    ensurePolished();
+    const QFontMetrics metrics(font());
+    const int frame = 2 * frameWidth();
+    return {metrics.maxWidth() + 2 * kMargin + frame, std::max(metrics.height(), 14) + 2 + frame};
+}
+
+void EditPane::dragEnterEvent(QDragEnterEvent* event) {
+    dragMoveEvent(event);
+}
+
+void EditPane::dragMoveEvent(QDragMoveEvent* event) {
+    if (!m_readOnly && event->mimeData() != nullptr && event->mimeData()->hasText()) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+int EditPane::DropPosition(QPoint point) const {
+    return PositionAt(point);
+}
+
+void EditPane::InsertDropped(QDropEvent* event, const QString& text) {
+    SetCaretPosition(DropPosition(event->position().toPoint()));
+    Insert(text);
+    event->acceptProposedAction();
+    setFocus();
+}
+
+void EditPane::dropEvent(QDropEvent* event) {
+    if (m_readOnly || event->mimeData() == nullptr || !event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    InsertDropped(event, event->mimeData()->text());
+}
 
 const QString& EditPane::LineEndMark() {
     static const QString mark = QStringLiteral("\\r\\n");
@@ -149,11 +219,16 @@ void EditPane::Edit(const std::vector<Change>& changes) {
 
 void EditPane::Insert(const QString& text) {
     if (!m_readOnly) {
-        Apply({{SelectionStart(), SelectionEnd(), WithLineFeeds(text)}}, Kind::Put);
+        Apply({{SelectionStart(), SelectionEnd(), Incoming(text)}}, Kind::Put);
     }
 }
 
+QString EditPane::Incoming(const QString& text) const {
+    return m_singleLine ? text : WithLineFeeds(text);
+}
+
 void EditPane::Apply(std::vector<Change> changes, Kind kind) {
+    std::erase_if(changes, [](const Change& c) { return c.from == c.to && c.text.isEmpty(); });
     if (changes.empty()) {
         return;
     }
@@ -346,6 +421,11 @@ bool EditPane::TakeMoveKey(const QKeyEvent& event) {
     if (key == nullptr) {
         return false;
     }
+    const bool vertical = key->where == Move::Up || key->where == Move::Down ||
+                          key->where == Move::PageUp || key->where == Move::PageDown;
+    if (m_singleLine && vertical) {
+        return false;
+    }
     const TextModel& model = Model();
     const int position = Position();
     const int line = model.LineOf(position);
@@ -443,6 +523,12 @@ bool EditPane::IsEditKey(const QKeyEvent& event) const {
         QKeySequence::InsertParagraphSeparator,
         QKeySequence::InsertLineSeparator,
     };
+    const bool lineKey = event.matches(QKeySequence::InsertParagraphSeparator) ||
+                         event.matches(QKeySequence::InsertLineSeparator) ||
+                         (event.key() == Qt::Key_Tab && event.modifiers() == Qt::ControlModifier);
+    if (m_singleLine && lineKey) {
+        return false;
+    }
     if (std::any_of(kEditKeys.begin(), kEditKeys.end(),
                     [&event](QKeySequence::StandardKey key) { return event.matches(key); })) {
         return true;
@@ -486,13 +572,28 @@ bool EditPane::TakeEditKey(const QKeyEvent& event) {
         Apply({{SelectionStart(), SelectionEnd(), QStringLiteral("\n")}}, Kind::Typed);
     } else if (event.key() == Qt::Key_Tab) {
         Apply({{SelectionStart(), SelectionEnd(), QStringLiteral("\t")}}, Kind::Typed);
-    } else {
-        Apply({{SelectionStart(), SelectionEnd(), WithLineFeeds(event.text())}}, Kind::Typed);
+    } else if (AdmitsTyped(event.text().size())) {
+        Apply({{SelectionStart(), SelectionEnd(), Incoming(event.text())}}, Kind::Typed);
     }
     return true;
 }
 
 bool EditPane::event(QEvent* event) {
+    // A scroll area leaves what comes to its frame alone; the frame is the field's own.
+    switch (event->type()) {
+    case QEvent::ContextMenu:
+        contextMenuEvent(static_cast<QContextMenuEvent*>(event));
+        return true;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        dragMoveEvent(static_cast<QDragMoveEvent*>(event));
+        return true;
+    case QEvent::Drop:
+        dropEvent(static_cast<QDropEvent*>(event));
+        return true;
+    default:
+        break;
+    }
     if (event->type() == QEvent::ShortcutOverride) {
         const auto& key = static_cast<const QKeyEvent&>(*event);
         bool select = false;
@@ -539,7 +640,8 @@ void EditPane::contextMenuEvent(QContextMenuEvent* event) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const bool selection = SelectionStart() < SelectionEnd();
     const auto add = [&](const char* text, QKeySequence::StandardKey key, bool enabled, auto slot) {
-        QAction* action = menu->addAction(QtText(text), this, slot);
+        QAction* action =
+            menu->addAction(QCoreApplication::translate(m_menuWords, text), this, slot);
         action->setShortcut(key);
         action->setEnabled(enabled);
     };
@@ -563,14 +665,15 @@ void EditPane::inputMethodEvent(QInputMethodEvent* event) {
         event->ignore();
         return;
     }
-    if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
+    const bool admitted = AdmitsTyped(event->commitString().size() - event->replacementLength());
+    if (admitted && (!event->commitString().isEmpty() || event->replacementLength() > 0)) {
         int from = SelectionStart();
         int to = SelectionEnd();
         if (from == to) {
             from = std::clamp(Position() + event->replacementStart(), 0, Size());
             to = std::clamp(from + event->replacementLength(), from, Size());
         }
-        Apply({{from, to, WithLineFeeds(event->commitString())}}, Kind::Typed);
+        Apply({{from, to, Incoming(event->commitString())}}, Kind::Typed);
     }
     m_preedit = event->preeditString();
     viewport()->update();
@@ -598,7 +701,7 @@ QVariant EditPane::inputMethodQuery(Qt::InputMethodQuery query) const {
     case Qt::ImCurrentSelection:
         return SelectedText();
     case Qt::ImHints:
-        return static_cast<int>(Qt::ImhMultiLine);
+        return static_cast<int>(m_singleLine ? Qt::ImhNone : Qt::ImhMultiLine);
     default:
         return TextView::inputMethodQuery(query);
     }

@@ -44,10 +44,16 @@ public:
     // text around it; an end within a change goes to the change's end.
     void Edit(const std::vector<Change>& changes);
 
-    // Typed text in place of the selection, as a paste puts it; nothing in a read-only pane.
+    // One line, as a field: no scroll bars, the line in the middle; Enter, the keys that move up
+    // and down and Ctrl+Tab go on to the window. The text is not checked for line breaks.
+    void SetSingleLine(bool single);
+
+    // Text in place of the selection, as a paste puts it: an undo step of its own; nothing in a
+    // read-only pane.
     void Insert(const QString& text);
     void Cut();
-    void Paste(QClipboard::Mode mode = QClipboard::Clipboard);
+    // Ctrl+V, Shift+Insert, the menu's paste and the middle button come here.
+    virtual void Paste(QClipboard::Mode mode = QClipboard::Clipboard);
     void Undo();
     void Redo();
     bool IsUndoAvailable() const { return !m_undo.empty(); }
@@ -62,6 +68,8 @@ public:
     bool IsReadOnly() const { return m_readOnly; }
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     // After every change of the text.
@@ -77,6 +85,19 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+    // Whether typed text, or an input method's, of that many units may go in.
+    virtual bool AdmitsTyped(qsizetype /*units*/) { return true; }
+    // Where a drop at the point of the viewport lands.
+    int DropPosition(QPoint point) const;
+    // Inserts dropped text at the position, as a paste of its own, and takes the drop.
+    void InsertDropped(QDropEvent* event, const QString& text);
+    // The translations the context menu's items are taken from: Qt's own widget's.
+    void SetMenuWords(const char* context) { m_menuWords = context; }
 
 private:
     // One change as made: what stood at from, and what stands there now.
@@ -109,6 +130,9 @@ private:
     void Apply(std::vector<Change> changes, Kind kind);
     void Replay(const std::vector<Made>& changes, bool backwards);
     void TextChanged(int anchor, int position);
+    // Text that comes in from the user: in a pane of many lines, every kind of line break is a
+    // '\n'; a single line takes it as it comes.
+    QString Incoming(const QString& text) const;
     // Moves the caret, with Shift selecting; forgets the column vertical moves keep.
     void MoveTo(int position, bool select, bool keepColumn = false);
     // true when the key moved the caret.
@@ -126,6 +150,8 @@ private:
     void PaintPreedit(QPainter& painter) const;
 
     QString m_text;
+    bool m_singleLine = false;
+    const char* m_menuWords = "QWidgetTextControl";
     std::vector<Step> m_undo;
     std::vector<Step> m_redo;
     bool m_readOnly = false;

@@ -1,30 +1,56 @@
 #include "lineedit.h"
 
-#include <QAction>
-#include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
-#include <QKeyEvent>
-#include <QMenu>
 #include <QMimeData>
-#include <QMouseEvent>
 
 #include <algorithm>
 
-namespace {
-
-// QLineEdit's own paste item: known by its text in Qt 6.4, named "edit-paste" in later Qt.
-bool IsPasteItem(const QAction& action) {
-    return action.objectName() == QLatin1String("edit-paste") ||
-           action.text().section(QLatin1Char('\t'), 0, 0) == QLineEdit::tr("&Paste");
+LineEdit::LineEdit(const QString& text, QWidget* parent) : EditPane(parent) {
+    SetSingleLine(true);
+    SetMenuWords("QLineEdit");
+    setFrame(true);
+    setText(text);
+    connect(this, &EditPane::Changed, this, [this] { emit textChanged(Text()); });
 }
 
-} // namespace
+void LineEdit::setText(const QString& text) {
+    SetText(text);
+    SetCaretPosition(Size());
+}
 
-LineEdit::LineEdit(const QString& text, QWidget* parent) : QLineEdit(parent) {
-    setMaxLength(kMaxLength);
-    setText(text);
+void LineEdit::setFrame(bool frame) {
+    setFrameShape(frame ? QFrame::StyledPanel : QFrame::NoFrame);
+    setFrameShadow(QFrame::Sunken);
+}
+
+// As a line edit: coming in by Tab or a shortcut selects the whole text, so that typing
+// replaces it; leaving for anything but a menu or another window drops the selection.
+void LineEdit::focusInEvent(QFocusEvent* event) {
+    EditPane::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+        reason == Qt::ShortcutFocusReason) {
+        SelectAll();
+    }
+}
+
+void LineEdit::focusOutEvent(QFocusEvent* event) {
+    EditPane::focusOutEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+        Select(CaretPosition(), CaretPosition());
+    }
+}
+
+void LineEdit::end(bool mark) {
+    if (mark) {
+        Select(SelectionStart() == CaretPosition() ? SelectionEnd() : SelectionStart(), Size());
+    } else {
+        SetCaretPosition(Size());
+    }
 }
 
 QString LineEdit::FirstLine(const QString& text) {
@@ -38,7 +64,7 @@ bool LineEdit::Handled(const QString& line) const {
 }
 
 bool LineEdit::Overflows(qsizetype inserted) const {
-    if (text().size() - selectionLength() + inserted <= maxLength()) {
+    if (Size() - selectionLength() + inserted <= m_maxLength) {
         return false;
     }
     if (m_overflowHandler) {
@@ -48,11 +74,11 @@ bool LineEdit::Overflows(qsizetype inserted) const {
 }
 
 void LineEdit::Paste(QClipboard::Mode mode) {
-    if (isReadOnly()) {
+    if (IsReadOnly()) {
         return;
     }
     const QString line = FirstLine(QGuiApplication::clipboard()->text(mode));
-    // As QLineEdit's paste: nothing to paste still replaces a selection. A line too long for
+    // As a line edit's paste: nothing to paste still replaces a selection. A line too long for
     // this field is too long for the fields a handler would fill from it.
     if ((line.isEmpty() && !hasSelectedText()) || Overflows(line.size()) || Handled(line)) {
         return;
@@ -65,96 +91,27 @@ bool LineEdit::InsertAsPaste(const QString& text) {
     if (Overflows(line.size())) {
         return false;
     }
-    EndUndoStep();
-    insert(line);
-    EndUndoStep();
+    Insert(line);
     return true;
-}
-
-// QLineEdit's own paste is an undo step by itself, between two marks only its private line
-// control can set, and sets on any cursor move: a move away and back stands in for it.
-void LineEdit::EndUndoStep() {
-    if (!text().isEmpty()) {
-        MoveAwayAndBack();
-    } else if (isUndoAvailable()) {
-        // An empty field has nowhere to move, and a paste into it would join the deletion that
-        // emptied it: the move is made in the text that deletion took, which is then redone.
-        undo();
-        if (!text().isEmpty()) {
-            MoveAwayAndBack();
-        }
-        redo();
-    }
-}
-
-void LineEdit::MoveAwayAndBack() {
-    const int cursor = cursorPosition();
-    int anchor = cursor;
-    if (hasSelectedText()) {
-        anchor = selectionStart() == cursor ? selectionEnd() : selectionStart();
-    }
-    setCursorPosition(cursor > 0 ? cursor - 1 : cursor + 1);
-    setSelection(anchor, cursor - anchor);
-}
-
-void LineEdit::keyPressEvent(QKeyEvent* event) {
-    if (event->matches(QKeySequence::Paste)) {
-        Paste();
-        event->accept();
-        return;
-    }
-    const QString typed = event->text();
-    const bool typing = !typed.isEmpty() && typed.front().isPrint() &&
-                        (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) == 0;
-    if (typing && !isReadOnly() && Overflows(typed.size())) {
-        event->accept();
-        return;
-    }
-    QLineEdit::keyPressEvent(event);
-}
-
-void LineEdit::mouseReleaseEvent(QMouseEvent* event) {
-    // X11's selection paste; the press has already put the cursor where the button went down.
-    if (event->button() == Qt::MiddleButton && !isReadOnly() &&
-        QGuiApplication::clipboard()->supportsSelection()) {
-        deselect();
-        Paste(QClipboard::Selection);
-        event->accept();
-        return;
-    }
-    QLineEdit::mouseReleaseEvent(event);
 }
 
 void LineEdit::dropEvent(QDropEvent* event) {
     const QString text = event->mimeData() != nullptr ? event->mimeData()->text() : QString();
-    if (isReadOnly() || text.isNull()) {
-        QLineEdit::dropEvent(event);
+    if (IsReadOnly() || text.isNull()) {
+        event->ignore();
         return;
     }
     const QString line = FirstLine(text);
-    // A move inside the field is editing, not a paste.
-    if (event->source() != this && Overflows(line.size())) {
+    // A drop lands at its point, not over the selection.
+    SetCaretPosition(DropPosition(event->position().toPoint()));
+    if (Overflows(line.size())) {
         event->ignore();
-        QDragLeaveEvent leave;
-        QLineEdit::dragLeaveEvent(&leave);
         return;
     }
-    if (event->source() != this && Handled(line)) {
+    if (Handled(line)) {
         event->acceptProposedAction();
-        QDragLeaveEvent leave; // takes the drop cursor away, as a drop into the text does
-        QLineEdit::dragLeaveEvent(&leave);
-    } else if (line.size() == text.size()) {
-        QLineEdit::dropEvent(event);
-        return;
     } else {
-        QMimeData firstLine;
-        firstLine.setText(line);
-        QDropEvent trimmed(event->position(), event->possibleActions(), &firstLine,
-                           event->buttons(), event->modifiers(), event->type());
-        trimmed.setDropAction(event->dropAction());
-        QLineEdit::dropEvent(&trimmed);
-        event->setDropAction(trimmed.dropAction());
-        event->setAccepted(trimmed.isAccepted());
+        InsertDropped(event, line);
     }
     // The lines left out stay where they came from, which a move would take them from.
     if (line.size() < text.size() && event->dropAction() == Qt::MoveAction &&
@@ -163,34 +120,16 @@ void LineEdit::dropEvent(QDropEvent* event) {
     }
 }
 
-// QLineEdit's own menu, shown as it shows it (without waiting for it, so that a request's end
-// is not held up), its paste item coming here.
-void LineEdit::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu* menu = createStandardContextMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (QAction* action : menu->actions()) {
-        if (IsPasteItem(*action)) {
-            disconnect(action, nullptr, this, nullptr);
-            connect(action, &QAction::triggered, this, [this] { Paste(); });
-        }
-    }
-    menu->popup(event->globalPos());
-}
-
 void LineEdit::inputMethodEvent(QInputMethodEvent* event) {
     // Input methods with a clipboard of their own paste through the commit string. That is
     // typing as far as the field can tell, so no handler sees it, but it keeps one line too.
     const QString line = FirstLine(event->commitString());
-    if (!isReadOnly() && Overflows(line.size() - event->replacementLength())) {
-        event->accept();
-        return;
-    }
     if (line.size() == event->commitString().size()) {
-        QLineEdit::inputMethodEvent(event);
+        EditPane::inputMethodEvent(event);
         return;
     }
     QInputMethodEvent trimmed(event->preeditString(), event->attributes());
     trimmed.setCommitString(line, event->replacementStart(), event->replacementLength());
-    QLineEdit::inputMethodEvent(&trimmed);
+    EditPane::inputMethodEvent(&trimmed);
     event->setAccepted(trimmed.isAccepted());
 }

@@ -176,13 +176,13 @@ void TextView::Copy() const {
 }
 
 int TextView::PositionAt(QPoint point) const {
-    const int row = static_cast<int>(std::floor(qreal(point.y() - kMargin) / LineHeight()));
+    const int row = static_cast<int>(std::floor(qreal(point.y() - m_top) / LineHeight()));
     const int line = std::clamp(verticalScrollBar()->value() + row, 0, LineCount() - 1);
     return m_model->IndexAtX(line, point.x() - Left());
 }
 
 int TextView::CharacterAt(QPoint point) const {
-    const qreal y = point.y() - kMargin;
+    const qreal y = point.y() - m_top;
     const qreal x = point.x() - Left();
     const int line =
         y < 0 ? -1 : verticalScrollBar()->value() + static_cast<int>(std::floor(y / LineHeight()));
@@ -208,7 +208,7 @@ QPointF TextView::PointOf(int position) const {
     position = std::clamp(position, 0, m_model->Size());
     const int line = m_model->LineOf(position);
     return {Left() + m_model->XOf(position),
-            qreal(kMargin + (line - verticalScrollBar()->value()) * LineHeight())};
+            qreal(m_top + (line - verticalScrollBar()->value()) * LineHeight())};
 }
 
 qreal TextView::Left() const {
@@ -216,7 +216,7 @@ qreal TextView::Left() const {
 }
 
 int TextView::VisibleLines() const {
-    return std::max(1, (viewport()->height() - 2 * kMargin) / LineHeight());
+    return std::max(1, (viewport()->height() - 2 * m_top) / LineHeight());
 }
 
 void TextView::WidenRangeToMeasures() {
@@ -253,8 +253,8 @@ void TextView::paintEvent(QPaintEvent* /*event*/) {
     }
     WidenRangeToMeasures();
     for (int row = 0; row < rows && first + row < LineCount(); ++row) {
-        PaintTints(painter, first + row, kMargin + row * LineHeight());
-        PaintLine(painter, first + row, kMargin + row * LineHeight());
+        PaintTints(painter, first + row, m_top + row * LineHeight());
+        PaintLine(painter, first + row, m_top + row * LineHeight());
     }
 }
 

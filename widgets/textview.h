@@ -112,6 +112,8 @@ protected:
     // Puts a changed text in, the selection and the scroll bars' values kept as far as they
     // still fit; the caller selects what the change leaves selected.
     void ReplaceText(const QString& text);
+    // The room above the first line; kMargin unless set.
+    void SetTopMargin(int top) { m_top = top; }
     qreal Left() const;
     int VisibleLines() const;
     void UpdateScrollBars();
@@ -147,6 +149,7 @@ private:
     // The width the horizontal scroll range was last made for.
     qreal m_rangeWidest = 0;
 
+    int m_top = kMargin;
     int m_anchor = 0;
     int m_position = 0;
     bool m_selecting = false;

@@ -18,11 +18,11 @@
 #include "windowfixture.h"
 
 #include "editpane.h"
+#include "lineedit.h"
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -48,9 +48,9 @@ using std::chrono::milliseconds;
 class ExchangeTest : public ShownWindowTest {
 protected:
     void Fill(unsigned short port, const QString& body = {}) {
-        Control<QLineEdit>(IDC_EDIT_ADDRESS)->setText("127.0.0.1");
-        Control<QLineEdit>(IDC_EDIT_PORT)->setText(QString::number(port));
-        Control<QLineEdit>(IDC_EDIT_PARAMETER)->setText("/");
+        Control<LineEdit>(IDC_EDIT_ADDRESS)->setText("127.0.0.1");
+        Control<LineEdit>(IDC_EDIT_PORT)->setText(QString::number(port));
+        Control<LineEdit>(IDC_EDIT_PARAMETER)->setText("/");
         Control<EditPane>(IDC_EDIT_BODY)->SetText(body);
     }
 
@@ -65,7 +65,7 @@ protected:
     // The status field as the window shows it.
     std::string Shown() {
         QCoreApplication::processEvents();
-        return Control<QLineEdit>(IDC_EDIT_STATUS)->text().toStdString();
+        return Control<LineEdit>(IDC_EDIT_STATUS)->text().toStdString();
     }
 
     bool running = false;
@@ -84,7 +84,7 @@ TEST_F(ExchangeTest, StatusLineIsSelectableAndCopiesWhole) {
     Fill(server.Port());
     ASSERT_EQ(dialog.SendRequest(1), 1);
     const std::string status = Shown();
-    auto* field = Control<QLineEdit>(IDC_EDIT_STATUS);
+    auto* field = Control<LineEdit>(IDC_EDIT_STATUS);
     EXPECT_TRUE(field->isReadOnly());
     EXPECT_EQ(field->accessibleName().toStdString(), "상태");
     QTest::mouseClick(field, Qt::LeftButton);
@@ -250,8 +250,8 @@ TEST_F(ExchangeTest, StatusLineNamesTheStepThatFailed) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ForgetBoxes();
-        Control<QLineEdit>(IDC_EDIT_ADDRESS)->setText(QString::fromStdString(row.address));
-        Control<QLineEdit>(IDC_EDIT_PORT)->setText(QString::number(row.port));
+        Control<LineEdit>(IDC_EDIT_ADDRESS)->setText(QString::fromStdString(row.address));
+        Control<LineEdit>(IDC_EDIT_PORT)->setText(QString::number(row.port));
         Control<EditPane>(IDC_EDIT_BODY)->SetText(row.body);
         EXPECT_EQ(dialog.SendRequest(row.body.isEmpty() ? 1 : 0), 0);
         EXPECT_EQ(messages, std::vector<std::string>{kReceiveError});
@@ -262,7 +262,7 @@ TEST_F(ExchangeTest, StatusLineNamesTheStepThatFailed) {
     }
     // Unusable input has its own message and says so too.
     ForgetBoxes();
-    Control<QLineEdit>(IDC_EDIT_ADDRESS)->clear();
+    Control<LineEdit>(IDC_EDIT_ADDRESS)->clear();
     EXPECT_EQ(dialog.SendRequest(1), 0);
     EXPECT_EQ(messages, std::vector<std::string>{kDataError});
     EXPECT_TRUE(Has(Shown(), "실패: 입력")) << Shown();
@@ -476,7 +476,7 @@ TEST_F(ExchangeTest, ViewOpenDuringARequestDoesNotHoldUpItsEnd) {
         EXPECT_TRUE(opened->isVisible());
         EXPECT_EQ(dialog.IsRequestRunning(), 0);
         EXPECT_EQ(Control<QPushButton>(IDC_BUTTON_GET)->text(), getLabel);
-        EXPECT_FALSE(Control<QLineEdit>(IDC_EDIT_ADDRESS)->isReadOnly());
+        EXPECT_FALSE(Control<LineEdit>(IDC_EDIT_ADDRESS)->isReadOnly());
         EXPECT_TRUE(dialog.LastReport().stopped);
         opened->close();
         QCoreApplication::processEvents();
@@ -529,7 +529,7 @@ TEST_F(ExchangeTest, RunningRequestKeepsTheWindowAliveAndTheInputsStill) {
         otherEnabled = post->isEnabled();
         rawEnabled = Control<QPushButton>(IDC_BUTTON_RAW)->isEnabled();
         QTest::mouseClick(post, Qt::LeftButton);
-        auto* field = Control<QLineEdit>(IDC_EDIT_ADDRESS);
+        auto* field = Control<LineEdit>(IDC_EDIT_ADDRESS);
         field->setFocus();
         QTest::keyClicks(field, "x");
         address = field->text().toStdString();
@@ -546,7 +546,7 @@ TEST_F(ExchangeTest, RunningRequestKeepsTheWindowAliveAndTheInputsStill) {
         dialog.Widget()->removeEventFilter(&counter);
         paints = counter.paints;
         QCoreApplication::processEvents();
-        progress = Control<QLineEdit>(IDC_EDIT_STATUS)->text().toStdString();
+        progress = Control<LineEdit>(IDC_EDIT_STATUS)->text().toStdString();
     });
     QTest::mouseClick(Control<QPushButton>(IDC_BUTTON_GET), Qt::LeftButton);
     EXPECT_TRUE(running);
@@ -559,7 +559,7 @@ TEST_F(ExchangeTest, RunningRequestKeepsTheWindowAliveAndTheInputsStill) {
     EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
     EXPECT_TRUE(Control<QPushButton>(IDC_BUTTON_POST)->isEnabled());
     EXPECT_TRUE(Control<QPushButton>(IDC_BUTTON_RAW)->isEnabled());
-    EXPECT_FALSE(Control<QLineEdit>(IDC_EDIT_ADDRESS)->isReadOnly());
+    EXPECT_FALSE(Control<LineEdit>(IDC_EDIT_ADDRESS)->isReadOnly());
 }
 
 struct LeaveCase {
@@ -622,8 +622,8 @@ class RequestViewTest : public ExchangeTest, public ::testing::WithParamInterfac
 // The menu bar's view shows the last request's exact bytes, rendered like an answer.
 TEST_P(RequestViewTest, ShowsTheBytesSent) {
     const ViewCase& c = GetParam();
-    Control<QLineEdit>(IDC_EDIT_ADDRESS)->setText("example.test");
-    Control<QLineEdit>(IDC_EDIT_PARAMETER)->setText("/q?a=1");
+    Control<LineEdit>(IDC_EDIT_ADDRESS)->setText("example.test");
+    Control<LineEdit>(IDC_EDIT_PARAMETER)->setText("/q?a=1");
     Control<EditPane>(IDC_EDIT_BODY)->SetText(c.body);
     ASSERT_EQ(dialog.BuildRequest(c.isGet), 1);
     const std::string sent = dialog.m_strRequest;
@@ -753,9 +753,9 @@ TEST_F(ExchangeTest, HostLineKeepsTheAddressAndBracketsBareIpv6) {
         {"fd00::5", "[fd00::5]"},         {"[::1]", "[::1]"},
         {"fe80::1%eth0", "[fe80::1]"},    {"[fe80::1%25eth0]", "[fe80::1%25eth0]"},
     };
-    Control<QLineEdit>(IDC_EDIT_PARAMETER)->setText("/");
+    Control<LineEdit>(IDC_EDIT_PARAMETER)->setText("/");
     for (const auto& [typed, host] : rows) {
-        Control<QLineEdit>(IDC_EDIT_ADDRESS)->setText(typed);
+        Control<LineEdit>(IDC_EDIT_ADDRESS)->setText(typed);
         ASSERT_EQ(dialog.BuildRequest(1), 1) << typed;
         EXPECT_EQ(dialog.m_strRequest, std::string("GET / HTTP/1.1\r\nAccept: */*\r\nHost: ") +
                                            host + "\r\nConnection: close\r\n\r\n")
@@ -772,9 +772,9 @@ TEST_F(ExchangeTest, Ipv6LoopbackBareAndBracketed) {
             GTEST_SKIP() << "no IPv6 loopback here";
         }
         server.Start(kAnswer);
-        Control<QLineEdit>(IDC_EDIT_ADDRESS)->setText(typed);
-        Control<QLineEdit>(IDC_EDIT_PORT)->setText(QString::number(server.Port()));
-        Control<QLineEdit>(IDC_EDIT_PARAMETER)->setText("/six");
+        Control<LineEdit>(IDC_EDIT_ADDRESS)->setText(typed);
+        Control<LineEdit>(IDC_EDIT_PORT)->setText(QString::number(server.Port()));
+        Control<LineEdit>(IDC_EDIT_PARAMETER)->setText("/six");
         EXPECT_EQ(dialog.SendRequest(1), 1);
         EXPECT_TRUE(messages.empty());
         EXPECT_EQ(server.Request(),

@@ -9,8 +9,8 @@
 #include "resourcescript.h"
 #include "windowfixture.h"
 
+#include "lineedit.h"
 #include <QAbstractScrollArea>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTest>
@@ -114,7 +114,7 @@ protected:
         }
         for (auto [id, chars] : {std::pair{IDC_EDIT_PARAMETER, kParameterChars},
                                  std::pair{IDC_EDIT_STATUS, kStatusChars}}) {
-            auto* field = Control<QLineEdit>(id);
+            auto* field = Control<LineEdit>(id);
             EXPECT_GE(field->contentsRect().width(),
                       chars * field->fontMetrics().averageCharWidth())
                 << id;

@@ -230,10 +230,10 @@ TEST_F(HistoryTest, TheWindowGrowsBesideTheMainWindow) {
     EXPECT_EQ(list->currentIndex().row(), 0);
 
     // The filter matches the request line.
-    QTest::keyClicks(In<QLineEdit>(window, IDC_HISTORY_FILTER), "FIRST");
+    QTest::keyClicks(In<LineEdit>(window, IDC_HISTORY_FILTER), "FIRST");
     ASSERT_EQ(window.Model()->rowCount(), 1);
     EXPECT_EQ(Cell(window, 0, HistoryColumn::Request), "GET /first HTTP/1.1");
-    In<QLineEdit>(window, IDC_HISTORY_FILTER)->clear();
+    In<LineEdit>(window, IDC_HISTORY_FILTER)->clear();
     EXPECT_EQ(window.Model()->rowCount(), 2);
 
     // Delete removes the selected row, 모두 지우기 the rest.
@@ -377,28 +377,28 @@ TEST_F(HistoryTest, TheFilterKeepsTheSelectionOnRowsThatStillShow) {
     SelectRows(window, {1, 3});
     const std::vector<uint64_t> selected = window.SelectedIds();
     ASSERT_EQ(selected.size(), 2u);
-    QTest::keyClicks(In<QLineEdit>(window, IDC_HISTORY_FILTER), "alp");
+    QTest::keyClicks(In<LineEdit>(window, IDC_HISTORY_FILTER), "alp");
     ASSERT_EQ(window.Model()->rowCount(), 2);
     EXPECT_EQ(window.SelectedIds(), selected);
     EXPECT_EQ(window.Model()->IdAt(list->currentIndex().row()), selected.front());
     EXPECT_TRUE(In<TextView>(window, IDC_HISTORY_REQUEST)->Text().startsWith("GET /alphabet"));
     EXPECT_TRUE(In<QPushButton>(window, ID_HISTORY_COMPARE)->isEnabled());
     // A row that no longer shows leaves the selection; clearing the filter keeps the rest.
-    QTest::keyClicks(In<QLineEdit>(window, IDC_HISTORY_FILTER), "hab");
+    QTest::keyClicks(In<LineEdit>(window, IDC_HISTORY_FILTER), "hab");
     ASSERT_EQ(window.Model()->rowCount(), 1);
     EXPECT_EQ(window.SelectedIds(), std::vector<uint64_t>{selected.front()});
-    In<QLineEdit>(window, IDC_HISTORY_FILTER)->clear();
+    In<LineEdit>(window, IDC_HISTORY_FILTER)->clear();
     EXPECT_EQ(window.Model()->rowCount(), 4);
     EXPECT_EQ(window.SelectedIds(), std::vector<uint64_t>{selected.front()});
     EXPECT_TRUE(In<TextView>(window, IDC_HISTORY_REQUEST)->Text().startsWith("GET /alphabet"));
     // Delete takes only the rows the filter shows.
-    QTest::keyClicks(In<QLineEdit>(window, IDC_HISTORY_FILTER), "alpha");
+    QTest::keyClicks(In<LineEdit>(window, IDC_HISTORY_FILTER), "alpha");
     SelectRows(window, {0, 1});
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Delete);
     EXPECT_EQ(window.Model()->rowCount(), 0);
     ASSERT_EQ(dialog.History().Entries().size(), 2u);
-    In<QLineEdit>(window, IDC_HISTORY_FILTER)->clear();
+    In<LineEdit>(window, IDC_HISTORY_FILTER)->clear();
     EXPECT_EQ(Cell(window, 0, HistoryColumn::Request), "GET /gamma HTTP/1.1");
     EXPECT_EQ(Cell(window, 1, HistoryColumn::Request), "GET /beta HTTP/1.1");
 }
@@ -490,7 +490,7 @@ TEST_F(HistoryTest, CtrlEnterSendsAgainFromAnyPartOfTheWindow) {
     CHistoryDlg& window = OpenHistory();
     const std::pair<const char*, QWidget*> places[kPlaces] = {
         {"list", In<QTreeView>(window, IDC_HISTORY_LIST)},
-        {"filter", In<QLineEdit>(window, IDC_HISTORY_FILTER)},
+        {"filter", In<LineEdit>(window, IDC_HISTORY_FILTER)},
         {"request pane", In<TextView>(window, IDC_HISTORY_REQUEST)},
         {"answer pane", In<TextView>(window, IDC_HISTORY_ANSWER)},
         {"a button", In<QPushButton>(window, ID_HISTORY_SAVE_ANSWER)},
@@ -520,8 +520,8 @@ TEST_F(HistoryTest, PuttingIntoTheBodyRoundTrips) {
     ASSERT_TRUE(
         ChooseFromContextMenu(In<QTreeView>(window, IDC_HISTORY_LIST)->viewport(), "본문에 넣기"));
     EXPECT_EQ(ReadRawText(body->Text().toStdString()), record.request);
-    EXPECT_EQ(Control<QLineEdit>(IDC_EDIT_ADDRESS)->text(), "localhost");
-    EXPECT_EQ(Control<QLineEdit>(IDC_EDIT_PORT)->text(), "8443");
+    EXPECT_EQ(Control<LineEdit>(IDC_EDIT_ADDRESS)->text(), "localhost");
+    EXPECT_EQ(Control<LineEdit>(IDC_EDIT_PORT)->text(), "8443");
     EXPECT_TRUE(Control<QCheckBox>(IDC_CHECK_TLS)->isChecked());
     // One undo step brings the body back.
     body->Undo();
@@ -583,7 +583,7 @@ TEST_F(HistoryTest, CompareTakesExactlyTwoRows) {
     EXPECT_EQ(left->LineTints()[0].first, 1);
     ASSERT_EQ(left->RunTints().size(), 1u);
     EXPECT_EQ(left->Mid(left->RunTints()[0].range.start, left->RunTints()[0].range.length), "1");
-    EXPECT_EQ(FindControl<QLineEdit>(*shown, IDC_COMPARE_SUMMARY)->text().toStdString(),
+    EXPECT_EQ(FindControl<LineEdit>(*shown, IDC_COMPARE_SUMMARY)->text().toStdString(),
               "다른 줄 1개 · 다른 바이트 1개 · 변경 1곳");
     // Alt+Down moves to the change, from a pane too, and stays at the last one; the requests
     // are the same.
@@ -597,7 +597,7 @@ TEST_F(HistoryTest, CompareTakesExactlyTwoRows) {
     EXPECT_EQ(left->SelectionStart(), shown->Comparison().left.lineStarts[1]);
     QTest::mouseClick(FindControl<QCheckBox>(*shown, IDC_COMPARE_REQUESTS), Qt::LeftButton);
     EXPECT_TRUE(shown->Comparison().changes.empty());
-    EXPECT_EQ(FindControl<QLineEdit>(*shown, IDC_COMPARE_SUMMARY)->text().toStdString(),
+    EXPECT_EQ(FindControl<LineEdit>(*shown, IDC_COMPARE_SUMMARY)->text().toStdString(),
               "두 쪽이 같음");
 }
 

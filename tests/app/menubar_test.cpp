@@ -10,9 +10,9 @@
 #include "resourcescript.h"
 #include "windowfixture.h"
 
+#include "lineedit.h"
 #include <QAction>
 #include <QApplication>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>

@@ -11,7 +11,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QInputMethodEvent>
-#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -26,10 +25,10 @@ class PasteTest : public ShownWindowTest {
 protected:
     void PasteInto(int id, const std::string& text) {
         QApplication::clipboard()->setText(QString::fromStdString(text));
-        QTest::keyClick(Control<QLineEdit>(id), Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(Control<LineEdit>(id), Qt::Key_V, Qt::ControlModifier);
     }
 
-    std::string Text(int id) { return Control<QLineEdit>(id)->text().toStdString(); }
+    std::string Text(int id) { return Control<LineEdit>(id)->text().toStdString(); }
 
     // The four controls a URL fills, as one line to compare.
     std::string Fields() {
@@ -39,9 +38,9 @@ protected:
     }
 
     void SetFields(const std::string& port, const std::string& parameter, bool tls) {
-        Control<QLineEdit>(IDC_EDIT_ADDRESS)->clear();
-        Control<QLineEdit>(IDC_EDIT_PORT)->setText(QString::fromStdString(port));
-        Control<QLineEdit>(IDC_EDIT_PARAMETER)->setText(QString::fromStdString(parameter));
+        Control<LineEdit>(IDC_EDIT_ADDRESS)->clear();
+        Control<LineEdit>(IDC_EDIT_PORT)->setText(QString::fromStdString(port));
+        Control<LineEdit>(IDC_EDIT_PARAMETER)->setText(QString::fromStdString(parameter));
         Control<QCheckBox>(IDC_CHECK_TLS)->setChecked(tls);
     }
 };
@@ -185,7 +184,7 @@ TEST_F(PasteTest, A40000CharacterUrlGoesOutWhole) {
     EXPECT_EQ(Text(IDC_EDIT_PARAMETER), target);
     Click(IDC_BUTTON_GET);
     EXPECT_EQ(server.Request(0).substr(0, requestLine.size()), requestLine);
-    Control<QLineEdit>(IDC_EDIT_PARAMETER)->clear();
+    Control<LineEdit>(IDC_EDIT_PARAMETER)->clear();
     PasteInto(IDC_EDIT_PARAMETER, target);
     Click(IDC_BUTTON_GET);
     EXPECT_EQ(server.Request(1).substr(0, requestLine.size()), requestLine);
@@ -200,7 +199,7 @@ TEST_F(PasteTest, APastePastTheLimitSaysSoAndChangesNothing) {
     for (int id : {IDC_EDIT_ADDRESS, IDC_EDIT_PORT, IDC_EDIT_PARAMETER}) {
         SCOPED_TRACE(id);
         SetFields("1234", "/before", false);
-        Control<QLineEdit>(IDC_EDIT_ADDRESS)->setText("h.test");
+        Control<LineEdit>(IDC_EDIT_ADDRESS)->setText("h.test");
         ForgetBoxes();
         PasteInto(id, "http://h.test/" + tooLong);
         EXPECT_EQ(Fields(), "h.test | 1234 | /before | plain");
@@ -223,7 +222,7 @@ TEST_F(PasteTest, PastedLineBreaksNeverGoOut) {
     Click(IDC_BUTTON_GET);
     EXPECT_EQ(server.Request(0), "GET /index.html HTTP/1.1\r\nAccept: */*\r\nHost: 127.0.0.1\r\n"
                                  "Connection: close\r\n\r\n");
-    Control<QLineEdit>(IDC_EDIT_PARAMETER)->clear();
+    Control<LineEdit>(IDC_EDIT_PARAMETER)->clear();
     PasteInto(IDC_EDIT_PARAMETER, "/hello\r\nX-Injected: 1");
     Click(IDC_BUTTON_GET);
     EXPECT_EQ(server.Request(1), "GET /hello HTTP/1.1\r\nAccept: */*\r\nHost: 127.0.0.1\r\n"

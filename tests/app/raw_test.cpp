@@ -17,12 +17,12 @@
 #include "windowfixture.h"
 
 #include "editpane.h"
+#include "lineedit.h"
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>

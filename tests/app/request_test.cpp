@@ -16,11 +16,11 @@
 #include "windowfixture.h"
 
 #include "editpane.h"
+#include "lineedit.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
 #include <QInputMethodEvent>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -100,9 +100,9 @@ TEST_F(RequestTest, LineEndToggleInEveryPane) {
 }
 
 TEST_F(RequestTest, OpensWithPort80AndEmptyFields) {
-    EXPECT_EQ(Control<QLineEdit>(IDC_EDIT_PORT)->text().toStdString(), "80");
-    EXPECT_TRUE(Control<QLineEdit>(IDC_EDIT_ADDRESS)->text().isEmpty());
-    EXPECT_TRUE(Control<QLineEdit>(IDC_EDIT_PARAMETER)->text().isEmpty());
+    EXPECT_EQ(Control<LineEdit>(IDC_EDIT_PORT)->text().toStdString(), "80");
+    EXPECT_TRUE(Control<LineEdit>(IDC_EDIT_ADDRESS)->text().isEmpty());
+    EXPECT_TRUE(Control<LineEdit>(IDC_EDIT_PARAMETER)->text().isEmpty());
     EXPECT_TRUE(Control<EditPane>(IDC_EDIT_BODY)->Text().isEmpty());
     EXPECT_TRUE(Pane().empty());
 }
@@ -429,8 +429,8 @@ TEST_F(RequestTest, RequestThatCannotGoOutWholeIsAReceiveError) {
             server.SetReceiveBuffer(4096);
             c.script(server);
             server.Start();
-            Control<QLineEdit>(IDC_EDIT_ADDRESS)->setText("127.0.0.1");
-            Control<QLineEdit>(IDC_EDIT_PORT)->setText(QString::number(server.Port()));
+            Control<LineEdit>(IDC_EDIT_ADDRESS)->setText("127.0.0.1");
+            Control<LineEdit>(IDC_EDIT_PORT)->setText(QString::number(server.Port()));
             auto start = std::chrono::steady_clock::now();
             EXPECT_EQ(dialog.SendRequest(0), 0);
             auto elapsed = std::chrono::steady_clock::now() - start;

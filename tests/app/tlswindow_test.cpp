@@ -12,9 +12,9 @@
 #include "windowfixture.h"
 
 #include "editpane.h"
+#include "lineedit.h"
 #include <QApplication>
 #include <QCheckBox>
-#include <QLineEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -54,9 +54,9 @@ protected:
     }
 
     void Fill(const std::string& address, unsigned short port, const QString& body = {}) {
-        Control<QLineEdit>(IDC_EDIT_ADDRESS)->setText(QString::fromStdString(address));
-        Control<QLineEdit>(IDC_EDIT_PORT)->setText(QString::number(port));
-        Control<QLineEdit>(IDC_EDIT_PARAMETER)->setText("/secure");
+        Control<LineEdit>(IDC_EDIT_ADDRESS)->setText(QString::fromStdString(address));
+        Control<LineEdit>(IDC_EDIT_PORT)->setText(QString::number(port));
+        Control<LineEdit>(IDC_EDIT_PARAMETER)->setText("/secure");
         Control<EditPane>(IDC_EDIT_BODY)->SetText(body);
         Control<QCheckBox>(IDC_CHECK_TLS)->setChecked(true);
     }

@@ -10,11 +10,11 @@
 #include "withresources.h"
 
 #include "editpane.h"
+#include "lineedit.h"
 #include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -73,9 +73,9 @@ TEST_F(WindowTest, BuiltFromItsTemplate) {
     EXPECT_EQ(raw.top(), post.top());
     EXPECT_GT(raw.left(), post.right());
     EXPECT_LT(raw.right(), Control(IDC_CHECK_TLS)->geometry().left());
-    EXPECT_EQ(Control<QLineEdit>(IDC_EDIT_ADDRESS)->accessibleName(), "Address");
-    EXPECT_EQ(Control<QLineEdit>(IDC_EDIT_PORT)->accessibleName(), "Port");
-    EXPECT_EQ(Control<QLineEdit>(IDC_EDIT_PARAMETER)->accessibleName(), "Parameter");
+    EXPECT_EQ(Control<LineEdit>(IDC_EDIT_ADDRESS)->accessibleName(), "Address");
+    EXPECT_EQ(Control<LineEdit>(IDC_EDIT_PORT)->accessibleName(), "Port");
+    EXPECT_EQ(Control<LineEdit>(IDC_EDIT_PARAMETER)->accessibleName(), "Parameter");
     EXPECT_EQ(Fields(), (std::vector<std::string>{"", "80", "", "", ""}));
     EXPECT_FALSE(window->windowIcon().isNull());
     EXPECT_TRUE(window->windowIcon().availableSizes().contains(QSize(16, 16)));
@@ -204,8 +204,8 @@ void PrintTo(const AboutCloseCase& row, std::ostream* out) {
 class AboutBoxTest : public WindowTest, public ::testing::WithParamInterface<AboutCloseCase> {};
 
 TEST_P(AboutBoxTest, OpensModallyFromTheMenuAndLeavesTheFieldsAlone) {
-    QTest::keyClicks(Control<QLineEdit>(IDC_EDIT_ADDRESS), "example.test");
-    QTest::keyClicks(Control<QLineEdit>(IDC_EDIT_PARAMETER), "/q");
+    QTest::keyClicks(Control<LineEdit>(IDC_EDIT_ADDRESS), "example.test");
+    QTest::keyClicks(Control<LineEdit>(IDC_EDIT_PARAMETER), "/q");
     QTest::keyClicks(Control<EditPane>(IDC_EDIT_BODY), "body");
     const std::vector<std::string> before = Fields();
 
@@ -356,7 +356,7 @@ TEST(WindowKeysTest, EnterNeverEndsTheWindowAndEscapeDoes) {
     bool stillOpen = false;
     std::string body;
     QTimer::singleShot(0, [&] {
-        auto* address = qobject_cast<QLineEdit*>(dialog.GetDlgItem(IDC_EDIT_ADDRESS));
+        auto* address = qobject_cast<LineEdit*>(dialog.GetDlgItem(IDC_EDIT_ADDRESS));
         auto* pane = qobject_cast<EditPane*>(dialog.GetDlgItem(IDC_EDIT_BODY));
         address->setFocus();
         QTest::keyClick(address, Qt::Key_Return);

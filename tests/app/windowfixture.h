@@ -13,10 +13,10 @@
 #include "withresources.h"
 
 #include "editpane.h"
+#include "lineedit.h"
 #include <QAction>
 #include <QApplication>
 #include <QInputMethodEvent>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -56,9 +56,9 @@ protected:
     // Types into the fields as a user would, each cleared first; the port field starts with "80".
     void Fill(const std::string& address, const std::string& port,
               const std::string& parameter = "/", const QString& body = {}) {
-        auto* addressField = Control<QLineEdit>(IDC_EDIT_ADDRESS);
-        auto* portField = Control<QLineEdit>(IDC_EDIT_PORT);
-        auto* parameterField = Control<QLineEdit>(IDC_EDIT_PARAMETER);
+        auto* addressField = Control<LineEdit>(IDC_EDIT_ADDRESS);
+        auto* portField = Control<LineEdit>(IDC_EDIT_PORT);
+        auto* parameterField = Control<LineEdit>(IDC_EDIT_PARAMETER);
         auto* bodyPane = Control<EditPane>(IDC_EDIT_BODY);
         addressField->clear();
         portField->clear();

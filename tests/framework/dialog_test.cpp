@@ -7,10 +7,10 @@
 #include "textview.h"
 
 #include "editpane.h"
+#include "lineedit.h"
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -205,7 +205,7 @@ TEST(DialogMenuTest, ItemsSendCommandsThroughTheTable) {
 
     first->trigger();
     // A key works from a control, and a menu item without a handler is no command.
-    auto* name = FindControl<QLineEdit>(dialog, IDC_NAME);
+    auto* name = FindControl<LineEdit>(dialog, IDC_NAME);
     name->setFocus();
     QTest::keyClick(name, Qt::Key_2, Qt::ControlModifier);
     toggle->trigger();
@@ -290,7 +290,7 @@ TEST_F(DialogTest, LayoutScalesWithTheFont) {
 TEST_F(DialogTest, TabFollowsTheTemplateOrderThroughEveryControl) {
     std::vector<int> order;
     const int ids[] = {IDC_NAME, IDC_NOTES, IDC_FIRST, IDC_SECOND, IDC_LOG};
-    Control<QLineEdit>(IDC_NAME)->setFocus();
+    Control<LineEdit>(IDC_NAME)->setFocus();
     for (int step = 0; step < 6; ++step) {
         QWidget* focused = QApplication::focusWidget();
         for (int id : ids) {
@@ -336,7 +336,7 @@ TEST_F(DialogTest, MultiLineTextSpeaksCrLf) {
 }
 
 TEST_F(DialogTest, EnterInAFieldDoesNothingAndOnAButtonClicksIt) {
-    auto* name = Control<QLineEdit>(IDC_NAME);
+    auto* name = Control<LineEdit>(IDC_NAME);
     name->setFocus();
     QTest::keyClick(name, Qt::Key_Return);
     QTest::keyClick(name, Qt::Key_Enter, Qt::KeypadModifier);
@@ -360,7 +360,7 @@ TEST_F(DialogTest, EnterInThePaneBreaksTheLine) {
 }
 
 TEST_F(DialogTest, LabelsNameTheirFields) {
-    EXPECT_EQ(Control<QLineEdit>(IDC_NAME)->accessibleName(), "Name");
+    EXPECT_EQ(Control<LineEdit>(IDC_NAME)->accessibleName(), "Name");
 }
 
 TEST(DialogModalTest, EscapeAndTheCloseBoxEndTheDialog) {
@@ -405,10 +405,10 @@ TEST_F(DialogTest, SystemMenuHoldsTheUsualCommands) {
 
 TEST_F(DialogTest, AltSpaceAndRightClickOpenTheSystemMenu) {
     CMenu* menu = dialog.GetSystemMenu(false);
-    QTest::keyClick(Control<QLineEdit>(IDC_NAME), Qt::Key_Space, Qt::AltModifier);
+    QTest::keyClick(Control<LineEdit>(IDC_NAME), Qt::Key_Space, Qt::AltModifier);
     EXPECT_TRUE(menu->Menu()->isVisible());
     menu->Menu()->hide();
-    EXPECT_EQ(Control<QLineEdit>(IDC_NAME)->text(), "");
+    EXPECT_EQ(Control<LineEdit>(IDC_NAME)->text(), "");
 
     QPoint background(dialog.Widget()->width() - 3, dialog.Widget()->height() - 3);
     QContextMenuEvent event(QContextMenuEvent::Mouse, background,
@@ -537,15 +537,14 @@ TEST_P(DataExchangeTest, AMissingControlFailsTheDialogAtCreation) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DataExchangeTest,
-    ::testing::Values(MissingControlCase{"NoSuchNumber",
-                                         [] { return BindingDialog<QLineEdit>(99).Create(); }, 99},
-                      MissingControlCase{
-                          "AnotherClass",
-                          [] { return BindingDialog<QPushButton>(IDC_NAME).Create(); }, IDC_NAME}),
+    ::testing::Values(
+        MissingControlCase{"NoSuchNumber", [] { return BindingDialog<LineEdit>(99).Create(); }, 99},
+        MissingControlCase{"AnotherClass",
+                           [] { return BindingDialog<QPushButton>(IDC_NAME).Create(); }, IDC_NAME}),
     CaseName());
 
 TEST_F(DialogTest, BoundControlsAreTheTemplatesOwn) {
-    BindingDialog<QLineEdit> bound(IDC_NAME);
+    BindingDialog<LineEdit> bound(IDC_NAME);
     EXPECT_NO_THROW(EXPECT_TRUE(bound.Create()));
 }
 

@@ -48,27 +48,28 @@ void CommitFromInputMethod(QWidget* field, const QString& text) {
 // Every way text comes into the field other than typing, the cursor at the end of the text.
 struct Way {
     const char* name;
-    std::function<void(QLineEdit*, const QString&)> put;
+    std::function<void(LineEdit*, const QString&)> put;
 };
 
 const std::vector<Way>& Ways() {
     static const std::vector<Way> ways = {
         {"Ctrl+V",
-         [](QLineEdit* field, const QString& text) {
+         [](LineEdit* field, const QString& text) {
              QApplication::clipboard()->setText(text);
              QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
          }},
         {"Shift+Insert",
-         [](QLineEdit* field, const QString& text) {
+         [](LineEdit* field, const QString& text) {
              QApplication::clipboard()->setText(text);
              QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier);
          }},
         {"menu",
-         [](QLineEdit* field, const QString& text) {
+         [](LineEdit* field, const QString& text) {
              QApplication::clipboard()->setText(text);
-             EXPECT_TRUE(ChooseFromContextMenu(field, QLineEdit::tr("&Paste")));
+             EXPECT_TRUE(
+                 ChooseFromContextMenu(field, QCoreApplication::translate("QLineEdit", "&Paste")));
          }},
-        {"drop", [](QLineEdit* field, const QString& text) { DropText(field, text); }},
+        {"drop", [](LineEdit* field, const QString& text) { DropText(field, text); }},
         {"input method", CommitFromInputMethod},
     };
     return ways;
@@ -207,20 +208,20 @@ TEST_F(LineEditTest, APasteReplacesTheSelectionAndUndoesAsOneStep) {
 
 struct UndoStart {
     const char* name;
-    std::function<void(QLineEdit*)> ready; // the field holding "abc", cursor at the end
-    std::vector<std::string> undone;       // the text, then after each Ctrl+Z
+    std::function<void(LineEdit*)> ready; // the field holding "abc", cursor at the end
+    std::vector<std::string> undone;      // the text, then after each Ctrl+Z
 };
 
-// Undo takes back a paste alone, as QLineEdit's own paste: neither the typing before it nor
+// Undo takes back a paste alone, as a line edit's own paste: neither the typing before it nor
 // the typing after it goes with it. Each way that is a paste, from a field with text selected
 // and from one just emptied, where no cursor move can mark the step.
 TEST_F(LineEditTest, APasteIsAnUndoStepOfItsOwn) {
     const UndoStart starts[] = {
         {"selection",
-         [](QLineEdit* edit) { edit->setSelection(3, -2); },
+         [](LineEdit* edit) { edit->setSelection(3, -2); },
          {"aXYde", "aXY", "abc", ""}},
         {"emptied",
-         [](QLineEdit* edit) {
+         [](LineEdit* edit) {
              edit->selectAll();
              QTest::keyClick(edit, Qt::Key_Backspace);
          },
@@ -261,7 +262,7 @@ TEST_F(LineEditTest, AReadOnlyFieldTakesNoPasteOrDrop) {
     QApplication::clipboard()->setText(QStringLiteral("pasted\nline"));
     QTest::keyClick(status, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(DropText(status, QStringLiteral("dropped\nline")), Qt::IgnoreAction);
-    EXPECT_FALSE(ChooseFromContextMenu(status, QLineEdit::tr("&Paste")));
+    EXPECT_FALSE(ChooseFromContextMenu(status, QCoreApplication::translate("QLineEdit", "&Paste")));
     EXPECT_EQ(status->text().toStdString(), "status");
 }
 
