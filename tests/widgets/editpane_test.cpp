@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyleHints>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -286,6 +287,31 @@ TEST_F(EditPaneTest, LineEndsAreMarkedWhileShown) {
     PaneSetting::LineEnds().SetOn(true);
     EXPECT_GT(markPixels(), 0);
     EXPECT_EQ(pane.Text(), QStringLiteral("a\nb"));
+}
+
+} // namespace
+
+namespace {
+
+// The caret is drawn where the next character goes while the pane has the focus, and goes and
+// comes back as the desktop's cursor flash says.
+TEST_F(EditPaneTest, TheCaretShowsAndBlinks) {
+    QTest::keyClicks(&pane, "ab");
+    ASSERT_TRUE(pane.hasFocus());
+    const auto caretPixels = [this] {
+        const QImage image = pane.viewport()->grab().toImage();
+        const QPointF at = pane.PointOf(pane.CaretPosition());
+        int dark = 0;
+        for (int y = qRound(at.y()) + 2; y < qRound(at.y()) + pane.LineHeight() - 2; ++y) {
+            dark += image.pixelColor(qRound(at.x()), y).lightness() < 100 ? 1 : 0;
+        }
+        return dark;
+    };
+    EXPECT_GT(caretPixels(), 0);
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (flash > 0) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return caretPixels() == 0; }, flash * 2));
+    }
 }
 
 } // namespace
