@@ -47,6 +47,7 @@ std::shared_ptr<char[]> NewResponseBuffer() {
 }
 // So long the window waits for an exchange before it hands the thread back to events.
 constexpr int kQuietStartMs = 20;
+static_assert(CQuorvinDlg::kResponseBufferSize <= ExchangeHistory::kMostSpareBytes);
 
 // As a paste over the whole text, so that Ctrl+Z in the field brings back what it held.
 void ReplaceText(LineEdit& field, const std::string& text) {
@@ -115,6 +116,13 @@ void CCertificateDlg::Fill(TextView& pane) {
 CQuorvinDlg::CQuorvinDlg(CWnd* parent) : CDialog(IDD_QUORVIN_DIALOG, parent) {
     CWinApp* app = AfxGetApp();
     m_hIcon = app != nullptr ? app->LoadIcon(IDR_MAINFRAME) : AfxLoadIcon(IDR_MAINFRAME);
+    // A zero timer fires once the events posted with the answer, its paint among them, are
+    // handled; QTimer::singleShot(0) would be one of those events and come before the paint.
+    m_spareTimer = new QTimer(this);
+    m_spareTimer->setSingleShot(true);
+    m_spareTimer->setInterval(0);
+    QObject::connect(m_spareTimer, &QTimer::timeout, this,
+                     [this] { m_history.MakeSpare(static_cast<size_t>(m_nResponseLength)); });
 }
 
 CQuorvinDlg::~CQuorvinDlg() = default;
@@ -637,6 +645,8 @@ int CQuorvinDlg::RunJob(const ExchangeJob& job) {
     }
     SetStatus(ExchangeStatusText(report));
     m_history.Add(m_record);
+    // The next record of about this size goes into memory made ready while the user reads.
+    m_spareTimer->start();
     return exchange.Result();
 }
 

@@ -16,6 +16,7 @@ class QCheckBox;
 class QEventLoop;
 class EditPane;
 class QPushButton;
+class QTimer;
 class RequestPane;
 class StatusLine;
 class TextView;
@@ -246,6 +247,8 @@ private:
     // The chain of the last TLS exchange, which a plain one after it leaves for the view.
     std::vector<TlsCertificate> m_certificates;
     ExchangeHistory m_history;
+    // Makes the history's spare ready after an exchange; owned by the window.
+    QTimer* m_spareTimer = nullptr;
     std::unique_ptr<CHistoryDlg> m_historyDlg;
     // The last view opened while a request ran; it may outlive the request.
     std::unique_ptr<CDialog> m_openView;

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-bool MeasureInterleaved(std::vector<BenchClient>& clients, int warmUp, int rounds,
-                        size_t expected) {
+bool MeasureInterleaved(std::vector<BenchClient>& clients, int warmUp, int rounds, size_t expected,
+                        const std::function<void()>& between) {
     using Clock = std::chrono::steady_clock;
     const size_t n = clients.size();
     for (int round = -warmUp; round < rounds; ++round) {
@@ -17,6 +17,9 @@ bool MeasureInterleaved(std::vector<BenchClient>& clients, int warmUp, int round
             auto start = Clock::now();
             long got = client.exchange();
             auto elapsed = std::chrono::duration<double, std::micro>(Clock::now() - start);
+            if (between) {
+                between();
+            }
             if (got != static_cast<long>(expected)) {
                 std::fprintf(stderr, "%s: %ld bytes instead of %zu\n", client.name, got, expected);
                 return false;

@@ -29,9 +29,10 @@ struct BenchReference {
 };
 
 // Interleaves the clients, one exchange each per round in a rotating order, so a slow patch of
-// the machine falls on all of them alike; warmUp rounds go unrecorded. False when an exchange
-// failed or came back short.
-bool MeasureInterleaved(std::vector<BenchClient>& clients, int warmUp, int rounds, size_t expected);
+// the machine falls on all of them alike; warmUp rounds go unrecorded. between, if given, runs
+// untimed after every exchange. False when an exchange failed or came back short.
+bool MeasureInterleaved(std::vector<BenchClient>& clients, int warmUp, int rounds, size_t expected,
+                        const std::function<void()>& between = {});
 
 // Prints title, each client's median and quartiles, then a summary row (figure) of the client
 // named measured against each reference that ran.

@@ -6,6 +6,8 @@
 #include "resource.h"
 #include "resourcescript.h"
 
+#include <QApplication>
+
 #include <cstdio>
 
 // False, with the reason printed, when the window could not be made.
@@ -17,4 +19,10 @@ inline bool ShowMainWindow(CQuorvinDlg& dialog) {
     }
     dialog.Widget()->show();
     return true;
+}
+
+// A turn of the window's event loop, untimed, between two requests: a user's window gets one
+// between clicks, and the idle work an exchange leaves behind (the history's spare) runs in it.
+inline void HandleWindowEvents() {
+    QApplication::processEvents();
 }

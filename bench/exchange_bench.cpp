@@ -9,6 +9,7 @@
 // --client runs that one alone (to trace its system calls); no ratios then.
 #include "answerserver.h"
 #include "benchclients.h"
+#include "benchwindow.h"
 #include "curlclient.h"
 #include "floorclient.h"
 #include "quorvindlg.h"
@@ -142,7 +143,8 @@ int main(int argc, char** argv) {
             }
             const std::string title = std::string(answer.name) + " answer" + family.label;
             if (kept > 0) {
-                if (!MeasureInterleaved(clients, kWarmUpRounds, answer.rounds, answer.bytes)) {
+                if (!MeasureInterleaved(clients, kWarmUpRounds, answer.rounds, answer.bytes,
+                                        HandleWindowEvents)) {
                     ok = false;
                     continue;
                 }

@@ -8,6 +8,7 @@
 // --client runs that one alone (to trace its system calls); no ratios then.
 #include "answerserver.h"
 #include "benchclients.h"
+#include "benchwindow.h"
 #include "csock.h"
 #include "ctls.h"
 #include "curlclient.h"
@@ -217,7 +218,8 @@ int main(int argc, char** argv) {
         }
         server.Handshake().ReadRequest().Send(HttpAnswer(answer.bytes)).Close();
         server.Start((kWarmUpRounds + answer.rounds) * static_cast<int>(clients.size()));
-        if (!MeasureInterleaved(clients, kWarmUpRounds, answer.rounds, answer.bytes)) {
+        if (!MeasureInterleaved(clients, kWarmUpRounds, answer.rounds, answer.bytes,
+                                HandleWindowEvents)) {
             ok = false;
             continue;
         }

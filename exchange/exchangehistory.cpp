@@ -1,6 +1,20 @@
 #include "exchangehistory.h"
 
 #include <algorithm>
+#include <utility>
+
+namespace {
+
+// The spare takes an answer that leaves at most this share of it unused, since the bound counts
+// the answer's bytes and not its buffer's; it is made this share larger than the answer it is
+// made for, so that the next answer may come a little longer.
+constexpr size_t kSpareSlack = 16;
+
+bool FillsSpare(size_t capacity, size_t size) {
+    return size <= capacity && capacity - size <= size / kSpareSlack;
+}
+
+} // namespace
 
 size_t ExchangeHistory::BytesOf(const ExchangeRecord& record) {
     return record.request.size() + record.answer.View().size();
@@ -15,7 +29,9 @@ uint64_t ExchangeHistory::Add(const ExchangeRecord& record) {
         Changed();
         return id;
     }
-    m_entries.push_back({id, record.Kept()});
+    ExchangeRecord kept = record;
+    kept.answer = SharedBytes(CopyOfAnswer(record.answer.View()));
+    m_entries.push_back({id, std::move(kept)});
     m_bytes += BytesOf(m_entries.back().record);
     while (m_entries.size() > kMostRecords || m_bytes > kMostBytes) {
         m_bytes -= BytesOf(m_entries.front().record);
@@ -24,6 +40,27 @@ uint64_t ExchangeHistory::Add(const ExchangeRecord& record) {
     }
     Changed();
     return id;
+}
+
+std::string ExchangeHistory::CopyOfAnswer(std::string_view answer) {
+    if (answer.size() < kLeastSpareBytes || !FillsSpare(m_spare.capacity(), answer.size())) {
+        return std::string(answer);
+    }
+    // Within the capacity assign writes in place, and its size hides the rest of the buffer.
+    m_spare.assign(answer);
+    return std::exchange(m_spare, std::string());
+}
+
+void ExchangeHistory::MakeSpare(size_t answerBytes) {
+    const size_t size = std::min(answerBytes + answerBytes / (2 * kSpareSlack), kMostSpareBytes);
+    if (answerBytes < kLeastSpareBytes || answerBytes > kMostSpareBytes ||
+        FillsSpare(m_spare.capacity(), answerBytes)) {
+        return;
+    }
+    m_spare = std::string();
+    // Writing every byte takes the page faults now rather than in the next Add.
+    m_spare.resize(size);
+    m_spare.clear();
 }
 
 void ExchangeHistory::Remove(std::span<const uint64_t> ids) {

@@ -1,6 +1,11 @@
 // The run's exchanges, newest last, in memory only and bounded: the newest kMostRecords, or
 // kMostBytes of request and answer bytes, whichever is reached first. The oldest go first.
 // Used on the window's thread alone.
+//
+// A large answer copied into memory the process never touched pays a page fault per page, on our
+// virtual machines 4 ms a MiB against 0.1 ms for the copy itself, and while the history fills
+// every record is such memory. So the window has the history make one spare buffer ready in idle
+// time (MakeSpare), and Add copies the next answer of about that size into it.
 #pragma once
 
 #include "exchangerecord.h"
@@ -10,11 +15,17 @@
 #include <deque>
 #include <functional>
 #include <span>
+#include <string>
+#include <string_view>
 
 class ExchangeHistory {
 public:
     static constexpr size_t kMostRecords = 200;
     static constexpr size_t kMostBytes = size_t{128} << 20;
+    // The spare's bounds: the window's answer buffer at most; smaller answers take chunks malloc
+    // has already handed out and taken back, warm.
+    static constexpr size_t kMostSpareBytes = size_t{1} << 20;
+    static constexpr size_t kLeastSpareBytes = size_t{64} << 10;
 
     struct Entry {
         // Counts up from 1 over the run, so that a window can follow an entry through drops.
@@ -33,6 +44,10 @@ public:
     // Removes the entries of those ids that are still kept; removed by the user, they are not
     // counted as dropped.
     void Remove(std::span<const uint64_t> ids);
+    // Makes the spare hold room for an answer of that many bytes (within the spare's bounds),
+    // every page of it written, unless it does already. It slows whatever runs meanwhile by the
+    // page faults, so the window calls it when idle. The spare counts in no bound and no figure.
+    void MakeSpare(size_t answerBytes);
     void Clear();
 
     const std::deque<Entry>& Entries() const { return m_entries; }
@@ -48,9 +63,13 @@ public:
 
 private:
     static size_t BytesOf(const ExchangeRecord& record);
+    // The answer's bytes in a string of their own: the spare when they fill it nearly whole.
+    std::string CopyOfAnswer(std::string_view answer);
     void Changed() const;
 
     std::deque<Entry> m_entries;
+    // Empty, or cleared with its capacity written; moved into the record that takes it.
+    std::string m_spare;
     size_t m_bytes = 0;
     size_t m_dropped = 0;
     uint64_t m_nextId = 1;

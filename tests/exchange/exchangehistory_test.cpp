@@ -91,6 +91,26 @@ TEST(ExchangeHistoryTest, KeepsItsOwnCopyOfTheAnswer) {
     EXPECT_EQ(history.Entries().front().record.answer.View(), "abcd");
 }
 
+TEST(ExchangeHistoryTest, ARecordInTheSpareHoldsItsOwnBytesAlone) {
+    constexpr size_t kAnswer = ExchangeHistory::kMostSpareBytes - 100;
+    ExchangeHistory history;
+    // Each answer a little shorter than the last, into a spare made for the one before it.
+    const std::string answers[] = {std::string(kAnswer, 'a'), std::string(kAnswer - 1000, 'b'),
+                                   std::string(kAnswer - 2000, 'c')};
+    history.MakeSpare(kAnswer);
+    for (const std::string& answer : answers) {
+        ExchangeRecord record;
+        record.answer = SharedBytes(answer);
+        history.Add(record);
+        history.MakeSpare(answer.size());
+    }
+    ASSERT_EQ(history.Entries().size(), std::size(answers));
+    for (size_t i = 0; i < std::size(answers); ++i) {
+        EXPECT_TRUE(history.Entries()[i].record.answer.View() == answers[i]) << i;
+    }
+    EXPECT_EQ(history.Bytes(), 3 * kAnswer - 3000);
+}
+
 TEST(ExchangeHistoryTest, RemoveAndClearAreNotCountedAsDropped) {
     ExchangeHistory history;
     for (int i = 0; i < 5; ++i) {
