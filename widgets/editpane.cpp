@@ -131,15 +131,29 @@ void EditPane::SetSingleLine(bool single) {
     const Qt::ScrollBarPolicy bars = single ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
     setVerticalScrollBarPolicy(bars);
     setHorizontalScrollBarPolicy(bars);
-    SetTopMargin(single ? std::max(0, (viewport()->height() - LineHeight()) / 2) : kMargin);
+    SetTopMargin(single ? CentredTop() : kMargin);
     updateGeometry();
+}
+
+int EditPane::CentredTop() const {
+    return std::max(0, (viewport()->height() - LineHeight()) / 2);
 }
 
 void EditPane::resizeEvent(QResizeEvent* event) {
     if (m_singleLine) {
-        SetTopMargin(std::max(0, (viewport()->height() - LineHeight()) / 2));
+        SetTopMargin(CentredTop());
     }
     TextView::resizeEvent(event);
+}
+
+// A field's size is the dialog's, so a new font's line height comes without a resize.
+void EditPane::changeEvent(QEvent* event) {
+    TextView::changeEvent(event);
+    if (m_singleLine && event->type() == QEvent::FontChange) {
+        SetTopMargin(CentredTop());
+        UpdateScrollBars();
+        EnsureVisible(Position());
+    }
 }
 
 // As a line edit measures itself: room for a line and 17 x's, within the style's frame.

@@ -86,6 +86,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -144,6 +145,8 @@ private:
     int WordLeft(int position) const;
     int WordRight(int position) const;
     void DeleteTo(int position);
+    // The room above a single line that puts it in the middle of the viewport.
+    int CentredTop() const;
     void RestartBlink();
     QRectF CaretBox() const;
     void PaintLineEnds(QPainter& painter) const;

@@ -315,3 +315,35 @@ TEST_F(EditPaneTest, TheCaretShowsAndBlinks) {
 }
 
 } // namespace
+
+namespace {
+
+// A pane of one line, as the dialogs' fields are: a fixed size, set before it shows.
+class EditPaneFieldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        field.SetSingleLine(true);
+        field.resize(200, 60);
+        field.show();
+        field.setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+    }
+
+    EditPane field;
+};
+
+// The fields keep their size when the fixed-width setting or the window changes their font; the
+// line still stands in the middle, neither cut off below nor left high.
+TEST_F(EditPaneFieldTest, TheLineStaysInTheMiddleWhenTheFontChanges) {
+    field.SetText(QStringLiteral("abc"));
+    for (const int points : {24, 6}) {
+        SCOPED_TRACE(points);
+        QFont font = field.font();
+        font.setPointSize(points);
+        field.setFont(font);
+        const qreal middle = field.PointOf(0).y() + field.LineHeight() / 2.0;
+        EXPECT_NEAR(middle, field.viewport()->height() / 2.0, 1.0);
+    }
+}
+
+} // namespace
