@@ -346,4 +346,22 @@ TEST_F(EditPaneFieldTest, TheLineStaysInTheMiddleWhenTheFontChanges) {
     }
 }
 
+// Typing and deleting where the caret is in sight leave the view where it is: only a caret that
+// would leave it scrolls.
+TEST_F(EditPaneFieldTest, EditingInSightDoesNotScroll) {
+    field.SetText(QString(2000, u'x'));
+    field.SetCaretPosition(1000);
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(&field, Qt::Key_Left);
+    }
+    const int scrolled = field.horizontalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    QTest::keyClicks(&field, "y");
+    EXPECT_EQ(field.horizontalScrollBar()->value(), scrolled);
+    QTest::keyClick(&field, Qt::Key_Backspace);
+    EXPECT_EQ(field.horizontalScrollBar()->value(), scrolled);
+    field.Undo();
+    EXPECT_EQ(field.horizontalScrollBar()->value(), scrolled);
+}
+
 } // namespace
