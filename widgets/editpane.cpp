@@ -647,6 +647,12 @@ void EditPane::mousePressEvent(QMouseEvent* event) {
 void EditPane::mouseReleaseEvent(QMouseEvent* event) {
     TextView::mouseReleaseEvent(event);
     EnsureVisible(Position());
+    updateMicroFocus();
+}
+
+void EditPane::scrollContentsBy(int dx, int dy) {
+    TextView::scrollContentsBy(dx, dy);
+    updateMicroFocus();
 }
 
 void EditPane::contextMenuEvent(QContextMenuEvent* event) {
@@ -691,6 +697,7 @@ void EditPane::inputMethodEvent(QInputMethodEvent* event) {
     }
     m_preedit = event->preeditString();
     viewport()->update();
+    updateMicroFocus();
     event->accept();
 }
 
@@ -733,6 +740,8 @@ void EditPane::focusOutEvent(QFocusEvent* event) {
 }
 
 void EditPane::RestartBlink() {
+    // The caret moved: an input method's window goes with it.
+    updateMicroFocus();
     m_caretShown = true;
     const int flash = QGuiApplication::styleHints()->cursorFlashTime();
     if (hasFocus() && flash > 0) {

@@ -6,16 +6,20 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -219,6 +223,35 @@ TEST_F(EditPaneTest, AnInputMethodComposesAndCommits) {
     EXPECT_EQ(pane.Text(), QString());
     pane.SetReadOnly(true);
     EXPECT_FALSE(pane.inputMethodQuery(Qt::ImEnabled).toBool());
+}
+
+// An input method's window stands by the caret: it is told whenever the caret moves, by keys,
+// the mouse or a scroll.
+TEST_F(EditPaneTest, TheInputMethodFollowsTheCaret) {
+    pane.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
+    ASSERT_EQ(QGuiApplication::focusObject(), &pane);
+    QString lines;
+    for (int i = 0; i < 100; ++i) {
+        lines += QStringLiteral("line\n");
+    }
+    pane.SetText(lines);
+    QSignalSpy told(QGuiApplication::inputMethod(), &QInputMethod::cursorRectangleChanged);
+    const std::vector<std::pair<const char*, std::function<void()>>> moves = {
+        {"typed", [this] { QTest::keyClicks(&pane, "a"); }},
+        {"arrow", [this] { Key(Qt::Key_Right); }},
+        {"click",
+         [this] {
+             QTest::mouseClick(pane.viewport(), Qt::LeftButton, {}, {30, 30});
+         }},
+        {"scroll", [this] { pane.verticalScrollBar()->setValue(20); }},
+    };
+    for (const auto& [name, move] : moves) {
+        SCOPED_TRACE(name);
+        const qsizetype before = told.count();
+        move();
+        EXPECT_GT(told.count(), before);
+    }
 }
 
 // The window's shortcuts still come through the pane, and the keys it edits with do not.
