@@ -65,6 +65,11 @@ constexpr std::array<MoveKey, 12> kMoveKeys{{
     {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument, Move::End},
 }};
 
+bool IsVertical(Move where) {
+    return where == Move::Up || where == Move::Down || where == Move::PageUp ||
+           where == Move::PageDown;
+}
+
 const MoveKey* FindMoveKey(const QKeyEvent& event, bool* select) {
     for (const MoveKey& key : kMoveKeys) {
         if (event.matches(key.move) || event.matches(key.select)) {
@@ -435,9 +440,7 @@ bool EditPane::TakeMoveKey(const QKeyEvent& event) {
     if (key == nullptr) {
         return false;
     }
-    const bool vertical = key->where == Move::Up || key->where == Move::Down ||
-                          key->where == Move::PageUp || key->where == Move::PageDown;
-    if (m_singleLine && vertical) {
+    if (m_singleLine && IsVertical(key->where)) {
         return false;
     }
     const TextModel& model = Model();
@@ -611,8 +614,10 @@ bool EditPane::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         const auto& key = static_cast<const QKeyEvent&>(*event);
         bool select = false;
-        if (IsEditKey(key) || FindMoveKey(key, &select) != nullptr ||
-            key.matches(QKeySequence::Copy) || key.matches(QKeySequence::SelectAll)) {
+        const MoveKey* move = FindMoveKey(key, &select);
+        const bool moves = move != nullptr && !(m_singleLine && IsVertical(move->where));
+        if (IsEditKey(key) || moves || key.matches(QKeySequence::Copy) ||
+            key.matches(QKeySequence::SelectAll)) {
             event->accept();
             return true;
         }

@@ -397,4 +397,20 @@ TEST_F(EditPaneFieldTest, EditingInSightDoesNotScroll) {
     EXPECT_EQ(field.horizontalScrollBar()->value(), scrolled);
 }
 
+// A field leaves the keys that move up and down to the window, its shortcuts on them included.
+TEST_F(EditPaneFieldTest, TheWindowsShortcutsOnUpAndDownFire) {
+    field.SetText(QStringLiteral("abc"));
+    field.SetCaretPosition(1);
+    int fired = 0;
+    for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown}) {
+        SCOPED_TRACE(key);
+        QShortcut shortcut(QKeySequence(key), &field);
+        QObject::connect(&shortcut, &QShortcut::activated, [&fired] { ++fired; });
+        const int before = fired;
+        QTest::keyClick(&field, key);
+        EXPECT_EQ(fired, before + 1);
+    }
+    EXPECT_EQ(field.CaretPosition(), 1);
+}
+
 } // namespace
