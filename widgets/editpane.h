@@ -47,6 +47,7 @@ public:
     // One line, as a field: no scroll bars, the line in the middle; Enter, the keys that move up
     // and down and Ctrl+Tab go on to the window. The text is not checked for line breaks.
     void SetSingleLine(bool single);
+    bool IsSingleLine() const { return m_singleLine; }
 
     // Text in place of the selection, as a paste puts it: an undo step of its own; nothing in a
     // read-only pane.

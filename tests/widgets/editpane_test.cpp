@@ -3,6 +3,7 @@
 #include "editpane.h"
 #include "panesetting.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
@@ -254,6 +255,21 @@ TEST_F(EditPaneTest, TheInputMethodFollowsTheCaret) {
     }
 }
 
+// A screen reader reads the caret where it is, at either end of a selection.
+TEST_F(EditPaneTest, AScreenReaderFindsTheCaret) {
+    pane.SetText(QStringLiteral("abcdef"));
+    pane.SetCaretPosition(4);
+    Key(Qt::Key_Left, Qt::ShiftModifier);
+    Key(Qt::Key_Left, Qt::ShiftModifier);
+    QAccessibleTextInterface* reader =
+        QAccessible::queryAccessibleInterface(&pane)->textInterface();
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->cursorPosition(), 2);
+    reader->setCursorPosition(5);
+    EXPECT_EQ(pane.CaretPosition(), 5);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(&pane)->state().multiLine);
+}
+
 // The window's shortcuts still come through the pane, and the keys it edits with do not.
 TEST_F(EditPaneTest, ShortcutsPassButEditingKeysStay) {
     int fired = 0;
@@ -411,6 +427,11 @@ TEST_F(EditPaneFieldTest, TheWindowsShortcutsOnUpAndDownFire) {
         EXPECT_EQ(fired, before + 1);
     }
     EXPECT_EQ(field.CaretPosition(), 1);
+}
+
+// A field reads as one line.
+TEST_F(EditPaneFieldTest, AScreenReaderReadsOneLine) {
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(&field)->state().multiLine);
 }
 
 } // namespace
