@@ -370,6 +370,11 @@ void EditPane::SetCaretPosition(int position) {
 void EditPane::SetReadOnly(bool readOnly) {
     m_readOnly = readOnly;
     setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
+    // A read-only pane takes no input method's text, so a composition under way is over; left
+    // drawn, it would stand at the caret until the next one.
+    if (readOnly) {
+        m_preedit.clear();
+    }
     viewport()->update();
 }
 

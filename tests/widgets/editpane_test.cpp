@@ -270,6 +270,31 @@ TEST_F(EditPaneTest, AScreenReaderFindsTheCaret) {
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(&pane)->state().multiLine);
 }
 
+// The window makes the pane read-only while a request runs; a composition under way then ends
+// and is no longer drawn, then or once the pane takes keys again.
+TEST_F(EditPaneTest, GoingReadOnlyEndsAComposition) {
+    QInputMethodEvent composing(QStringLiteral("ab"), {});
+    QApplication::sendEvent(&pane, &composing);
+    const auto inkAtTheStart = [this] {
+        const QImage image = pane.viewport()->grab().toImage();
+        const QPointF at = pane.PointOf(0);
+        int dark = 0;
+        for (int y = qRound(at.y()); y < qRound(at.y()) + pane.LineHeight(); ++y) {
+            for (int x = qRound(at.x()) + 2; x < qRound(at.x()) + 12; ++x) {
+                dark += image.pixelColor(x, y).lightness() < 128 ? 1 : 0;
+            }
+        }
+        return dark;
+    };
+    ASSERT_GT(inkAtTheStart(), 0);
+    pane.SetReadOnly(true);
+    EXPECT_EQ(inkAtTheStart(), 0);
+    pane.SetReadOnly(false);
+    pane.clearFocus();
+    EXPECT_EQ(inkAtTheStart(), 0);
+    EXPECT_EQ(pane.Text(), QString());
+}
+
 // The window's shortcuts still come through the pane, and the keys it edits with do not.
 TEST_F(EditPaneTest, ShortcutsPassButEditingKeysStay) {
     int fired = 0;
