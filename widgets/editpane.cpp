@@ -323,6 +323,10 @@ void EditPane::Undo() {
     }
     Step step = std::move(m_undo.back());
     m_undo.pop_back();
+    // The caret goes back to where the step before may have ended; typing there is new.
+    if (!m_undo.empty()) {
+        m_undo.back().typing = false;
+    }
     Replay(step.changes, true);
     TextChanged(step.anchorBefore, step.positionBefore);
     m_redo.push_back(std::move(step));

@@ -109,6 +109,21 @@ TEST_F(EditPaneTest, TypingIsOneUndoStepAndEachOtherChangeItsOwn) {
     EXPECT_EQ(pane.CaretPosition(), 0);
 }
 
+// Typing after an undo starts a step of its own, even where the typing before the undone step
+// ended.
+TEST_F(EditPaneTest, TypingAfterAnUndoIsAStepOfItsOwn) {
+    QTest::keyClicks(&pane, "abc");
+    QGuiApplication::clipboard()->setText(QStringLiteral("XY"));
+    Key(Qt::Key_V, Qt::ControlModifier);
+    pane.Undo();
+    QTest::keyClicks(&pane, "d");
+    EXPECT_EQ(pane.Text(), QStringLiteral("abcd"));
+    pane.Undo();
+    EXPECT_EQ(pane.Text(), QStringLiteral("abc"));
+    pane.Undo();
+    EXPECT_EQ(pane.Text(), QString());
+}
+
 struct MoveCase {
     const char* name;
     int from;
