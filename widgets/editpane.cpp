@@ -65,6 +65,11 @@ constexpr std::array<MoveKey, 12> kMoveKeys{{
     {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument, Move::End},
 }};
 
+bool IsVertical(Move where) {
+    return where == Move::Up || where == Move::Down || where == Move::PageUp ||
+           where == Move::PageDown;
+}
+
 const MoveKey* FindMoveKey(const QKeyEvent& event, bool* select) {
     for (const MoveKey& key : kMoveKeys) {
         if (event.matches(key.move) || event.matches(key.select)) {
@@ -131,15 +136,29 @@ void EditPane::SetSingleLine(bool single) {
     const Qt::ScrollBarPolicy bars = single ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
     setVerticalScrollBarPolicy(bars);
     setHorizontalScrollBarPolicy(bars);
-    SetTopMargin(single ? std::max(0, (viewport()->height() - LineHeight()) / 2) : kMargin);
+    SetTopMargin(single ? CentredTop() : kMargin);
     updateGeometry();
+}
+
+int EditPane::CentredTop() const {
+    return std::max(0, (viewport()->height() - LineHeight()) / 2);
 }
 
 void EditPane::resizeEvent(QResizeEvent* event) {
     if (m_singleLine) {
-        SetTopMargin(std::max(0, (viewport()->height() - LineHeight()) / 2));
+        SetTopMargin(CentredTop());
     }
     TextView::resizeEvent(event);
+}
+
+// A field's size is the dialog's, so a new font's line height comes without a resize.
+void EditPane::changeEvent(QEvent* event) {
+    TextView::changeEvent(event);
+    if (m_singleLine && event->type() == QEvent::FontChange) {
+        SetTopMargin(CentredTop());
+        UpdateScrollBars();
+        EnsureVisible(Position());
+    }
 }
 
 // As a line edit measures itself: room for a line and 17 x's, within the style's frame.
@@ -304,6 +323,10 @@ void EditPane::Undo() {
     }
     Step step = std::move(m_undo.back());
     m_undo.pop_back();
+    // The caret goes back to where the step before may have ended; typing there is new.
+    if (!m_undo.empty()) {
+        m_undo.back().typing = false;
+    }
     Replay(step.changes, true);
     TextChanged(step.anchorBefore, step.positionBefore);
     m_redo.push_back(std::move(step));
@@ -351,6 +374,11 @@ void EditPane::SetCaretPosition(int position) {
 void EditPane::SetReadOnly(bool readOnly) {
     m_readOnly = readOnly;
     setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
+    // A read-only pane takes no input method's text, so a composition under way is over; left
+    // drawn, it would stand at the caret until the next one.
+    if (readOnly) {
+        m_preedit.clear();
+    }
     viewport()->update();
 }
 
@@ -421,9 +449,7 @@ bool EditPane::TakeMoveKey(const QKeyEvent& event) {
     if (key == nullptr) {
         return false;
     }
-    const bool vertical = key->where == Move::Up || key->where == Move::Down ||
-                          key->where == Move::PageUp || key->where == Move::PageDown;
-    if (m_singleLine && vertical) {
+    if (m_singleLine && IsVertical(key->where)) {
         return false;
     }
     const TextModel& model = Model();
@@ -597,8 +623,10 @@ bool EditPane::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride) {
         const auto& key = static_cast<const QKeyEvent&>(*event);
         bool select = false;
-        if (IsEditKey(key) || FindMoveKey(key, &select) != nullptr ||
-            key.matches(QKeySequence::Copy) || key.matches(QKeySequence::SelectAll)) {
+        const MoveKey* move = FindMoveKey(key, &select);
+        const bool moves = move != nullptr && !(m_singleLine && IsVertical(move->where));
+        if (IsEditKey(key) || moves || key.matches(QKeySequence::Copy) ||
+            key.matches(QKeySequence::SelectAll)) {
             event->accept();
             return true;
         }
@@ -633,6 +661,12 @@ void EditPane::mousePressEvent(QMouseEvent* event) {
 void EditPane::mouseReleaseEvent(QMouseEvent* event) {
     TextView::mouseReleaseEvent(event);
     EnsureVisible(Position());
+    updateMicroFocus();
+}
+
+void EditPane::scrollContentsBy(int dx, int dy) {
+    TextView::scrollContentsBy(dx, dy);
+    updateMicroFocus();
 }
 
 void EditPane::contextMenuEvent(QContextMenuEvent* event) {
@@ -677,6 +711,7 @@ void EditPane::inputMethodEvent(QInputMethodEvent* event) {
     }
     m_preedit = event->preeditString();
     viewport()->update();
+    updateMicroFocus();
     event->accept();
 }
 
@@ -719,6 +754,8 @@ void EditPane::focusOutEvent(QFocusEvent* event) {
 }
 
 void EditPane::RestartBlink() {
+    // The caret moved: an input method's window goes with it.
+    updateMicroFocus();
     m_caretShown = true;
     const int flash = QGuiApplication::styleHints()->cursorFlashTime();
     if (hasFocus() && flash > 0) {

@@ -47,6 +47,7 @@ public:
     // One line, as a field: no scroll bars, the line in the middle; Enter, the keys that move up
     // and down and Ctrl+Tab go on to the window. The text is not checked for line breaks.
     void SetSingleLine(bool single);
+    bool IsSingleLine() const { return m_singleLine; }
 
     // Text in place of the selection, as a paste puts it: an undo step of its own; nothing in a
     // read-only pane.
@@ -86,6 +87,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -144,6 +147,8 @@ private:
     int WordLeft(int position) const;
     int WordRight(int position) const;
     void DeleteTo(int position);
+    // The room above a single line that puts it in the middle of the viewport.
+    int CentredTop() const;
     void RestartBlink();
     QRectF CaretBox() const;
     void PaintLineEnds(QPainter& painter) const;

@@ -102,13 +102,18 @@ void LineEdit::dropEvent(QDropEvent* event) {
         return;
     }
     const QString line = FirstLine(text);
-    // A drop lands at its point, not over the selection.
+    // A drop lands at its point, not over the selection, which is measured without it; one that
+    // puts nothing in leaves the selection as it was.
+    const int anchor = Anchor();
+    const int position = Position();
     SetCaretPosition(DropPosition(event->position().toPoint()));
     if (Overflows(line.size())) {
+        Select(anchor, position);
         event->ignore();
         return;
     }
     if (Handled(line)) {
+        Select(anchor, position);
         event->acceptProposedAction();
     } else {
         InsertDropped(event, line);

@@ -122,10 +122,15 @@ void TextView::ApplyText(MarkedText text) {
 void TextView::ReplaceText(const QString& text) {
     m_lineTints.clear();
     m_runTints.clear();
+    const int left = horizontalScrollBar()->value();
     m_model->SetText(text);
     m_anchor = std::min(m_anchor, m_model->Size());
     m_position = std::min(m_position, m_model->Size());
+    // A new text forgets its measures, and a range made from none would pull the view back
+    // to the left at every key; the paint measures these lines anyway.
+    MeasureLinesInSight();
     UpdateScrollBars();
+    horizontalScrollBar()->setValue(left);
     viewport()->update();
 }
 
@@ -219,6 +224,14 @@ int TextView::VisibleLines() const {
     return std::max(1, (viewport()->height() - 2 * m_top) / LineHeight());
 }
 
+void TextView::MeasureLinesInSight() const {
+    const int first = verticalScrollBar()->value();
+    const int rows = viewport()->height() / LineHeight() + 2;
+    for (int row = 0; row < rows && first + row < LineCount(); ++row) {
+        m_model->LineWidth(first + row);
+    }
+}
+
 void TextView::WidenRangeToMeasures() {
     if (m_model->Widest() != m_rangeWidest) {
         UpdateScrollBars();
@@ -248,9 +261,7 @@ void TextView::paintEvent(QPaintEvent* /*event*/) {
     const int first = verticalScrollBar()->value();
     const int rows = viewport()->height() / LineHeight() + 2;
     // A line in sight may be wider than any measured so far (here, or by a hit test).
-    for (int row = 0; row < rows && first + row < LineCount(); ++row) {
-        m_model->LineWidth(first + row);
-    }
+    MeasureLinesInSight();
     WidenRangeToMeasures();
     for (int row = 0; row < rows && first + row < LineCount(); ++row) {
         PaintTints(painter, first + row, m_top + row * LineHeight());

@@ -122,6 +122,7 @@ protected:
 private:
     void ApplyFont();
     void ApplyText(MarkedText text);
+    void MeasureLinesInSight() const;
     // Lines measured since the scroll range was made may be wider than it.
     void WidenRangeToMeasures();
     void PaintLine(QPainter& painter, int line, qreal top) const;

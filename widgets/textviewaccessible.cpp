@@ -46,7 +46,7 @@ QAccessible::State TextViewAccessible::state() const {
     const auto* pane = qobject_cast<const EditPane*>(View());
     state.readOnly = pane == nullptr || pane->IsReadOnly();
     state.editable = !state.readOnly;
-    state.multiLine = true;
+    state.multiLine = pane == nullptr || !pane->IsSingleLine();
     state.selectableText = true;
     return state;
 }
@@ -85,13 +85,21 @@ void TextViewAccessible::setSelection(int index, int startOffset, int endOffset)
     }
 }
 
-// There is no caret; the end of the selection stands in for it.
+// A view has no caret; the end of the selection stands in for it. A pane's caret may be at
+// either end.
 int TextViewAccessible::cursorPosition() const {
+    if (const auto* pane = qobject_cast<const EditPane*>(View())) {
+        return pane->CaretPosition();
+    }
     return View()->SelectionEnd();
 }
 
 void TextViewAccessible::setCursorPosition(int position) {
-    View()->Select(position, position);
+    if (auto* pane = qobject_cast<EditPane*>(View())) {
+        pane->SetCaretPosition(position);
+    } else {
+        View()->Select(position, position);
+    }
 }
 
 QString TextViewAccessible::text(int startOffset, int endOffset) const {

@@ -1,5 +1,6 @@
-// What screen readers see of a TextView, or of the EditPane built on it: multi-line text with its
-// selection, read-only unless it is an edit pane that takes keys.
+// What screen readers see of a TextView, or of the EditPane built on it: text with its
+// selection, multi-line unless it is a field, read-only unless it is an edit pane that takes
+// keys, with the pane's caret where it is.
 #pragma once
 
 #include <QAccessibleWidget>

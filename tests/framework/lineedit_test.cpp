@@ -283,6 +283,27 @@ TEST_F(LineEditTest, ADropThatLeavesLinesOutIsACopy) {
     EXPECT_EQ(DropText(field, QStringLiteral("taken\nleft"), Qt::MoveAction), Qt::MoveAction);
 }
 
+// A drop that puts nothing in, too long for the field or taken by the handler, leaves the
+// selection and the cursor as they were.
+TEST_F(LineEditTest, ADropThatPutsNothingInLeavesTheSelection) {
+    field->setMaxLength(7);
+    field->SetOverflowHandler([] {});
+    const std::vector<std::pair<const char*, QString>> drops = {
+        {"too long", QStringLiteral("abc")},
+        {"taken", QStringLiteral("x")},
+    };
+    for (const auto& [name, text] : drops) {
+        SCOPED_TRACE(name);
+        field->setText(QStringLiteral("hello"));
+        field->setSelection(4, -3);
+        HandleWith(true);
+        DropText(field, text);
+        EXPECT_EQ(field->text().toStdString(), "hello");
+        EXPECT_EQ(field->selectedText().toStdString(), "ell");
+        EXPECT_EQ(field->cursorPosition(), 1);
+    }
+}
+
 TEST_F(LineEditTest, TextSetByTheProgramKeepsItsLineBreaks) {
     dialog.SetDlgItemText(IDC_FIELD, "a\r\nb");
     std::string text;

@@ -3,19 +3,24 @@
 #include "editpane.h"
 #include "panesetting.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSignalSpy>
 #include <QStyleHints>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -102,6 +107,21 @@ TEST_F(EditPaneTest, TypingIsOneUndoStepAndEachOtherChangeItsOwn) {
     pane.SetText(QStringLiteral("x"));
     EXPECT_FALSE(pane.IsUndoAvailable());
     EXPECT_EQ(pane.CaretPosition(), 0);
+}
+
+// Typing after an undo starts a step of its own, even where the typing before the undone step
+// ended.
+TEST_F(EditPaneTest, TypingAfterAnUndoIsAStepOfItsOwn) {
+    QTest::keyClicks(&pane, "abc");
+    QGuiApplication::clipboard()->setText(QStringLiteral("XY"));
+    Key(Qt::Key_V, Qt::ControlModifier);
+    pane.Undo();
+    QTest::keyClicks(&pane, "d");
+    EXPECT_EQ(pane.Text(), QStringLiteral("abcd"));
+    pane.Undo();
+    EXPECT_EQ(pane.Text(), QStringLiteral("abc"));
+    pane.Undo();
+    EXPECT_EQ(pane.Text(), QString());
 }
 
 struct MoveCase {
@@ -221,6 +241,75 @@ TEST_F(EditPaneTest, AnInputMethodComposesAndCommits) {
     EXPECT_FALSE(pane.inputMethodQuery(Qt::ImEnabled).toBool());
 }
 
+// An input method's window stands by the caret: it is told whenever the caret moves, by keys,
+// the mouse or a scroll.
+TEST_F(EditPaneTest, TheInputMethodFollowsTheCaret) {
+    pane.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&pane));
+    ASSERT_EQ(QGuiApplication::focusObject(), &pane);
+    QString lines;
+    for (int i = 0; i < 100; ++i) {
+        lines += QStringLiteral("line\n");
+    }
+    pane.SetText(lines);
+    QSignalSpy told(QGuiApplication::inputMethod(), &QInputMethod::cursorRectangleChanged);
+    const std::vector<std::pair<const char*, std::function<void()>>> moves = {
+        {"typed", [this] { QTest::keyClicks(&pane, "a"); }},
+        {"arrow", [this] { Key(Qt::Key_Right); }},
+        {"click",
+         [this] {
+             QTest::mouseClick(pane.viewport(), Qt::LeftButton, {}, {30, 30});
+         }},
+        {"scroll", [this] { pane.verticalScrollBar()->setValue(20); }},
+    };
+    for (const auto& [name, move] : moves) {
+        SCOPED_TRACE(name);
+        const qsizetype before = told.count();
+        move();
+        EXPECT_GT(told.count(), before);
+    }
+}
+
+// A screen reader reads the caret where it is, at either end of a selection.
+TEST_F(EditPaneTest, AScreenReaderFindsTheCaret) {
+    pane.SetText(QStringLiteral("abcdef"));
+    pane.SetCaretPosition(4);
+    Key(Qt::Key_Left, Qt::ShiftModifier);
+    Key(Qt::Key_Left, Qt::ShiftModifier);
+    QAccessibleTextInterface* reader =
+        QAccessible::queryAccessibleInterface(&pane)->textInterface();
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->cursorPosition(), 2);
+    reader->setCursorPosition(5);
+    EXPECT_EQ(pane.CaretPosition(), 5);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(&pane)->state().multiLine);
+}
+
+// The window makes the pane read-only while a request runs; a composition under way then ends
+// and is no longer drawn, then or once the pane takes keys again.
+TEST_F(EditPaneTest, GoingReadOnlyEndsAComposition) {
+    QInputMethodEvent composing(QStringLiteral("ab"), {});
+    QApplication::sendEvent(&pane, &composing);
+    const auto inkAtTheStart = [this] {
+        const QImage image = pane.viewport()->grab().toImage();
+        const QPointF at = pane.PointOf(0);
+        int dark = 0;
+        for (int y = qRound(at.y()); y < qRound(at.y()) + pane.LineHeight(); ++y) {
+            for (int x = qRound(at.x()) + 2; x < qRound(at.x()) + 12; ++x) {
+                dark += image.pixelColor(x, y).lightness() < 128 ? 1 : 0;
+            }
+        }
+        return dark;
+    };
+    ASSERT_GT(inkAtTheStart(), 0);
+    pane.SetReadOnly(true);
+    EXPECT_EQ(inkAtTheStart(), 0);
+    pane.SetReadOnly(false);
+    pane.clearFocus();
+    EXPECT_EQ(inkAtTheStart(), 0);
+    EXPECT_EQ(pane.Text(), QString());
+}
+
 // The window's shortcuts still come through the pane, and the keys it edits with do not.
 TEST_F(EditPaneTest, ShortcutsPassButEditingKeysStay) {
     int fired = 0;
@@ -312,6 +401,77 @@ TEST_F(EditPaneTest, TheCaretShowsAndBlinks) {
     if (flash > 0) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return caretPixels() == 0; }, flash * 2));
     }
+}
+
+} // namespace
+
+namespace {
+
+// A pane of one line, as the dialogs' fields are: a fixed size, set before it shows.
+class EditPaneFieldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        field.SetSingleLine(true);
+        field.resize(200, 60);
+        field.show();
+        field.setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&field));
+    }
+
+    EditPane field;
+};
+
+// The fields keep their size when the fixed-width setting or the window changes their font; the
+// line still stands in the middle, neither cut off below nor left high.
+TEST_F(EditPaneFieldTest, TheLineStaysInTheMiddleWhenTheFontChanges) {
+    field.SetText(QStringLiteral("abc"));
+    for (const int points : {24, 6}) {
+        SCOPED_TRACE(points);
+        QFont font = field.font();
+        font.setPointSize(points);
+        field.setFont(font);
+        const qreal middle = field.PointOf(0).y() + field.LineHeight() / 2.0;
+        EXPECT_NEAR(middle, field.viewport()->height() / 2.0, 1.0);
+    }
+}
+
+// Typing and deleting where the caret is in sight leave the view where it is: only a caret that
+// would leave it scrolls.
+TEST_F(EditPaneFieldTest, EditingInSightDoesNotScroll) {
+    field.SetText(QString(2000, u'x'));
+    field.SetCaretPosition(1000);
+    for (int i = 0; i < 10; ++i) {
+        QTest::keyClick(&field, Qt::Key_Left);
+    }
+    const int scrolled = field.horizontalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    QTest::keyClicks(&field, "y");
+    EXPECT_EQ(field.horizontalScrollBar()->value(), scrolled);
+    QTest::keyClick(&field, Qt::Key_Backspace);
+    EXPECT_EQ(field.horizontalScrollBar()->value(), scrolled);
+    field.Undo();
+    EXPECT_EQ(field.horizontalScrollBar()->value(), scrolled);
+}
+
+// A field leaves the keys that move up and down to the window, its shortcuts on them included.
+TEST_F(EditPaneFieldTest, TheWindowsShortcutsOnUpAndDownFire) {
+    field.SetText(QStringLiteral("abc"));
+    field.SetCaretPosition(1);
+    int fired = 0;
+    for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown}) {
+        SCOPED_TRACE(key);
+        QShortcut shortcut(QKeySequence(key), &field);
+        QObject::connect(&shortcut, &QShortcut::activated, [&fired] { ++fired; });
+        const int before = fired;
+        QTest::keyClick(&field, key);
+        EXPECT_EQ(fired, before + 1);
+    }
+    EXPECT_EQ(field.CaretPosition(), 1);
+}
+
+// A field reads as one line.
+TEST_F(EditPaneFieldTest, AScreenReaderReadsOneLine) {
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(&field)->state().multiLine);
 }
 
 } // namespace
