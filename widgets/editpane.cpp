@@ -28,6 +28,10 @@ namespace {
 
 // An input method is shown this much of the caret's line on either side.
 constexpr int kSurroundingSpan = 1024;
+// A field asks for room for this many x's, and a line at least this high with room around it.
+constexpr int kHintedCharacters = 17;
+constexpr int kLeastLineHeight = 14;
+constexpr int kLineSpace = 2;
 
 enum class Move {
     CharLeft,
@@ -161,16 +165,20 @@ void EditPane::changeEvent(QEvent* event) {
     }
 }
 
-// As a line edit measures itself: room for a line and 17 x's, within the style's frame.
+// As a line edit measures itself: room for a line of that width within the style's frame.
+QSize EditPane::LineSize(int textWidth) const {
+    const QFontMetrics metrics(font());
+    const int frame = 2 * frameWidth();
+    return {textWidth + 2 * kMargin + frame,
+            std::max(metrics.height(), kLeastLineHeight) + kLineSpace + frame};
+}
+
 QSize EditPane::sizeHint() const {
     if (!m_singleLine) {
         return TextView::sizeHint();
     }
     ensurePolished();
-    const QFontMetrics metrics(font());
-    const int frame = 2 * frameWidth();
-    return {metrics.horizontalAdvance(u'x') * 17 + 2 * kMargin + frame,
-            std::max(metrics.height(), 14) + 2 + frame};
+    return LineSize(QFontMetrics(font()).horizontalAdvance(u'x') * kHintedCharacters);
 }
 
 QSize EditPane::minimumSizeHint() const {
@@ -178,9 +186,7 @@ QSize EditPane::minimumSizeHint() const {
         return TextView::minimumSizeHint();
     }
     ensurePolished();
-    const QFontMetrics metrics(font());
-    const int frame = 2 * frameWidth();
-    return {metrics.maxWidth() + 2 * kMargin + frame, std::max(metrics.height(), 14) + 2 + frame};
+    return LineSize(QFontMetrics(font()).maxWidth());
 }
 
 void EditPane::dragEnterEvent(QDragEnterEvent* event) {

@@ -149,6 +149,7 @@ private:
     void DeleteTo(int position);
     // The room above a single line that puts it in the middle of the viewport.
     int CentredTop() const;
+    QSize LineSize(int textWidth) const;
     void RestartBlink();
     QRectF CaretBox() const;
     void PaintLineEnds(QPainter& painter) const;
