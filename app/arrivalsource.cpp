@@ -41,5 +41,5 @@ QString ByteArrivalText(const ArrivalTimeline& timeline, std::int64_t offset) {
     const Arrival& read = timeline.reads[static_cast<size_t>(entry)];
     return QString::fromStdString(AfxLoadString(IDS_ARRIVALS_OFFSET))
         .arg(QString::fromStdString(GroupedNumber(offset)),
-             QString::number(static_cast<double>(read.lastUs) / 1000.0, 'f', 1));
+             QString::fromStdString(TenthsOfMs(read.lastUs)));
 }

@@ -2,26 +2,19 @@
 
 #include "exchangestatus.h"
 
-#include <cstdio>
-
 namespace {
 
 constexpr int kColumns = 5;
-
-std::string Ms(std::int64_t us) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(us) / 1000.0);
-    return text;
-}
 
 std::string Cell(const ArrivalTimeline& timeline, int row, int column) {
     const Arrival& read = timeline.reads[static_cast<size_t>(row)];
     switch (column) {
     case 0:
-        return Ms(read.lastUs);
+        return TenthsOfMs(read.lastUs);
     case 1:
-        return Ms(row == 0 ? read.firstUs
-                           : read.firstUs - timeline.reads[static_cast<size_t>(row) - 1].lastUs);
+        return TenthsOfMs(row == 0
+                              ? read.firstUs
+                              : read.firstUs - timeline.reads[static_cast<size_t>(row) - 1].lastUs);
     case 2:
         return GroupedNumber(read.bytes);
     case 3:

@@ -184,6 +184,15 @@ std::string GroupedNumber(long long value) {
     return value < 0 ? "-" + digits : digits;
 }
 
+std::string TenthsOfMs(long long us) {
+    const long long tenths = ((us < 0 ? -us : us) + 50) / 100;
+    std::string text = us < 0 && tenths != 0 ? "-" : "";
+    text += std::to_string(tenths / 10);
+    text += '.';
+    text += static_cast<char>('0' + tenths % 10);
+    return text;
+}
+
 std::string ExchangeStatusText(const ExchangeReport& report) {
     std::string text;
     if (report.failure != ExchangeFailure::None) {

@@ -27,3 +27,7 @@ std::string InputErrorStatusText();
 
 // 1048575 as "1,048,575".
 std::string GroupedNumber(long long value);
+
+// Microseconds as milliseconds to a tenth, halves rounded up: 45250 as "45.3", 9960 as "10.0".
+// Worked in whole numbers, so every view of the same time shows the same figure.
+std::string TenthsOfMs(long long us);

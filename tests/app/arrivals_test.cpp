@@ -7,6 +7,7 @@
 #include "arrivalsource.h"
 #include "arrivaltable.h"
 #include "dripserver.h"
+#include "exchangestatus.h"
 #include "filechooser.h"
 #include "hexpane.h"
 #include "hexview.h"
@@ -60,6 +61,16 @@ TEST_F(ArrivalTextTest, ByteTipNamesOffsetAndTime) {
     EXPECT_EQ(ByteArrivalText(timeline, 1234).toStdString(), "오프셋 1,234 · +15.2 ms");
     EXPECT_EQ(ByteArrivalText(timeline, 0).toStdString(), "오프셋 0 · +1.5 ms");
     EXPECT_TRUE(ByteArrivalText(timeline, 1500).isEmpty());
+}
+
+// A read that ended on a half tenth: the tip and the table's row name the same time.
+TEST_F(ArrivalTextTest, ByteTipAndTableAgreeOnHalves) {
+    ArrivalTimeline timeline;
+    timeline.reads = {{45000, 45250, 0, 10, 2}, {45700, 45750, 10, 10, 2}};
+    EXPECT_EQ(ByteArrivalText(timeline, 5).toStdString(), "오프셋 5 · +45.3 ms");
+    EXPECT_EQ(ByteArrivalText(timeline, 15).toStdString(), "오프셋 15 · +45.8 ms");
+    EXPECT_EQ(ArrivalLines(timeline, 0, 1), "45.3\t45.0\t10\t0\t9\n"
+                                            "45.8\t0.5\t10\t10\t19\n");
 }
 
 class ArrivalWindowTest : public ShownWindowTest {
@@ -291,16 +302,15 @@ protected:
 
     // What the tip for the byte must say, worked out here from the reads.
     std::string Expected(size_t offset) const {
-        for (const Arrival& read : timeline.reads) {
-            if (static_cast<std::int64_t>(offset) >= read.offset &&
-                static_cast<std::int64_t>(offset) < read.offset + read.bytes) {
-                std::string grouped = std::to_string(offset);
-                for (int at = static_cast<int>(grouped.size()) - 3; at > 0; at -= 3) {
-                    grouped.insert(static_cast<size_t>(at), ",");
-                }
-                char ms[32];
-                std::snprintf(ms, sizeof ms, "%.1f", static_cast<double>(read.lastUs) / 1000.0);
-                return "오프셋 " + grouped + " · +" + ms + " ms";
+        const auto at = static_cast<std::int64_t>(offset);
+        for (size_t index = 0; index < timeline.reads.size(); ++index) {
+            const Arrival& read = timeline.reads[index];
+            if (at >= read.offset && at < read.offset + read.bytes) {
+                // The time is the one the arrival table's row for the read shows.
+                const std::string row =
+                    ArrivalLines(timeline, static_cast<int>(index), static_cast<int>(index));
+                return "오프셋 " + GroupedNumber(at) + " · +" + row.substr(0, row.find('\t')) +
+                       " ms";
             }
         }
         return {};

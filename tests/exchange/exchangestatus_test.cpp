@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -210,6 +211,27 @@ TEST(ExchangeStatusTextTest, ProgressCertificateAndInputTexts) {
     EXPECT_EQ(GroupedNumber(999), "999");
     EXPECT_EQ(GroupedNumber(1000), "1,000");
     EXPECT_EQ(GroupedNumber(-1234567), "-1,234,567");
+}
+
+// Halves round up whatever their binary form: 45.25 is exact in a double and 45.15 is not, and
+// a formatter working on the double would round the two different ways.
+TEST(ExchangeStatusTest, TenthsOfMsRoundsHalvesUp) {
+    const std::pair<long long, const char*> cases[] = {
+        {0, "0.0"},
+        {49, "0.0"},
+        {50, "0.1"},
+        {45150, "45.2"},
+        {45250, "45.3"},
+        {45249, "45.2"},
+        {9960, "10.0"},
+        {1500, "1.5"},
+        {-1500, "-1.5"},
+        {-40, "0.0"},
+        {123456789, "123456.8"},
+    };
+    for (const auto& [us, text] : cases) {
+        EXPECT_EQ(TenthsOfMs(us), text) << us;
+    }
 }
 
 } // namespace
