@@ -258,7 +258,8 @@ void EditPane::Apply(std::vector<Change> changes, Kind kind) {
         return;
     }
     const QString before = QAccessible::isActive() ? m_text : QString();
-    Step step{{}, Anchor(), Position(), Anchor(), Position(), kind == Kind::Typed};
+    Step step{
+        {}, Anchor(), Position(), Anchor(), Position(), kind == Kind::Typed, kind == Kind::Deleted};
     // Positions after a change move with the text; those within it go to its end.
     const auto follow = [](int position, const Made& made) {
         const int end = made.from + static_cast<int>(made.removed.size());
@@ -282,30 +283,51 @@ void EditPane::Apply(std::vector<Change> changes, Kind kind) {
         const Made& last = step.changes.back();
         step.anchorAfter = step.positionAfter = last.from + static_cast<int>(last.inserted.size());
     }
-    // Typing on at the end of the last typed text goes into its step.
-    Step* last = m_undo.empty() ? nullptr : &m_undo.back();
-    const Made& made = step.changes.front();
-    if (step.typing && last != nullptr && last->typing && step.changes.size() == 1 &&
-        made.removed.isEmpty() && step.anchorBefore == step.positionBefore &&
-        last->positionAfter == step.positionBefore) {
-        Made& previous = last->changes.back();
-        if (previous.from + previous.inserted.size() == made.from) {
-            previous.inserted += made.inserted;
-        } else {
-            last->changes.push_back(made);
-        }
-        last->anchorAfter = step.anchorAfter;
-        last->positionAfter = step.positionAfter;
-    } else {
+    if (!JoinLast(step)) {
         m_undo.push_back(std::move(step));
-        last = &m_undo.back();
     }
+    const Step& last = m_undo.back();
     m_redo.clear();
     if (QAccessible::isActive()) {
         QAccessibleTextUpdateEvent update(this, 0, before, m_text);
         QAccessible::updateAccessibility(&update);
     }
-    TextChanged(last->anchorAfter, last->positionAfter);
+    TextChanged(last.anchorAfter, last.positionAfter);
+}
+
+bool EditPane::JoinLast(const Step& step) {
+    if (m_undo.empty() || step.changes.size() != 1 || step.anchorBefore != step.positionBefore) {
+        return false;
+    }
+    Step& last = m_undo.back();
+    if (last.positionAfter != step.positionBefore) {
+        return false;
+    }
+    const Made& made = step.changes.front();
+    Made& previous = last.changes.back();
+    if (step.typing && last.typing && made.removed.isEmpty()) {
+        // Typing on at the end of the last typed text.
+        if (previous.from + previous.inserted.size() == made.from) {
+            previous.inserted += made.inserted;
+        } else {
+            last.changes.push_back(made);
+        }
+    } else if (step.deleting && last.deleting && last.changes.size() == 1) {
+        // Backspace on at the start of what the last one took, or Delete on at its place.
+        if (made.from + made.removed.size() == previous.from) {
+            previous.removed.prepend(made.removed);
+            previous.from = made.from;
+        } else if (made.from == previous.from) {
+            previous.removed += made.removed;
+        } else {
+            return false;
+        }
+    } else {
+        return false;
+    }
+    last.anchorAfter = step.anchorAfter;
+    last.positionAfter = step.positionAfter;
+    return true;
 }
 
 void EditPane::Replay(const std::vector<Made>& changes, bool backwards) {
@@ -332,6 +354,7 @@ void EditPane::Undo() {
     // The caret goes back to where the step before may have ended; typing there is new.
     if (!m_undo.empty()) {
         m_undo.back().typing = false;
+        m_undo.back().deleting = false;
     }
     Replay(step.changes, true);
     TextChanged(step.anchorBefore, step.positionBefore);
@@ -346,6 +369,7 @@ void EditPane::Redo() {
     m_redo.pop_back();
     Replay(step.changes, false);
     step.typing = false;
+    step.deleting = false;
     TextChanged(step.anchorAfter, step.positionAfter);
     m_undo.push_back(std::move(step));
 }
@@ -539,7 +563,8 @@ void EditPane::DeleteTo(int position) {
     const int to =
         SelectionStart() < SelectionEnd() ? SelectionEnd() : std::max(position, Position());
     if (from < to) {
-        Apply({{from, to, QString()}}, Kind::Put);
+        Apply({{from, to, QString()}},
+              SelectionStart() < SelectionEnd() ? Kind::Put : Kind::Deleted);
     }
 }
 

@@ -7,8 +7,9 @@
 // Editing is a plain text edit's: typing, the arrows, Home and End, the page keys and the word
 // moves with Ctrl, each with Shift to select; Backspace and Delete, with Ctrl a word; Enter;
 // Ctrl+Tab types a tab while Tab moves the focus on; cut, copy, paste and the middle button's
-// paste; undo and redo, typing joined into one step; an input method's text. Right-to-left runs
-// are reordered as usual in lines of up to some thousands of characters.
+// paste; undo and redo, a run of typing or of deleting keys joined into one step; an input
+// method's text. Right-to-left runs are reordered as usual in lines of up to some thousands of
+// characters.
 #pragma once
 
 #include "textview.h"
@@ -115,15 +116,19 @@ private:
         int positionBefore;
         int anchorAfter;
         int positionAfter;
-        // Typing goes on into the same step while the caret stays at its end.
+        // Typing goes on into the same step while the caret stays at its end, and so do
+        // deleting keys while the caret stays where the last one left it.
         bool typing = false;
+        bool deleting = false;
     };
 
     enum class Kind {
         // Typing, which may join the step before; ...
         Typed,
-        // ... a paste or a deletion, a step of its own; both leave the caret after the last
-        // change. ...
+        // ... a deleting key with nothing selected, which may join the deletion before; ...
+        Deleted,
+        // ... a paste or a deletion of the selection, a step of its own; all three leave the
+        // caret after the last change. ...
         Put,
         // ... Or the program's own change, which keeps the selection where the text around it
         // went.
@@ -136,6 +141,8 @@ private:
     // Text that comes in from the user: in a pane of many lines, every kind of line break is a
     // '\n'; a single line takes it as it comes.
     QString Incoming(const QString& text) const;
+    // Takes the step into the last one when it goes on with what that one did; true if so.
+    bool JoinLast(const Step& step);
     // Moves the caret, with Shift selecting; forgets the column vertical moves keep.
     void MoveTo(int position, bool select, bool keepColumn = false);
     // true when the key moved the caret.

@@ -124,6 +124,49 @@ TEST_F(EditPaneTest, TypingAfterAnUndoIsAStepOfItsOwn) {
     EXPECT_EQ(pane.Text(), QString());
 }
 
+// A run of deleting keys is one step while the caret stays where the last one left it, as
+// in Qt's own edits; moving the caret, typing or deleting a selection starts another.
+TEST_F(EditPaneTest, ARunOfDeletingKeysIsOneUndoStep) {
+    QTest::keyClicks(&pane, "Host: example");
+    for (int i = 0; i < 3; ++i) {
+        Key(Qt::Key_Backspace);
+    }
+    pane.SetCaretPosition(4);
+    Key(Qt::Key_Delete);
+    Key(Qt::Key_Delete);
+    Key(Qt::Key_Backspace);
+    Key(Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(pane.Text(), QStringLiteral("exam"));
+    QTest::keyClicks(&pane, "X");
+    pane.Select(1, 3);
+    Key(Qt::Key_Delete);
+    Key(Qt::Key_Delete);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(pane.Text(), QStringLiteral("X"));
+    const std::pair<QString, int> steps[] = {
+        {QStringLiteral("Xam"), 1},
+        {QStringLiteral("Xexam"), 3},
+        {QStringLiteral("exam"), 0},
+        {QStringLiteral("Host: exam"), 4},
+        {QStringLiteral("Host: example"), 13},
+    };
+    for (const auto& [text, caret] : steps) {
+        pane.Undo();
+        EXPECT_EQ(pane.Text(), text);
+        EXPECT_EQ(pane.CaretPosition(), caret) << text.toStdString();
+    }
+    pane.Undo();
+    EXPECT_EQ(pane.Text(), QString());
+    EXPECT_FALSE(pane.IsUndoAvailable());
+    // Redone, the run comes back whole, and a key after it starts afresh.
+    pane.Redo();
+    pane.Redo();
+    EXPECT_EQ(pane.Text(), QStringLiteral("Host: exam"));
+    Key(Qt::Key_Backspace);
+    pane.Undo();
+    EXPECT_EQ(pane.Text(), QStringLiteral("Host: exam"));
+}
+
 struct MoveCase {
     const char* name;
     int from;
