@@ -158,7 +158,8 @@ void ArrivalChart::DrawWaterfall(QPainter& painter, const Frame& frame) const {
         const double right = std::max(frame.X(Ms(stop)), left + 1);
         painter.fillRect(QRectF(left, top + 3, right - left, kStepRow - 6), colours[step]);
         painter.drawText(QRectF(right + 3, top, 120, kStepRow), Qt::AlignLeft | Qt::AlignVCenter,
-                         QString::number(Ms(stop - start), 'f', 1) + QLatin1Char(' ') + m_texts.ms);
+                         QString::fromStdString(TenthsOfMs(stop - start)) + QLatin1Char(' ') +
+                             m_texts.ms);
     }
 }
 
