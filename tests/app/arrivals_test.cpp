@@ -105,6 +105,9 @@ protected:
             }
         });
         watch.start(10);
+        // The answer says its length, so the reading ends with its last piece; a stalled GUI
+        // thread between pieces must not end it first.
+        dialog.m_limits.silenceMs = 20000;
         Fill("127.0.0.1", std::to_string(server.Port()));
         Click(IDC_BUTTON_GET);
         watch.stop();

@@ -409,7 +409,7 @@ TEST_F(ExchangeTest, PaneMenuOpenDuringARequestDoesNotHoldUpItsEnd) {
         auto* pane = qobject_cast<QAbstractScrollArea*>(dialog.GetDlgItem(id));
         ASSERT_NE(pane, nullptr);
         QWidget* target = pane->viewport();
-        WhileRunning(200, [target] {
+        WhileRunning(0, [target] {
             const QPoint point = target->rect().center();
             QContextMenuEvent event(QContextMenuEvent::Mouse, point, target->mapToGlobal(point));
             QApplication::sendEvent(target, &event);
@@ -581,7 +581,7 @@ TEST_P(LeaveTest, DuringARequestLeavesNoDescriptorAndNoThread) {
     {
         ScriptedServer server;
         ASSERT_TRUE(server.Ok()) << server.Why();
-        server.ReadRequest().Send("HTTP/1.1 200 OK\r\n").HoldOpen(900).Send("x").HoldOpen(5000);
+        server.ReadRequest().Send("HTTP/1.1 200 OK\r\n").Pause(900).Send("x").HoldOpen(5000);
         server.Start();
         Fill(server.Port());
         WhileRunning(500, [&] { GetParam().leave(dialog); });

@@ -185,12 +185,12 @@ void PrintTo(const HostileCase& row, std::ostream* out) {
 std::vector<HostileCase> HostileCases() {
     const std::string fullBody = NumberedLines(2 * kMiB, "%06d ", "가나다라마바사", "\r\n");
     std::vector<HostileCase> rows;
-    rows.push_back({"DripsAByteEvery900Ms", 0, "ok \xEC\x95\x88",
+    rows.push_back({"DripsAByteEvery600Ms", 0, "ok \xEC\x95\x88",
                     [](ScriptedServer& s, const std::string& answer) {
                         s.ReadRequest();
                         // Each gap stays under the one-second silence that ends the reading.
                         for (char byte : answer) {
-                            s.Send(std::string(1, byte)).Pause(900);
+                            s.Send(std::string(1, byte)).Pause(600);
                         }
                     },
                     "", true, false});
@@ -280,7 +280,8 @@ INSTANTIATE_TEST_SUITE_P(Servers, HostileServerTest, ::testing::ValuesIn(Hostile
 TEST_F(HostileTest, TenThousandRequestsLeaveNoDescriptorAndNoMemoryBehind) {
     constexpr int kWarmUp = 500;
     constexpr int kRequests = 10000;
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(120);
+    // A bound on the loop, far past the half minute it takes under AddressSanitizer.
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(300);
 
     // One server per batch, gone before each count, so none of its descriptors is counted.
     auto run = [&](int count) {

@@ -332,7 +332,7 @@ TEST_F(SaveTest, OfferedOnlyWithAnAnswer) {
     Fill(slow);
     bool offeredWhileRunning = true;
     bool running = false;
-    QTimer::singleShot(200, [&] {
+    QTimer::singleShot(0, [&] {
         running = dialog.IsRequestRunning() != 0;
         offeredWhileRunning = save->isEnabled() || menuSave->isEnabled();
     });

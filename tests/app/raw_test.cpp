@@ -258,7 +258,7 @@ TEST_F(RawTest, WhileRawRunsTheRestWaits) {
     bool running = false;
     QString caption;
     std::vector<bool> enabled;
-    QTimer::singleShot(300, [&] {
+    QTimer::singleShot(0, [&] {
         running = dialog.IsRequestRunning() != 0;
         caption = Control<QPushButton>(IDC_BUTTON_RAW)->text();
         for (int id : others) {

@@ -351,7 +351,8 @@ TEST_F(RequestTest, UnusableInputMakesNoConnectionAndKeepsTheLastRequest) {
 }
 
 TEST_F(RequestTest, RefusedConnectionIsAReceiveError) {
-    const unsigned short port = FreeLoopbackPort();
+    const RefusingPort refusing;
+    const unsigned short port = refusing.Port();
     ASSERT_NE(port, 0);
     Fill("127.0.0.1", std::to_string(port));
     EXPECT_EQ(dialog.SendRequest(0), 0);

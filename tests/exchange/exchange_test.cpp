@@ -246,6 +246,8 @@ TEST(ExchangeLookUpTest, HostsFileNamesDoNotWaitForASilentNameServer) {
     dns.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&dns), sizeof dns), 0)
         << std::strerror(errno);
+    // Counted before the server's thread starts; that thread is gone before the count below.
+    const int threads = RunningThreadCount();
     ScriptedServer server;
     ASSERT_TRUE(server.Ok()) << server.Why();
     server.ReadRequest().Send(kAnswer).Close();
@@ -259,7 +261,6 @@ TEST(ExchangeLookUpTest, HostsFileNamesDoNotWaitForASilentNameServer) {
     int unknownResult = -1;
     // Past their limit look-ups go on to the resolver's own end; at most kMostLookUpsRunning
     // of them, and the next one waits for room within its limit, then says why it failed.
-    const int threads = RunningThreadCount();
     std::vector<std::unique_ptr<Job>> shortOnes;
     int mostThreads = 0;
     ASSERT_TRUE(hosts.Run([&] {
@@ -274,6 +275,7 @@ TEST(ExchangeLookUpTest, HostsFileNamesDoNotWaitForASilentNameServer) {
             mostThreads = std::max(mostThreads, RunningThreadCount());
         }
     })) << hosts.Why();
+    ASSERT_TRUE(server.WaitFinished());
     // With nobody at the port, the resolver's questions come back refused at once.
     ::close(silent);
     for (int i = 0; i < kMostLookUpsRunning; ++i) {

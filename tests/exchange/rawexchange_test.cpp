@@ -65,8 +65,8 @@ TEST_P(RawExchangeTest, ReadingEndsWhereTheAnswersDo) {
     Job job(server.Port(), c.request);
     job.job.raw = c.raw;
     job.job.keepReading = c.keepReading;
-    // A silence that ends the reading must be the test's own short one.
-    job.job.limits.silenceMs = 500;
+    // A silence that ends the reading must be the test's own, well past the scripts' pauses.
+    job.job.limits.silenceMs = 1000;
     EXPECT_EQ(job.Run(), 1);
     EXPECT_EQ(job.report.failure, ExchangeFailure::None);
     EXPECT_EQ(job.report.end, c.end);
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                 true,
                 ReadEnd::Silent,
                 kAnswer,
-                {"500 ms 동안 보내지 않음", "답이 끝나도 계속 읽음"}},
+                {"1초 동안 보내지 않음", "답이 끝나도 계속 읽음"}},
         RawCase{"GetKeepsItsReadingRule",
                 kGet,
                 [](ScriptedServer& s) { s.ReadRequest().Send(kAnswer).ReadFor(kHoldMs); },
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                 false,
                 ReadEnd::Silent,
                 kAnswer,
-                {"500 ms 동안 보내지 않음", "답 200"}},
+                {"1초 동안 보내지 않음", "답 200"}},
         RawCase{"BrokenRequestFallsBackToTheClose",
                 "NOT A REQUEST\r\n\r\n",
                 [](ScriptedServer& s) { s.ReadRequest().Send(kAnswer).Close(); },
@@ -319,7 +319,7 @@ TEST(RawSwitchTest, AfterTheSwitchTheUsualRuleReads) {
         server.Start();
         Job job(server.Port(), row.request);
         job.job.raw = true;
-        job.job.limits.silenceMs = 500;
+        job.job.limits.silenceMs = 1000;
         EXPECT_EQ(job.Run(), 1);
         EXPECT_EQ(job.report.end, ReadEnd::Silent);
         EXPECT_EQ(job.Answer(), row.answer + "\x81\x02hi");

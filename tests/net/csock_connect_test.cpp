@@ -219,7 +219,8 @@ TEST(SockStartConnect, ReportsAConnectionUnderWayThatThenCompletes) {
 }
 
 TEST(SockConnect, RefusedConnectionFailsWithoutWaitingOutTheTimeOut) {
-    unsigned short port = UnusedLoopbackPort();
+    const RefusingPort refusing;
+    const unsigned short port = refusing.Port();
     int before = OpenDescriptorCount();
     int pending = 0;
     int socket = SockStartConnect("127.0.0.1", port, &pending);
@@ -257,6 +258,7 @@ TEST(SockConnectResult, TellsConnectedUnderWayAndWhyItFailed) {
     server.Start();
     StalledListener stalled;
     ASSERT_TRUE(stalled.Ok()) << stalled.Why();
+    const RefusingPort refusing;
     int before = OpenDescriptorCount();
     struct Case {
         const char* name;
@@ -267,7 +269,7 @@ TEST(SockConnectResult, TellsConnectedUnderWayAndWhyItFailed) {
     };
     const Case cases[] = {
         {"listening", server.Port(), kConnectMs, 1, 0},
-        {"refused", UnusedLoopbackPort(), kConnectMs, -1, ECONNREFUSED},
+        {"refused", refusing.Port(), kConnectMs, -1, ECONNREFUSED},
         {"stalled", stalled.Port(), 50, 0, 0},
     };
     for (const Case& c : cases) {
@@ -334,9 +336,10 @@ TEST(SockCanConnect, TellsWhetherSomethingListens) {
     ScriptedServer server;
     ASSERT_TRUE(server.Ok()) << server.Why();
     server.Start();
+    const RefusingPort refusing;
     int before = OpenDescriptorCount();
     EXPECT_EQ(SockCanConnect("127.0.0.1", server.Port(), kConnectMs), 1);
-    EXPECT_EQ(SockCanConnect("127.0.0.1", UnusedLoopbackPort(), kConnectMs), 0);
+    EXPECT_EQ(SockCanConnect("127.0.0.1", refusing.Port(), kConnectMs), 0);
     EXPECT_EQ(SockCanConnect("127.0.0.1", 0, kConnectMs), 0);
     ASSERT_TRUE(server.WaitFinished());
     EXPECT_EQ(OpenDescriptorCount(), before);

@@ -117,7 +117,8 @@ TEST_F(SockRecvTest, SilenceLastsTheWholeWaitAndClosedStreamGivesZero) {
 }
 
 TEST_F(SockRecvTest, ExTellsTheCloseApartFromSilence) {
-    server_.Send("hi").HoldOpen(300);
+    // Open long enough that the short read below meets silence even on a slow machine.
+    server_.Send("hi").HoldOpen(2000);
     int socket = Connect();
     ASSERT_GE(socket, 0);
     int closed = -1;

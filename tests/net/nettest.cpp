@@ -6,12 +6,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-unsigned short UnusedLoopbackPort() {
-    unsigned short port = 0;
-    ::close(ListenOnLoopback(0, 8, 0, &port));
-    return port;
-}
-
 bool IsNonBlocking(int socket) {
     return (::fcntl(socket, F_GETFL) & O_NONBLOCK) != 0;
 }

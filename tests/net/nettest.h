@@ -23,9 +23,6 @@ private:
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-// A loopback port that nothing listens on (bound once, then released).
-unsigned short UnusedLoopbackPort();
-
 // True when ::1 can be bound here: the kernel has IPv6 and loop-back carries it.
 bool HasIpv6Loopback();
 

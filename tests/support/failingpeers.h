@@ -19,7 +19,8 @@ struct FailingPeers {
         return refusedPort == 0 ? "no free port" : stalled.Why() + deaf.Why();
     }
 
-    const unsigned short refusedPort = FreeLoopbackPort();
+    RefusingPort refusing;
+    const unsigned short refusedPort = refusing.Port();
     StalledListener stalled;
     ScriptedServer deaf;
 };

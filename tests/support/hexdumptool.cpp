@@ -16,7 +16,8 @@ std::optional<std::string> HexdumpToolLines(std::string_view bytes) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<long>(bytes.size()));
     std::string output;
     bool ran = false;
-    const std::string command = std::string("hexdump -C -v ") + path;
+    // In the C locale, so bytes past 0x7E show as dots whatever the user's locale.
+    const std::string command = std::string("LC_ALL=C hexdump -C -v ") + path;
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char chunk[65536];
         for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) {

@@ -34,12 +34,20 @@ int ListenOnLoopback(unsigned short port, int backlog, int flags, unsigned short
     return fd;
 }
 
-unsigned short FreeLoopbackPort() {
-    unsigned short port = 0;
-    const int fd = ListenOnLoopback(0, 1, 0, &port);
-    if (fd < 0) {
-        return 0;
+RefusingPort::RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    // No SO_REUSEADDR, so no other socket can bind the port while this one holds it.
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        port_ = ntohs(address.sin_port);
     }
-    ::close(fd);
-    return port;
+}
+
+RefusingPort::~RefusingPort() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
 }

@@ -7,5 +7,19 @@
 int ListenOnLoopback(unsigned short port = 0, int backlog = 8, int flags = 0,
                      unsigned short* boundPort = nullptr);
 
-// A port of 127.0.0.1 that nothing listens on: a listener's, closed again. 0 if none could be had.
-unsigned short FreeLoopbackPort();
+// A port of 127.0.0.1 that refuses connections for as long as this lives: a socket bound to it
+// that never listens. Held, not released, so no test running beside can take the port.
+class RefusingPort {
+public:
+    RefusingPort();
+    ~RefusingPort();
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+
+    // 0 if none could be had.
+    unsigned short Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    unsigned short port_ = 0;
+};

@@ -13,13 +13,15 @@
 
 namespace {
 
-// Long enough for a loopback handshake, short enough to keep the set-up quick.
+// Long enough for a loopback handshake, short enough to keep the set-up quick; the first
+// connection, which an empty queue always takes, may wait longer on a loaded machine.
 constexpr int kProbeMs = 200;
+constexpr int kFirstProbeMs = 3000;
 constexpr int kMostFillers = 16;
 
-// 1 when a non-blocking connect to the address completed within kProbeMs, 0 when it is
-// still pending, -1 on failure; the socket is left in *fd either way.
-int Probe(const sockaddr_in& address, int* fd) {
+// 1 when a non-blocking connect to the address completed within waitMs, 0 when it is still
+// pending, -1 on failure; the socket is left in *fd either way.
+int Probe(const sockaddr_in& address, int waitMs, int* fd) {
     *fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (*fd < 0) {
         return -1;
@@ -31,7 +33,7 @@ int Probe(const sockaddr_in& address, int* fd) {
         return -1;
     }
     pollfd watch{*fd, POLLOUT, 0};
-    int ready = ::poll(&watch, 1, kProbeMs);
+    int ready = ::poll(&watch, 1, waitMs);
     if (ready == 0) {
         return 0;
     }
@@ -57,7 +59,7 @@ StalledListener::StalledListener() {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     for (int i = 0; i < kMostFillers; ++i) {
         int fd = -1;
-        int result = Probe(address, &fd);
+        int result = Probe(address, fillers_.empty() ? kFirstProbeMs : kProbeMs, &fd);
         if (result == 0) {
             // The queue is full; the pending probe is not needed any more.
             ::close(fd);
