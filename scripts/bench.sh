@@ -77,7 +77,7 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 settle() {
     local pid=$1 last="" still=0 now
     for _ in $(seq 600); do
-        kill -0 "$pid" 2>/dev/null || { echo "process $pid ended early"; return 1; }
+        alive "$pid" || { echo "process $pid ended early"; return 1; }
         now="$(status_kib "$pid" VmHWM) $(cpu_ticks "$pid")"
         if [ "$now" = "$last" ]; then still=$((still + 1)); else still=0; last=$now; fi
         [ "$still" -ge 10 ] && return 0
@@ -111,8 +111,8 @@ get_answer() {
 
 stop_quorvin() {
     xdotool key Escape
-    for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$app" 2>/dev/null; then echo "quorvin still running after Esc"; exit 1; fi
+    for _ in $(seq 100); do alive "$app" || break; sleep 0.1; done
+    if alive "$app"; then echo "quorvin still running after Esc"; exit 1; fi
     wait "$app" || { echo "quorvin failed"; cat "$work/app.log"; exit 1; }
 }
 

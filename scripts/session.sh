@@ -3,8 +3,23 @@
 work=$(mktemp -d)
 chmod 700 "$work"
 pids=()
+
+# True while PID is a child of this shell that has not ended. Once a child ends and the shell
+# reaps it, its number is free, and on a busy machine (threads take numbers too) another
+# process soon has it: kill, and kill -0, must not be sent on the number alone.
+alive() {
+    local stat rest state
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    rest=${stat##*) }
+    state=${rest%% *}
+    rest=${rest#* }
+    [ "${rest%% *}" = "$$" ] && [ "$state" != Z ]
+}
+
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do
+        if alive "$pid"; then kill "$pid" 2>/dev/null || true; fi
+    done
     rm -rf "$work"
 }
 trap cleanup EXIT

@@ -39,14 +39,14 @@ fi
 # Let the answer land in the pane. GET keeps the focus: Return sends again, to a server that
 # holds the connection without answering; Esc stops that request and leaves the window open.
 sleep 1.5
-kill -0 "$app" 2>/dev/null || { echo "program ended early"; cat "$work/app.log"; exit 1; }
+alive "$app" || { echo "program ended early"; cat "$work/app.log"; exit 1; }
 xdotool key Return
 for _ in $(seq 100); do [ -s "$work/request.held" ] && break; sleep 0.1; done
 [ -s "$work/request.held" ] || { echo "second request never arrived"; cat "$work/app.log"; exit 1; }
 sleep 0.5
 xdotool key Escape
 sleep 1
-kill -0 "$app" 2>/dev/null || { echo "Esc during a request ended the program"; exit 1; }
+alive "$app" || { echo "Esc during a request ended the program"; exit 1; }
 xdotool search --onlyvisible --name '^Quorvin$' >/dev/null ||
     { echo "window gone after stopping a request"; exit 1; }
 
@@ -78,8 +78,8 @@ sleep 1
 
 # Nothing runs now: Esc closes the window and the program must end by itself.
 xdotool key Escape
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$app" 2>/dev/null; then
+for _ in $(seq 100); do alive "$app" || break; sleep 0.1; done
+if alive "$app"; then
     echo "program still running after Esc"; exit 1
 fi
 wait "$app" || { echo "program failed"; cat "$work/app.log"; exit 1; }

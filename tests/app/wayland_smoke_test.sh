@@ -21,13 +21,13 @@ pids+=($app)
 
 for _ in $(seq 100); do
     grep -q 'xdg_toplevel@[0-9]*\.set_title("Quorvin")' "$work/app.log" && break
-    kill -0 "$app" 2>/dev/null || break
+    alive "$app" || break
     sleep 0.1
 done
 if ! grep -q 'xdg_toplevel@[0-9]*\.set_title("Quorvin")' "$work/app.log"; then
     echo "no Wayland window titled Quorvin"; tail -20 "$work/app.log"; exit 1
 fi
 sleep 2
-kill -0 "$app" 2>/dev/null || { echo "program ended on its own"; tail -20 "$work/app.log"; exit 1; }
-kill "$app"
+alive "$app" || { echo "program ended on its own"; tail -20 "$work/app.log"; exit 1; }
+alive "$app" && kill "$app"
 echo "wayland smoke test passed"
