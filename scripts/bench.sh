@@ -111,8 +111,7 @@ get_answer() {
 
 stop_quorvin() {
     xdotool key Escape
-    for _ in $(seq 100); do alive "$app" || break; sleep 0.1; done
-    if alive "$app"; then echo "quorvin still running after Esc"; exit 1; fi
+    ended "$app" || { echo "quorvin still running after Esc"; exit 1; }
     wait "$app" || { echo "quorvin failed"; cat "$work/app.log"; exit 1; }
 }
 

@@ -16,6 +16,15 @@ alive() {
     [ "${rest%% *}" = "$$" ] && [ "$state" != Z ]
 }
 
+# Waits up to 10 s for the child PID to end; false if it is still running then.
+ended() {
+    for _ in $(seq 100); do
+        alive "$1" || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 cleanup() {
     for pid in "${pids[@]}"; do
         if alive "$pid"; then kill "$pid" 2>/dev/null || true; fi

@@ -258,8 +258,7 @@ void EditPane::Apply(std::vector<Change> changes, Kind kind) {
         return;
     }
     const QString before = QAccessible::isActive() ? m_text : QString();
-    Step step{
-        {}, Anchor(), Position(), Anchor(), Position(), kind == Kind::Typed, kind == Kind::Deleted};
+    Step step{{}, Anchor(), Position(), Anchor(), Position(), kind};
     // Positions after a change move with the text; those within it go to its end.
     const auto follow = [](int position, const Made& made) {
         const int end = made.from + static_cast<int>(made.removed.size());
@@ -300,19 +299,19 @@ bool EditPane::JoinLast(const Step& step) {
         return false;
     }
     Step& last = m_undo.back();
-    if (last.positionAfter != step.positionBefore) {
+    if (last.kind != step.kind || last.positionAfter != step.positionBefore) {
         return false;
     }
     const Made& made = step.changes.front();
     Made& previous = last.changes.back();
-    if (step.typing && last.typing && made.removed.isEmpty()) {
+    if (step.kind == Kind::Typed && made.removed.isEmpty()) {
         // Typing on at the end of the last typed text.
         if (previous.from + previous.inserted.size() == made.from) {
             previous.inserted += made.inserted;
         } else {
             last.changes.push_back(made);
         }
-    } else if (step.deleting && last.deleting && last.changes.size() == 1) {
+    } else if (step.kind == Kind::Deleted && last.changes.size() == 1) {
         // Backspace on at the start of what the last one took, or Delete on at its place.
         if (made.from + made.removed.size() == previous.from) {
             previous.removed.prepend(made.removed);
@@ -353,8 +352,7 @@ void EditPane::Undo() {
     m_undo.pop_back();
     // The caret goes back to where the step before may have ended; typing there is new.
     if (!m_undo.empty()) {
-        m_undo.back().typing = false;
-        m_undo.back().deleting = false;
+        m_undo.back().kind = Kind::Put;
     }
     Replay(step.changes, true);
     TextChanged(step.anchorBefore, step.positionBefore);
@@ -368,8 +366,7 @@ void EditPane::Redo() {
     Step step = std::move(m_redo.back());
     m_redo.pop_back();
     Replay(step.changes, false);
-    step.typing = false;
-    step.deleting = false;
+    step.kind = Kind::Put;
     TextChanged(step.anchorAfter, step.positionAfter);
     m_undo.push_back(std::move(step));
 }

@@ -110,18 +110,6 @@ private:
         QString removed;
         QString inserted;
     };
-    struct Step {
-        std::vector<Made> changes;
-        int anchorBefore;
-        int positionBefore;
-        int anchorAfter;
-        int positionAfter;
-        // Typing goes on into the same step while the caret stays at its end, and so do
-        // deleting keys while the caret stays where the last one left it.
-        bool typing = false;
-        bool deleting = false;
-    };
-
     enum class Kind {
         // Typing, which may join the step before; ...
         Typed,
@@ -133,6 +121,17 @@ private:
         // ... Or the program's own change, which keeps the selection where the text around it
         // went.
         Kept,
+    };
+    struct Step {
+        std::vector<Made> changes;
+        int anchorBefore;
+        int positionBefore;
+        int anchorAfter;
+        int positionAfter;
+        // What made it. Typing goes on into a Typed step while the caret stays at its end, and
+        // deleting keys into a Deleted one while the caret stays where the last one left it;
+        // an undone or redone step is Put, which nothing joins.
+        Kind kind = Kind::Put;
     };
     // Makes the changes, in order, as one step.
     void Apply(std::vector<Change> changes, Kind kind);

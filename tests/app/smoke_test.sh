@@ -78,9 +78,6 @@ sleep 1
 
 # Nothing runs now: Esc closes the window and the program must end by itself.
 xdotool key Escape
-for _ in $(seq 100); do alive "$app" || break; sleep 0.1; done
-if alive "$app"; then
-    echo "program still running after Esc"; exit 1
-fi
+ended "$app" || { echo "program still running after Esc"; exit 1; }
 wait "$app" || { echo "program failed"; cat "$work/app.log"; exit 1; }
 echo "smoke test passed"
