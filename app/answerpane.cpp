@@ -5,10 +5,9 @@
 #include "filechooser.h"
 #include "hexpane.h"
 #include "hexview.h"
-#include "messagebox.h"
+#include "messages.h"
 #include "panesetting.h"
-#include "resource.h"
-#include "resourcescript.h"
+#include <QCoreApplication>
 #include "textview.h"
 #include "wholefile.h"
 
@@ -26,10 +25,6 @@ namespace {
 // The folder of the last file saved to, offered again while the program runs.
 QString g_lastFolder;
 
-QString Label(int id) {
-    return QString::fromStdString(AfxLoadString(id));
-}
-
 // The reading the pane shows the answer by.
 AnswerRenderOptions ShownOptions() {
     return {PaneSetting::LineEnds().On(),
@@ -40,15 +35,15 @@ AnswerRenderOptions ShownOptions() {
 
 AnswerPane::AnswerPane(TextView& view) : QObject(&view), m_view(view) {
     PaneSetting& eucKr = EucKrSetting();
-    eucKr.SetLabel(Label(IDS_SHOW_EUC_KR));
+    eucKr.SetLabel(QCoreApplication::translate("AnswerPane", "EUC-KR로 보기"));
     view.addAction(eucKr.MakeToggle(&view));
     connect(&eucKr, &PaneSetting::Changed, this, [this] { m_view.RemakeText(); });
     PaneSetting& keepReading = KeepReadingSetting();
-    keepReading.SetLabel(Label(IDS_KEEP_READING));
+    keepReading.SetLabel(QCoreApplication::translate("AnswerPane", "답이 끝나도 계속 읽기"));
     view.addAction(keepReading.MakeToggle(&view));
     HexPaneOf(view).viewport()->installEventFilter(this);
 
-    m_save = new QAction(Label(IDS_SAVE_ANSWER), &view);
+    m_save = new QAction(QCoreApplication::translate("AnswerPane", "응답 저장..."), &view);
     m_save->setEnabled(false);
     connect(m_save, &QAction::triggered, this, [this] { Save(); });
     view.addAction(m_save);
@@ -111,7 +106,7 @@ PaneSetting& AnswerPane::KeepReadingSetting() {
 void AnswerPane::ShowSaveKeys(const QKeySequence& keys) {
     // A menu shows what follows a tab as the item's keys; the item itself takes none, so that
     // they never match twice.
-    m_save->setText(Label(IDS_SAVE_ANSWER) + QLatin1Char('\t') +
+    m_save->setText(QCoreApplication::translate("AnswerPane", "응답 저장...") + QLatin1Char('\t') +
                     keys.toString(QKeySequence::NativeText));
 }
 
@@ -135,17 +130,17 @@ int AnswerPane::Save() {
         return 0;
     }
     const QString folder = g_lastFolder.isEmpty() ? QDir::homePath() : g_lastFolder;
-    const QString suggested = QDir(folder).filePath(Label(IDS_ANSWER_FILE));
+    const QString suggested = QDir(folder).filePath(QCoreApplication::translate("AnswerPane", "응답.txt"));
     QWidget* parent = m_view.window();
     const QString path = ChooseFile(
-        {parent, FileUse::Save, Label(IDS_SAVE_ANSWER).remove(QStringLiteral("...")), suggested});
+        {parent, FileUse::Save, QCoreApplication::translate("AnswerPane", "응답 저장...").remove(QStringLiteral("...")), suggested});
     if (path.isEmpty()) {
         return 0;
     }
     const std::string problem = WriteWholeFile(path, m_answer.View());
     if (!problem.empty()) {
-        AfxShowMessageBox(parent, AfxLoadString(IDS_SAVE_FAILED) + problem, {},
-                          MB_OK | MB_ICONWARNING);
+        ShowMessage(parent, QCoreApplication::translate("AnswerPane", "응답을 저장하지 못했습니다: ") +
+                                QString::fromStdString(problem));
         return 0;
     }
     g_lastFolder = QFileInfo(path).absolutePath();

@@ -63,8 +63,11 @@ private:
 
 } // namespace
 
-CArrivalDlg::CArrivalDlg(ArrivalSource source, CWnd* parent)
-    : CDialog(IDD_ARRIVALS, parent), m_source(std::move(source)) {}
+CArrivalDlg::CArrivalDlg(ArrivalSource source, QWidget* parent)
+    : CDialog(IDD_ARRIVALS, nullptr), m_source(std::move(source)) {
+    Create();
+    setParent(parent, windowFlags());
+}
 
 CArrivalDlg::~CArrivalDlg() = default;
 

@@ -37,7 +37,7 @@ class CArrivalDlg : public CDialog {
 public:
     static constexpr int kRefreshMs = 200;
 
-    CArrivalDlg(ArrivalSource source, CWnd* parent);
+    CArrivalDlg(ArrivalSource source, QWidget* parent);
     ~CArrivalDlg() override;
 
     const MessageMap* GetMessageMap() const override { return ThisMessageMap(); }

@@ -2,22 +2,23 @@
 
 #include "answerpane.h"
 #include "exchangestatus.h"
-#include "quorvindlg.h"
-#include "resource.h"
-#include "resourcescript.h"
+#include "exchangesession.h"
 
-ArrivalSource ArrivalsOf(const CQuorvinDlg& window) {
+#include <QCoreApplication>
+
+ArrivalSource ArrivalsOf(const ExchangeSession& session, AnswerPane& pane,
+                         std::function<std::string()> status) {
     ArrivalSource source;
     // The record's own count, and one more once the request has ended and the spans are safe.
-    source.version = [&window] {
-        return window.LastReport().arrivals.Version() * 2 + (window.IsRequestRunning() ? 0 : 1);
+    source.version = [&session] {
+        return session.LastReport().arrivals.Version() * 2 + (session.IsRunning() ? 0 : 1);
     };
-    source.view = [&window] {
+    source.view = [&session, status = std::move(status)] {
         ArrivalView view;
-        const ExchangeReport& report = window.LastReport();
+        const ExchangeReport& report = session.LastReport();
         view.timeline = report.arrivals.Snapshot();
-        view.status = QString::fromStdString(window.StatusText());
-        if (window.IsRequestRunning() == 0) {
+        view.status = QString::fromStdString(status());
+        if (!session.IsRunning()) {
             for (const CutMessage& message : report.answers.messages) {
                 const int end = message.end >= 0 ? message.end : report.received;
                 view.messages.push_back({message.begin, end});
@@ -25,10 +26,8 @@ ArrivalSource ArrivalsOf(const CQuorvinDlg& window) {
         }
         return view;
     };
-    source.select = [&window](std::int64_t offset, std::int64_t bytes) {
-        if (AnswerPane* pane = window.ResponsePane()) {
-            pane->SelectBytes(offset, bytes);
-        }
+    source.select = [&pane](std::int64_t offset, std::int64_t bytes) {
+        pane.SelectBytes(offset, bytes);
     };
     return source;
 }
@@ -39,7 +38,7 @@ QString ByteArrivalText(const ArrivalTimeline& timeline, std::int64_t offset) {
         return {};
     }
     const Arrival& read = timeline.reads[static_cast<size_t>(entry)];
-    return QString::fromStdString(AfxLoadString(IDS_ARRIVALS_OFFSET))
+    return QCoreApplication::translate("CArrivalDlg", "오프셋 %1 · +%2 ms")
         .arg(QString::fromStdString(GroupedNumber(offset)),
              QString::fromStdString(TenthsOfMs(read.lastUs)));
 }

@@ -4,8 +4,7 @@
 #include "hexview.h"
 #include "panesetting.h"
 #include "rawtext.h"
-#include "resource.h"
-#include "resourcescript.h"
+#include <QCoreApplication>
 #include "textview.h"
 
 #include <QAction>
@@ -21,10 +20,6 @@ namespace {
 
 // Past 15 hex digits, or as many decimal ones, a long long could overflow.
 constexpr size_t kMostDigits = 15;
-
-QString Label(int id) {
-    return QString::fromStdString(AfxLoadString(id));
-}
 
 std::optional<long long> ParseDigits(std::string_view digits, int base) {
     if (digits.empty() || digits.size() > kMostDigits) {
@@ -49,10 +44,10 @@ std::optional<long long> ParseDigits(std::string_view digits, int base) {
 void AskForOffset(HexView& view) {
     auto* ask = new QInputDialog(&view);
     ask->setAttribute(Qt::WA_DeleteOnClose);
-    ask->setWindowTitle(Label(IDS_GO_TO_OFFSET).remove(QStringLiteral("...")));
-    ask->setLabelText(Label(IDS_OFFSET_PROMPT));
-    ask->setOkButtonText(Label(IDS_GO_TO_BUTTON));
-    ask->setCancelButtonText(Label(IDS_CANCEL_BUTTON));
+    ask->setWindowTitle(QCoreApplication::translate("HexPane", "오프셋으로 이동...").remove(QStringLiteral("...")));
+    ask->setLabelText(QCoreApplication::translate("HexPane", "오프셋 (10진수, 또는 0x나 0으로 시작하는 16진수):"));
+    ask->setOkButtonText(QCoreApplication::translate("HexPane", "이동"));
+    ask->setCancelButtonText(QCoreApplication::translate("HexPane", "취소"));
     const auto offerOk = [ask, &view](const QString& text) {
         const std::optional<long long> offset = ParseOffset(text.toStdString());
         const bool within = offset && *offset < static_cast<long long>(view.Bytes().size());
@@ -70,8 +65,8 @@ void AskForOffset(HexView& view) {
     offerOk(ask->textValue());
 }
 
-QAction* AddItem(HexView& view, int label) {
-    auto* item = new QAction(Label(label), &view);
+QAction* AddItem(HexView& view, const QString& label) {
+    auto* item = new QAction(label, &view);
     view.addAction(item);
     return item;
 }
@@ -82,15 +77,15 @@ HexView& HexPaneOf(TextView& pane) {
     if (auto* made = pane.findChild<HexView*>(QString(), Qt::FindDirectChildrenOnly)) {
         return *made;
     }
-    PaneSetting::Hex().SetLabel(Label(IDS_SHOW_HEX));
+    PaneSetting::Hex().SetLabel(QCoreApplication::translate("HexPane", "16진수"));
     HexView& view = HexFaceOf(pane);
-    QObject::connect(AddItem(view, IDS_COPY_ESCAPED), &QAction::triggered, &view, [&view] {
+    QObject::connect(AddItem(view, QCoreApplication::translate("HexPane", "이스케이프로 복사")), &QAction::triggered, &view, [&view] {
         if (!view.SelectedBytes().empty()) {
             QGuiApplication::clipboard()->setText(
                 QString::fromStdString(WriteRawText(view.SelectedBytes())));
         }
     });
-    QAction* goTo = AddItem(view, IDS_GO_TO_OFFSET);
+    QAction* goTo = AddItem(view, QCoreApplication::translate("HexPane", "오프셋으로 이동..."));
     goTo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     goTo->setShortcutContext(Qt::WidgetShortcut);
     QObject::connect(goTo, &QAction::triggered, &view, [&view] { AskForOffset(view); });

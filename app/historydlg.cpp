@@ -6,7 +6,6 @@
 #include "exchangehistory.h"
 #include "historymodel.h"
 #include "lineedit.h"
-#include "quorvindlg.h"
 #include "resource.h"
 #include "resourcescript.h"
 #include "textview.h"
@@ -29,8 +28,11 @@ QString Text(int id) {
 
 } // namespace
 
-CHistoryDlg::CHistoryDlg(CQuorvinDlg& owner, ExchangeHistory& history)
-    : CDialog(IDD_HISTORY, &owner), m_owner(owner), m_history(history) {}
+CHistoryDlg::CHistoryDlg(ExchangeHistory& history, QWidget* parent)
+    : CDialog(IDD_HISTORY, nullptr), m_history(history) {
+    Create();
+    setParent(parent, windowFlags());
+}
 
 CHistoryDlg::~CHistoryDlg() {
     m_history.SetListener({});
@@ -174,7 +176,7 @@ void CHistoryDlg::UpdateActions() {
     const size_t selected = SelectedIds().size();
     const bool one = Shown() != nullptr;
     // Both go through the main window's exchange and fields, which a running request holds.
-    const bool idle = m_owner.IsRequestRunning() == 0;
+    const bool idle = !m_running;
     m_resendButton->setEnabled(one && idle);
     m_toBodyButton->setEnabled(one && idle);
     m_saveButton->setEnabled(one && !Shown()->answer.View().empty());
@@ -189,7 +191,8 @@ void CHistoryDlg::UpdateActions() {
     }
 }
 
-void CHistoryDlg::RunningChanged() {
+void CHistoryDlg::SetRequestRunning(bool running) {
+    m_running = running;
     UpdateActions();
 }
 
@@ -197,13 +200,13 @@ void CHistoryDlg::OnResend() {
     if (const ExchangeRecord* record = Shown()) {
         // The send adds a record, which may push this one out: it goes as a copy.
         const ExchangeRecord sent = *record;
-        m_owner.SendAgain(sent);
+        emit sendAgainRequested(sent);
     }
 }
 
 void CHistoryDlg::OnPutIntoBody() {
     if (const ExchangeRecord* record = Shown()) {
-        m_owner.PutIntoBody(*record);
+        emit putIntoBodyRequested(*record);
     }
 }
 

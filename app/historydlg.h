@@ -4,6 +4,7 @@
 #pragma once
 
 #include "dialog.h"
+#include "exchangerecord.h"
 
 #include <cstdint>
 #include <memory>
@@ -11,7 +12,6 @@
 
 class AnswerPane;
 class CCompareDlg;
-class CQuorvinDlg;
 class ExchangeHistory;
 class HistoryModel;
 class LineEdit;
@@ -19,13 +19,13 @@ class QLabel;
 class QPushButton;
 class QTreeView;
 class TextView;
-struct ExchangeRecord;
 
 class CHistoryDlg : public CDialog {
+    Q_OBJECT
+
 public:
-    // The main window sends, takes requests into its body pane and keeps the history; it
-    // outlives this window.
-    CHistoryDlg(CQuorvinDlg& owner, ExchangeHistory& history);
+    // The history outlives this window.
+    CHistoryDlg(ExchangeHistory& history, QWidget* parent);
     ~CHistoryDlg() override;
 
     const MessageMap* GetMessageMap() const override { return ThisMessageMap(); }
@@ -41,7 +41,7 @@ public:
     void OnClearAll();
 
     // The main window started or ended a request.
-    void RunningChanged();
+    void SetRequestRunning(bool running);
 
     // The ids of the selected rows, newest first; and the record the panes show, or null.
     std::vector<uint64_t> SelectedIds() const;
@@ -49,6 +49,10 @@ public:
     HistoryModel* Model() const { return m_model; }
     // The last compare window opened, or null.
     CCompareDlg* CompareWindow() const { return m_compare.get(); }
+
+signals:
+    void sendAgainRequested(const ExchangeRecord& record);
+    void putIntoBodyRequested(const ExchangeRecord& record);
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -59,7 +63,7 @@ private:
     void UpdateActions();
     void AddRowMenu();
 
-    CQuorvinDlg& m_owner;
+    bool m_running = false;
     ExchangeHistory& m_history;
     HistoryModel* m_model = nullptr;    // owned by the window
     AnswerPane* m_answerPane = nullptr; // owned by its view

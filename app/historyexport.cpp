@@ -3,9 +3,8 @@
 #include "exchangehistory.h"
 #include "filechooser.h"
 #include "har.h"
-#include "messagebox.h"
-#include "resource.h"
-#include "resourcescript.h"
+#include "messages.h"
+#include <QCoreApplication>
 #include "wholefile.h"
 
 #include <QDir>
@@ -29,13 +28,13 @@ int ExportHistory(const ExchangeHistory& history, const std::vector<uint64_t>& s
         }
     }
     if (records.empty()) {
-        AfxShowMessageBox(parent, AfxLoadString(IDS_EXPORT_NOTHING), {}, MB_OK | MB_ICONWARNING);
+        ShowMessage(parent, QCoreApplication::translate("HistoryExport", "내보낼 기록이 없습니다"));
         return 0;
     }
     const QString folder = g_lastFolder.isEmpty() ? QDir::homePath() : g_lastFolder;
     const QString path =
-        ChooseFile({parent, FileUse::Save, QString::fromStdString(AfxLoadString(IDS_EXPORT_TITLE)),
-                    QDir(folder).filePath(QString::fromStdString(AfxLoadString(IDS_EXPORT_FILE)))});
+        ChooseFile({parent, FileUse::Save, QCoreApplication::translate("HistoryExport", "기록 내보내기"),
+                    QDir(folder).filePath(QCoreApplication::translate("HistoryExport", "기록.har"))});
     if (path.isEmpty()) {
         return 0;
     }
@@ -43,8 +42,8 @@ int ExportHistory(const ExchangeHistory& history, const std::vector<uint64_t>& s
     const std::string problem =
         WriteWholeFile(path, std::string_view(log.constData(), static_cast<size_t>(log.size())));
     if (!problem.empty()) {
-        AfxShowMessageBox(parent, AfxLoadString(IDS_EXPORT_FAILED) + problem, {},
-                          MB_OK | MB_ICONWARNING);
+        ShowMessage(parent, QCoreApplication::translate("HistoryExport", "기록을 내보내지 못했습니다: ") +
+                                QString::fromStdString(problem));
         return 0;
     }
     g_lastFolder = QFileInfo(path).absolutePath();

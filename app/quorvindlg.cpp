@@ -1,53 +1,49 @@
 #include "quorvindlg.h"
 
+#include "aboutdlg.h"
 #include "answerpane.h"
-#include "answerview.h"
 #include "arrivaldlg.h"
 #include "arrivalsource.h"
-#include "certificatetext.h"
 #include "editpane.h"
+#include "exchangesession.h"
 #include "exchangestatus.h"
+#include "failuremessage.h"
 #include "historydlg.h"
 #include "historyexport.h"
 #include "lineedit.h"
-#include "menu.h"
-#include "messagebox.h"
-#include "paintdc.h"
+#include "messages.h"
 #include "panesetting.h"
+#include "paneviewdlg.h"
 #include "pasteurl.h"
 #include "requestpane.h"
-#include "resource.h"
-#include "resourcescript.h"
 #include "statusline.h"
 #include "textview.h"
-#include "winapp.h"
+#include "ui_quorvindlg.h"
 
 #include <QAction>
-#include <QCheckBox>
-#include <QElapsedTimer>
-#include <QEventLoop>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
-#include <QTimer>
+#include <QStatusBar>
+#include <QWindow>
 
-#include <chrono>
+#include <algorithm>
 #include <optional>
 #include <utility>
 
 namespace {
 
-// The status line follows a running request this often.
-constexpr int kProgressIntervalMs = 100;
-
-// Left unwritten, the buffer takes memory only as far as answers fill it.
-std::shared_ptr<char[]> NewResponseBuffer() {
-    auto buffer = std::make_shared_for_overwrite<char[]>(CQuorvinDlg::kResponseBufferSize);
-    buffer[0] = '\0';
-    return buffer;
-}
-// So long the window waits for an exchange before it hands the thread back to events.
-constexpr int kQuietStartMs = 20;
-static_assert(CQuorvinDlg::kResponseBufferSize <= ExchangeHistory::kMostSpareBytes);
+// The body and response panes share extra height as 245:223.
+constexpr int kBodyShare = 245;
+constexpr int kResponseShare = 223;
+// The size the window opens at where the screen has room, in units of the font's line height,
+// about 975×922 px at 96 dpi; and the width of the port field in digits.
+constexpr int kOpenWidthLines = 65;
+constexpr int kOpenHeightLines = 61;
+constexpr int kPortDigits = 7;
 
 // As a paste over the whole text, so that Ctrl+Z in the field brings back what it held.
 void ReplaceText(LineEdit& field, const std::string& text) {
@@ -55,231 +51,192 @@ void ReplaceText(LineEdit& field, const std::string& text) {
     field.InsertAsPaste(QString::fromStdString(text));
 }
 
+// The edits speak CR LF, as the requests do.
+std::string WithCrLf(const QString& text) {
+    return QString(text).replace(u'\n', QStringLiteral("\r\n")).toStdString();
+}
+
+// X11 tells a window's frame only once a window manager has framed it: a title bar of two and
+// a half text lines and borders of half a line stand for it until then.
+QMargins ExpectedFrame(const QWidget& window) {
+    if (window.windowHandle() != nullptr && !window.windowHandle()->frameMargins().isNull()) {
+        return window.windowHandle()->frameMargins();
+    }
+    const int line = window.fontMetrics().height();
+    return QMargins(line / 2, line * 5 / 2, line / 2, line / 2);
+}
+
 } // namespace
 
-CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX) {}
+CQuorvinDlg::CQuorvinDlg(QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::CQuorvinDlg>()),
+      m_session(new ExchangeSession(this)) {
+    ui->setupUi(this);
+    setWindowIcon(QApplication::windowIcon());
+    ui->paneSplitter->setStretchFactor(0, kBodyShare);
+    ui->paneSplitter->setStretchFactor(1, kResponseShare);
+    ui->portEdit->setMaximumWidth(ui->portEdit->fontMetrics().horizontalAdvance(
+                                      QString(kPortDigits, QLatin1Char('0'))) +
+                                  ui->portEdit->fontMetrics().height());
 
-CAboutDlg::~CAboutDlg() = default;
+    // The status line runs the window's whole width, below the panes, and Tab reaches it.
+    m_statusField = new LineEdit(QString(), ui->statusBar);
+    m_statusField->setObjectName(QStringLiteral("statusEdit"));
+    m_statusField->setReadOnly(true);
+    m_statusField->setFrame(false);
+    m_statusField->setFocusPolicy(Qt::StrongFocus);
+    ui->statusBar->addWidget(m_statusField, 1);
+    setTabOrder(ui->responsePane, m_statusField);
+    m_status = new StatusLine(m_statusField);
 
-const MessageMap* CAboutDlg::ThisMessageMap() {
-    static const MessageMap map{&CDialog::ThisMessageMap, {}};
-    return &map;
-}
-
-void CAboutDlg::DoDataExchange(CDataExchange* pDX) {
-    CDialog::DoDataExchange(pDX);
-}
-
-CPaneViewDlg::CPaneViewDlg(int templateId, int paneId, CWnd* parent)
-    : CDialog(templateId, parent), m_paneId(paneId) {}
-
-CPaneViewDlg::~CPaneViewDlg() = default;
-
-const MessageMap* CPaneViewDlg::ThisMessageMap() {
-    static const MessageMap map{&CDialog::ThisMessageMap, {}};
-    return &map;
-}
-
-void CPaneViewDlg::DoDataExchange(CDataExchange* pDX) {
-    CDialog::DoDataExchange(pDX);
-    DDX_Control(pDX, m_paneId, m_pane);
-}
-
-bool CPaneViewDlg::OnInitDialog() {
-    CDialog::OnInitDialog();
-    Fill(*m_pane);
-    return true;
-}
-
-CRequestViewDlg::CRequestViewDlg(const std::string& request, CWnd* parent)
-    : CPaneViewDlg(IDD_REQUESTVIEW, IDC_EDIT_REQUEST, parent), m_request(request) {}
-
-void CRequestViewDlg::Fill(TextView& pane) {
-    setWindowTitle(QString::fromStdString(AfxFormatString(
-        IDS_REQUESTVIEW_TITLE, {GroupedNumber(static_cast<long long>(m_request.size()))})));
-    ShowAnswerBytes(pane, SharedBytes(m_request));
-}
-
-CCertificateDlg::CCertificateDlg(const std::vector<TlsCertificate>& chain, CWnd* parent)
-    : CPaneViewDlg(IDD_CERTVIEW, IDC_EDIT_CERTS, parent), m_chain(chain) {}
-
-void CCertificateDlg::Fill(TextView& pane) {
-    const QString heading = QString::fromStdString(AfxLoadString(IDS_CERT_HEADING));
-    const RenderedAnswer shown = RenderCertificates(m_chain, [&heading](size_t at, size_t count) {
-        return heading.arg(at + 1).arg(count).toStdString();
+    ui->addressEdit->SetPasteHandler(
+        [this](const std::string& line) { return FillFromPaste(line); });
+    for (LineEdit* field : {ui->addressEdit, ui->portEdit, ui->parameterEdit}) {
+        field->SetOverflowHandler([this, field] {
+            ShowMessage(this, tr("입력란에는 %1자까지 들어갑니다. 더 긴 텍스트는 넣지 않았습니다.")
+                                  .arg(QString::fromStdString(GroupedNumber(field->maxLength()))));
+        });
+    }
+    m_answerPane = new AnswerPane(*ui->responsePane);
+    m_requestPane = new RequestPane(*ui->bodyPane);
+    m_answerPane->SetByteTip([this](std::int64_t offset) {
+        return IsRequestRunning() ? QString()
+                                  : ByteArrivalText(LastReport().arrivals.Snapshot(), offset);
     });
-    pane.SetText(
-        QString::fromStdString(m_chain.empty() ? AfxLoadString(IDS_NO_CERTIFICATES) : shown.text),
-        shown.escapes);
-}
+    AddRequestItems();
+    BindMenuBar();
+    PaneSetting::LineEnds().SetLabel(tr("줄 끝 표시"));
+    PaneSetting::FixedFont().SetLabel(tr("고정폭 글꼴"));
 
-CQuorvinDlg::CQuorvinDlg(CWnd* parent) : CDialog(IDD_QUORVIN_DIALOG, parent) {
-    CWinApp* app = AfxGetApp();
-    m_hIcon = app != nullptr ? app->LoadIcon(IDR_MAINFRAME) : AfxLoadIcon(IDR_MAINFRAME);
-    // A zero timer fires once the events posted with the answer, its paint among them, are
-    // handled; QTimer::singleShot(0) would be one of those events and come before the paint.
-    m_spareTimer = new QTimer(this);
-    m_spareTimer->setSingleShot(true);
-    m_spareTimer->setInterval(0);
-    QObject::connect(m_spareTimer, &QTimer::timeout, this,
-                     [this] { m_history.MakeSpare(static_cast<size_t>(m_nResponseLength)); });
+    connect(ui->getButton, &QPushButton::clicked, this, &CQuorvinDlg::OnBnClickedGet);
+    connect(ui->postButton, &QPushButton::clicked, this, &CQuorvinDlg::OnBnClickedPost);
+    connect(ui->rawButton, &QPushButton::clicked, this, &CQuorvinDlg::OnBnClickedRaw);
+    connect(ui->actionOpenRequest, &QAction::triggered, this, &CQuorvinDlg::OnFileOpenRequest);
+    connect(ui->actionSaveRequest, &QAction::triggered, this, &CQuorvinDlg::OnFileSaveRequest);
+    connect(ui->actionInsertSent, &QAction::triggered, this, &CQuorvinDlg::OnFileInsertSent);
+    connect(ui->actionSaveAnswer, &QAction::triggered, this, &CQuorvinDlg::OnFileSaveAnswer);
+    connect(ui->actionExportHistory, &QAction::triggered, this,
+            &CQuorvinDlg::OnFileExportHistory);
+    connect(ui->actionExit, &QAction::triggered, this, &CQuorvinDlg::OnAppExit);
+    connect(ui->actionViewRequest, &QAction::triggered, this, &CQuorvinDlg::OnViewRequest);
+    connect(ui->actionViewCertificate, &QAction::triggered, this,
+            &CQuorvinDlg::OnViewCertificate);
+    connect(ui->actionViewHistory, &QAction::triggered, this, &CQuorvinDlg::OnViewHistory);
+    connect(ui->actionViewArrivals, &QAction::triggered, this, &CQuorvinDlg::OnViewArrivals);
+    connect(ui->actionAbout, &QAction::triggered, this, &CQuorvinDlg::OnAppAbout);
+
+    connect(m_session, &ExchangeSession::started, this, &CQuorvinDlg::OnRequestStarted);
+    connect(m_session, &ExchangeSession::progress, this, &CQuorvinDlg::OnRequestProgress);
+    connect(m_session, &ExchangeSession::finished, this, &CQuorvinDlg::OnRequestFinished);
+
+    ui->portEdit->setText(QStringLiteral("80"));
+    ui->addressEdit->setFocus();
+    FitToScreen();
 }
 
 CQuorvinDlg::~CQuorvinDlg() = default;
 
-const MessageMap* CQuorvinDlg::ThisMessageMap() {
-    static constexpr MessageMapEntry entries[] = {
-        msgmap::OnSysCommand<&CQuorvinDlg::OnSysCommand>(),
-        msgmap::OnPaint<&CQuorvinDlg::OnPaint>(),
-        msgmap::OnQueryDragIcon<&CQuorvinDlg::OnQueryDragIcon>(),
-        msgmap::OnCommand<IDC_BUTTON_GET, &CQuorvinDlg::OnBnClickedGet>(),
-        msgmap::OnCommand<IDC_BUTTON_POST, &CQuorvinDlg::OnBnClickedPost>(),
-        msgmap::OnCommand<IDC_BUTTON_RAW, &CQuorvinDlg::OnBnClickedRaw>(),
-        msgmap::OnCommand<ID_FILE_OPEN_REQUEST, &CQuorvinDlg::OnFileOpenRequest>(),
-        msgmap::OnCommand<ID_FILE_SAVE_REQUEST, &CQuorvinDlg::OnFileSaveRequest>(),
-        msgmap::OnCommand<ID_FILE_INSERT_SENT, &CQuorvinDlg::OnFileInsertSent>(),
-        msgmap::OnCommand<ID_FILE_SAVE_ANSWER, &CQuorvinDlg::OnFileSaveAnswer>(),
-        msgmap::OnCommand<ID_APP_EXIT, &CQuorvinDlg::OnAppExit>(),
-        msgmap::OnCommand<ID_VIEW_REQUEST, &CQuorvinDlg::OnViewRequest>(),
-        msgmap::OnCommand<ID_VIEW_CERTIFICATE, &CQuorvinDlg::OnViewCertificate>(),
-        msgmap::OnCommand<ID_VIEW_HISTORY, &CQuorvinDlg::OnViewHistory>(),
-        msgmap::OnCommand<ID_FILE_EXPORT_HISTORY, &CQuorvinDlg::OnFileExportHistory>(),
-        msgmap::OnCommand<ID_VIEW_ARRIVALS, &CQuorvinDlg::OnViewArrivals>(),
-        msgmap::OnCommand<ID_APP_ABOUT, &CQuorvinDlg::OnAppAbout>(),
-    };
-    static const MessageMap map{&CDialog::ThisMessageMap, entries};
-    return &map;
+ExchangeHistory& CQuorvinDlg::History() const {
+    return m_session->History();
 }
 
-void CQuorvinDlg::DoDataExchange(CDataExchange* pDX) {
-    CDialog::DoDataExchange(pDX);
-    DDX_Control(pDX, IDC_EDIT_ADDRESS, m_addressField);
-    DDX_Control(pDX, IDC_EDIT_PORT, m_portField);
-    DDX_Control(pDX, IDC_EDIT_PARAMETER, m_parameterField);
-    DDX_Control(pDX, IDC_BUTTON_GET, m_getButton);
-    DDX_Control(pDX, IDC_BUTTON_POST, m_postButton);
-    DDX_Control(pDX, IDC_BUTTON_RAW, m_rawButton);
-    DDX_Control(pDX, IDC_CHECK_TLS, m_tlsBox);
-    DDX_Control(pDX, IDC_EDIT_BODY, m_bodyPane);
-    DDX_Control(pDX, IDC_EDIT_RESPONSE, m_responsePane);
-    DDX_Control(pDX, IDC_EDIT_STATUS, m_statusField);
+bool CQuorvinDlg::IsRequestRunning() const {
+    return m_session->IsRunning();
 }
 
-bool CQuorvinDlg::OnInitDialog() {
-    CDialog::OnInitDialog();
+const ExchangeRecord& CQuorvinDlg::LastRecord() const {
+    return m_session->LastRecord();
+}
 
-    if (CMenu* systemMenu = GetSystemMenu(false)) {
-        std::string aboutLabel = AfxLoadString(IDS_ABOUTBOX);
-        if (!aboutLabel.empty()) {
-            systemMenu->AppendMenu(MF_SEPARATOR);
-            systemMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, aboutLabel);
-        }
-    }
-    m_status = new StatusLine(m_statusField);
-    m_addressField->SetPasteHandler(
-        [this](const std::string& line) { return FillFromPaste(line); });
-    for (LineEdit* field : {m_addressField, m_portField, m_parameterField}) {
-        field->SetOverflowHandler([this, field] {
-            MessageBox(AfxFormatString(IDS_FIELD_TOO_LONG, {GroupedNumber(field->maxLength())}), {},
-                       MB_OK | MB_ICONWARNING);
-        });
-    }
-    m_answerPane = new AnswerPane(*m_responsePane);
-    m_requestPane = new RequestPane(*m_bodyPane);
-    m_answerPane->SetByteTip([this](std::int64_t offset) {
-        return m_running ? QString() : ByteArrivalText(LastReport().arrivals.Snapshot(), offset);
-    });
-    AddRequestItems();
-    m_bodyPane->setAccessibleName(QString::fromStdString(AfxLoadString(IDS_BODY_NAME)));
-    m_responsePane->setAccessibleName(QString::fromStdString(AfxLoadString(IDS_RESPONSE_NAME)));
-    BindMenuBar();
+const ExchangeReport& CQuorvinDlg::LastReport() const {
+    return m_session->LastReport();
+}
 
-    SetIcon(m_hIcon, true);
-    SetIcon(m_hIcon, false);
-    PaneSetting::LineEnds().SetLabel(QString::fromStdString(AfxLoadString(IDS_SHOW_LINE_ENDS)));
-    PaneSetting::FixedFont().SetLabel(QString::fromStdString(AfxLoadString(IDS_FIXED_FONT)));
-
-    if (!m_pszResponse) {
-        m_pszResponse = NewResponseBuffer();
+void CQuorvinDlg::FitToScreen() {
+    const int line = fontMetrics().height();
+    const QSize open(kOpenWidthLines * line, kOpenHeightLines * line);
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (screen == nullptr) {
+        screen = this->screen();
     }
-    m_portField->setText(QStringLiteral("80"));
-    return true;
+    const QRect area = screen->availableGeometry();
+    const QMargins frame = ExpectedFrame(*this);
+    const QSize room = area.size().shrunkBy(frame);
+    resize(open.boundedTo(room).expandedTo(minimumSizeHint()));
+    // Centred with its frame: a position given before the window is made is the frame's.
+    QRect outer(QPoint(0, 0), size().grownBy(frame));
+    outer.moveCenter(area.center());
+    move(std::max(outer.left(), area.left()), std::max(outer.top(), area.top()));
 }
 
 void CQuorvinDlg::BindMenuBar() {
     // The settings are the panes' own, so each item and each pane's toggle stay in step.
-    for (auto [id, setting] : {std::pair{ID_VIEW_LINE_ENDS, &PaneSetting::LineEnds()},
-                               std::pair{ID_VIEW_FIXED_FONT, &PaneSetting::FixedFont()},
-                               std::pair{ID_VIEW_EUC_KR, &AnswerPane::EucKrSetting()},
-                               std::pair{ID_VIEW_HEX, &PaneSetting::Hex()}}) {
-        if (QAction* item = GetMenuItem(id)) {
-            setting->Bind(item);
-        }
+    for (auto [item, setting] : {std::pair{ui->actionLineEnds, &PaneSetting::LineEnds()},
+                                 std::pair{ui->actionFixedFont, &PaneSetting::FixedFont()},
+                                 std::pair{ui->actionEucKr, &AnswerPane::EucKrSetting()},
+                                 std::pair{ui->actionHex, &PaneSetting::Hex()}}) {
+        setting->Bind(item);
     }
-    QAction* save = GetMenuItem(ID_FILE_SAVE_ANSWER);
-    if (save != nullptr && m_answerPane != nullptr) {
-        // Offered when the pane offers it; the key belongs to the menu bar, the pane shows it.
-        QAction* paneSave = m_answerPane->SaveAction();
-        save->setEnabled(paneSave->isEnabled());
-        QObject::connect(paneSave, &QAction::enabledChanged, save, &QAction::setEnabled);
-        m_answerPane->ShowSaveKeys(save->shortcut());
-    }
+    // Offered when the pane offers it; the key belongs to the menu bar, the pane shows it.
+    QAction* paneSave = m_answerPane->SaveAction();
+    ui->actionSaveAnswer->setEnabled(paneSave->isEnabled());
+    connect(paneSave, &QAction::enabledChanged, ui->actionSaveAnswer, &QAction::setEnabled);
+    m_answerPane->ShowSaveKeys(ui->actionSaveAnswer->shortcut());
 }
 
 void CQuorvinDlg::AddRequestItems() {
-    m_paneEdits.clear();
-    for (int id : {ID_FILE_OPEN_REQUEST, ID_FILE_INSERT_SENT, ID_FILE_SAVE_REQUEST}) {
-        if (QAction* item = GetMenuItem(id)) {
-            m_paneEdits.push_back(item);
-        }
-    }
-    auto addPaneItem = [this](int label, void (CQuorvinDlg::*handler)()) {
-        auto* item = new QAction(QString::fromStdString(AfxLoadString(label)), m_bodyPane);
-        QObject::connect(item, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-        m_bodyPane->addAction(item);
+    m_paneEdits = {ui->actionOpenRequest, ui->actionInsertSent, ui->actionSaveRequest};
+    auto addPaneItem = [this](const QString& label, void (CQuorvinDlg::*handler)()) {
+        auto* item = new QAction(label, ui->bodyPane);
+        connect(item, &QAction::triggered, this, handler);
+        ui->bodyPane->addAction(item);
         m_paneEdits.push_back(item);
     };
-    addPaneItem(IDS_INSERT_SENT, &CQuorvinDlg::OnFileInsertSent);
-    addPaneItem(IDS_FIT_LENGTH, &CQuorvinDlg::OnFitContentLength);
+    addPaneItem(tr("보낸 요청 넣기(&I)"), &CQuorvinDlg::OnFileInsertSent);
+    addPaneItem(tr("Content-Length 맞추기(&L)"), &CQuorvinDlg::OnFitContentLength);
     // Ctrl and either Enter key; the panes and fields leave both to the window.
     for (Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* repeat = new QShortcut(QKeySequence(Qt::CTRL | enter), this);
-        QObject::connect(repeat, &QShortcut::activated, this, [this] { OnRepeatRequest(); });
+        connect(repeat, &QShortcut::activated, this, &CQuorvinDlg::OnRepeatRequest);
     }
 }
 
-void CQuorvinDlg::OnSysCommand(int id, std::intptr_t param) {
-    if ((id & SC_MASK) == IDM_ABOUTBOX) {
-        OnAppAbout();
-    } else if ((id & SC_MASK) == SC_CLOSE && m_running) {
-        OnAppExit();
-    } else {
-        CDialog::OnSysCommand(id, param);
-    }
-}
-
-QPoint CQuorvinDlg::IconOrigin(const QRect& client, int iconWidth, int iconHeight) {
-    return {(client.width() - iconWidth + 1) / 2, (client.height() - iconHeight + 1) / 2};
-}
-
-void CQuorvinDlg::OnPaint() {
-    if (!IsIconic()) {
-        CDialog::OnPaint();
+void CQuorvinDlg::keyPressEvent(QKeyEvent* event) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && event->key() == Qt::Key_Escape) {
+        OnCancel();
         return;
     }
-    CPaintDC dc(this);
-    EraseIconBackground(dc);
-    QPoint origin = IconOrigin(GetClientRect(), AfxGetSystemMetrics(SystemMetric::IconWidth),
-                               AfxGetSystemMetrics(SystemMetric::IconHeight));
-    dc.DrawIcon(origin.x(), origin.y(), m_hIcon);
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        // Enter presses the focused button; the fields and panes keep it.
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+            button->click();
+        }
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
-QIcon CQuorvinDlg::OnQueryDragIcon() {
-    return m_hIcon;
+void CQuorvinDlg::closeEvent(QCloseEvent* event) {
+    // The window goes at once; the program ends when the exchange has wound down.
+    StopRequest();
+    QMainWindow::closeEvent(event);
+}
+
+void CQuorvinDlg::OnCancel() {
+    if (IsRequestRunning()) {
+        StopRequest();
+        return;
+    }
+    close();
+}
+
+void CQuorvinDlg::OnAppExit() {
+    close();
 }
 
 void CQuorvinDlg::OnRequestButton(QPushButton* button, RequestKind kind) {
-    if (m_running) {
+    if (IsRequestRunning()) {
         StopRequest();
         return;
     }
@@ -288,134 +245,112 @@ void CQuorvinDlg::OnRequestButton(QPushButton* button, RequestKind kind) {
 }
 
 void CQuorvinDlg::OnBnClickedGet() {
-    OnRequestButton(m_getButton, RequestKind::Get);
+    OnRequestButton(ui->getButton, RequestKind::Get);
 }
 
 void CQuorvinDlg::OnBnClickedPost() {
-    OnRequestButton(m_postButton, RequestKind::Post);
+    OnRequestButton(ui->postButton, RequestKind::Post);
 }
 
 void CQuorvinDlg::OnBnClickedRaw() {
-    OnRequestButton(m_rawButton, RequestKind::Raw);
+    OnRequestButton(ui->rawButton, RequestKind::Raw);
 }
 
 void CQuorvinDlg::OnRepeatRequest() {
-    if (!m_running && m_lastButton != nullptr) {
+    if (!IsRequestRunning() && m_lastButton != nullptr) {
         m_lastButton->click();
     }
 }
 
 void CQuorvinDlg::OnFileOpenRequest() {
-    if (!m_running && m_requestPane != nullptr) {
+    if (!IsRequestRunning()) {
         m_requestPane->Open();
     }
 }
 
 void CQuorvinDlg::OnFileSaveRequest() {
-    // The file dialog's loop would hold up the end of a running request, as a view's did.
-    if (!m_running && m_requestPane != nullptr) {
+    if (!IsRequestRunning()) {
         m_requestPane->Save();
     }
 }
 
 void CQuorvinDlg::OnFileInsertSent() {
-    if (m_running || m_requestPane == nullptr) {
+    if (IsRequestRunning()) {
         return;
     }
     std::optional<std::string> request = m_strRequest;
     if (m_strRequest.empty()) {
-        const std::string address = ControlText(m_addressField);
-        const std::string port = ControlText(m_portField);
-        const std::string parameter = ControlText(m_parameterField);
-        const std::string body = ControlText(m_bodyPane);
-        request = ComposeRequest(true, {address, port, parameter, body});
+        request = ComposeRequest(true, {ui->addressEdit->text().toStdString(),
+                                        ui->portEdit->text().toStdString(),
+                                        ui->parameterEdit->text().toStdString(),
+                                        WithCrLf(ui->bodyPane->Text())});
     }
     if (!request) {
-        SetStatus(AfxLoadString(IDS_INSERT_NOTHING));
+        SetStatus(tr("넣을 요청 없음: 주소나 포트로 GET을 만들 수 없음").toStdString());
         return;
     }
     m_requestPane->Put(*request);
 }
 
 void CQuorvinDlg::OnFitContentLength() {
-    if (m_running || m_requestPane == nullptr) {
+    if (IsRequestRunning()) {
         return;
     }
-    SetStatus(AfxLoadString(m_requestPane->FitLength() ? IDS_FIT_DONE : IDS_FIT_NOTHING));
+    SetStatus((m_requestPane->FitLength()
+                   ? tr("Content-Length를 본문의 길이에 맞춤")
+                   : tr("Content-Length를 맞추지 않음: 본문 창이 머리를 읽을 수 있는 요청 하나가 "
+                        "아님"))
+                  .toStdString());
 }
 
 void CQuorvinDlg::OnFileSaveAnswer() {
-    if (m_answerPane != nullptr) {
-        m_answerPane->Save();
-    }
-}
-
-void CQuorvinDlg::OnAppExit() {
-    // The window goes at once; the program ends when the exchange has wound down.
-    if (m_running) {
-        StopRequest();
-    }
-    CDialog::OnCancel();
+    m_answerPane->Save();
 }
 
 void CQuorvinDlg::OnViewRequest() {
-    OpenView(std::make_unique<CRequestViewDlg>(m_strRequest, this));
+    auto* view = new CRequestViewDlg(m_strRequest, this);
+    view->open();
 }
 
 void CQuorvinDlg::OnViewCertificate() {
-    OpenView(std::make_unique<CCertificateDlg>(m_certificates, this));
+    auto* view = new CCertificateDlg(m_session->Certificates(), this);
+    view->open();
+}
+
+void CQuorvinDlg::OnAppAbout() {
+    auto* about = new CAboutDlg(this);
+    about->open();
 }
 
 void CQuorvinDlg::OnFileExportHistory() {
-    const bool chosen = m_historyDlg && m_historyDlg->isVisible();
-    ExportHistory(m_history, chosen ? m_historyDlg->SelectedIds() : std::vector<uint64_t>{}, this);
+    const bool chosen = m_historyDlg != nullptr && m_historyDlg->isVisible();
+    ExportHistory(History(), chosen ? m_historyDlg->SelectedIds() : std::vector<uint64_t>{},
+                  this);
 }
 
 void CQuorvinDlg::OnViewHistory() {
-    if (!m_historyDlg) {
-        m_historyDlg = std::make_unique<CHistoryDlg>(*this, m_history);
-        m_historyDlg->Create();
-        // This window runs application-modal: only a window of its own is not blocked by it.
-        m_historyDlg->setParent(this, m_historyDlg->windowFlags());
+    if (m_historyDlg == nullptr) {
+        m_historyDlg = new CHistoryDlg(History(), this);
+        connect(m_historyDlg, &CHistoryDlg::sendAgainRequested, this,
+                [this](const ExchangeRecord& record) { SendAgain(record); });
+        connect(m_historyDlg, &CHistoryDlg::putIntoBodyRequested, this,
+                &CQuorvinDlg::PutIntoBody);
+        connect(m_session, &ExchangeSession::started, m_historyDlg,
+                [this] { m_historyDlg->SetRequestRunning(true); });
+        connect(m_session, &ExchangeSession::finished, m_historyDlg,
+                [this] { m_historyDlg->SetRequestRunning(false); });
+        m_historyDlg->SetRequestRunning(IsRequestRunning());
     }
     m_historyDlg->show();
     m_historyDlg->raise();
     m_historyDlg->activateWindow();
 }
 
-int CQuorvinDlg::SendAgain(const ExchangeRecord& record) {
-    if (m_running) {
-        return 0;
-    }
-    if (m_answerPane != nullptr) {
-        m_answerPane->Clear();
-    }
-    m_strAddress = record.host;
-    m_nPort = record.port;
-    m_bTls = record.tls;
-    m_strRequest = record.request;
-    m_kind = RequestKind::Raw;
-    m_runningButton = m_rawButton;
-    return ExchangeAndShow();
-}
-
-void CQuorvinDlg::PutIntoBody(const ExchangeRecord& record) {
-    if (m_running || m_requestPane == nullptr) {
-        return;
-    }
-    m_requestPane->Put(record.request);
-    ReplaceText(*m_addressField, record.host);
-    ReplaceText(*m_portField, std::to_string(record.port));
-    m_tlsBox->setChecked(record.tls);
-}
-
 void CQuorvinDlg::OnViewArrivals() {
     if (m_arrivalView == nullptr) {
-        m_arrivalView = std::make_unique<CArrivalDlg>(ArrivalsOf(*this), this);
-        if (!m_arrivalView->Create()) {
-            m_arrivalView.reset();
-            return;
-        }
+        m_arrivalView = new CArrivalDlg(ArrivalsOf(*m_session, *m_answerPane,
+                                                   [this] { return StatusText(); }),
+                                        this);
     }
     m_arrivalView->Refresh();
     m_arrivalView->show();
@@ -423,27 +358,28 @@ void CQuorvinDlg::OnViewArrivals() {
     m_arrivalView->activateWindow();
 }
 
-void CQuorvinDlg::OnAppAbout() {
-    OpenView(std::make_unique<CAboutDlg>());
+bool CQuorvinDlg::SendAgain(const ExchangeRecord& record) {
+    if (IsRequestRunning()) {
+        return false;
+    }
+    m_answerPane->Clear();
+    m_strAddress = record.host;
+    m_nPort = record.port;
+    m_bTls = record.tls;
+    m_strRequest = record.request;
+    m_kind = RequestKind::Raw;
+    m_runningButton = ui->rawButton;
+    return ExchangeRequest();
 }
 
-void CQuorvinDlg::OpenView(std::unique_ptr<CDialog> view) {
-    if (!m_running) {
-        view->DoModal();
+void CQuorvinDlg::PutIntoBody(const ExchangeRecord& record) {
+    if (IsRequestRunning()) {
         return;
     }
-    // A loop of the view's own would sit on the request's and hold up its end until the view
-    // closed: while a request runs, the view opens without one, still modal to the user.
-    m_openView = std::move(view);
-    m_openView->OpenModal();
-}
-
-void CQuorvinDlg::OnCancel() {
-    if (m_running) {
-        StopRequest();
-        return;
-    }
-    CDialog::OnCancel();
+    m_requestPane->Put(record.request);
+    ReplaceText(*ui->addressEdit, record.host);
+    ReplaceText(*ui->portEdit, std::to_string(record.port));
+    ui->tlsBox->setChecked(record.tls);
 }
 
 bool CQuorvinDlg::FillFromPaste(const std::string& line) {
@@ -451,43 +387,39 @@ bool CQuorvinDlg::FillFromPaste(const std::string& line) {
     if (!target) {
         return false;
     }
-    ReplaceText(*m_addressField, target->address);
-    ReplaceText(*m_portField, std::to_string(target->port));
+    ReplaceText(*ui->addressEdit, target->address);
+    ReplaceText(*ui->portEdit, std::to_string(target->port));
     if (target->url) {
-        ReplaceText(*m_parameterField, target->parameter);
+        ReplaceText(*ui->parameterEdit, target->parameter);
         // http:// says plain text as clearly as https:// says TLS.
-        m_tlsBox->setChecked(target->tls);
+        ui->tlsBox->setChecked(target->tls);
     }
     return true;
 }
 
 void CQuorvinDlg::StopRequest() {
-    m_stop.store(1);
+    m_session->Stop();
 }
 
 void CQuorvinDlg::SetStatus(const std::string& text) {
-    if (m_status != nullptr) {
-        m_status->Set(QString::fromStdString(text));
-    }
+    m_status->Set(QString::fromStdString(text));
 }
 
 std::string CQuorvinDlg::StatusText() const {
-    return m_status != nullptr ? m_status->Text().toStdString() : std::string();
+    return m_status->Text().toStdString();
 }
 
 void CQuorvinDlg::SetRunning(bool running) {
-    for (LineEdit* field : {m_addressField, m_portField, m_parameterField}) {
+    for (LineEdit* field : {ui->addressEdit, ui->portEdit, ui->parameterEdit}) {
         field->setReadOnly(running);
     }
-    m_bodyPane->SetReadOnly(running);
+    ui->bodyPane->SetReadOnly(running);
     if (running) {
         m_runningLabel = m_runningButton->text();
     }
-    m_runningButton->setText(running ? QString::fromStdString(AfxLoadString(IDS_STOP))
-                                     : m_runningLabel);
-    for (QWidget* control :
-         {static_cast<QWidget*>(m_getButton), static_cast<QWidget*>(m_postButton),
-          static_cast<QWidget*>(m_rawButton), static_cast<QWidget*>(m_tlsBox)}) {
+    m_runningButton->setText(running ? tr("중지") : m_runningLabel);
+    for (QWidget* control : std::initializer_list<QWidget*>{ui->getButton, ui->postButton,
+                                                           ui->rawButton, ui->tlsBox}) {
         if (control != m_runningButton) {
             control->setEnabled(!running);
         }
@@ -495,47 +427,32 @@ void CQuorvinDlg::SetRunning(bool running) {
     for (QAction* edit : m_paneEdits) {
         edit->setEnabled(!running);
     }
-    if (m_historyDlg) {
-        m_historyDlg->RunningChanged();
-    }
 }
 
-int CQuorvinDlg::SendRequest(int isGet) {
-    return SendRequest(isGet != 0 ? RequestKind::Get : RequestKind::Post);
+bool CQuorvinDlg::SendRequest(bool isGet) {
+    return SendRequest(isGet ? RequestKind::Get : RequestKind::Post);
 }
 
-int CQuorvinDlg::SendRequest(RequestKind kind) {
-    if (m_answerPane != nullptr) {
-        m_answerPane->Clear();
+bool CQuorvinDlg::SendRequest(RequestKind kind) {
+    if (IsRequestRunning()) {
+        return false;
     }
-    if (BuildRequest(kind) == 0) {
+    m_answerPane->Clear();
+    if (!BuildRequest(kind)) {
         SetStatus(InputErrorStatusText());
-        MessageBox(AfxLoadString(IDS_DATA_ERROR), {}, MB_OK | MB_ICONWARNING);
-        return 0;
+        ShowMessage(this, tr("데이터 오류"),
+                    InputProblemText(ui->addressEdit->text(), m_nPort, kind == RequestKind::Raw,
+                                     m_requestPane->IsEmpty()));
+        return false;
     }
-    return ExchangeAndShow();
+    return ExchangeRequest();
 }
 
-int CQuorvinDlg::ExchangeAndShow() {
-    if (ExchangeRequest() == 0) {
-        // Declining an unverified certificate sent nothing and needs no second box.
-        if (!m_declined) {
-            MessageBox(AfxLoadString(IDS_RECEIVE_ERROR), {}, MB_OK | MB_ICONWARNING);
-        }
-        return 0;
-    }
-    return ShowResponse();
-}
-
-int CQuorvinDlg::BuildRequest(int isGet) {
-    return BuildRequest(isGet != 0 ? RequestKind::Get : RequestKind::Post);
-}
-
-int CQuorvinDlg::BuildRequest(RequestKind kind) {
-    m_strAddress = ControlText(m_addressField);
-    const std::string portText = ControlText(m_portField);
-    m_strParameter = ControlText(m_parameterField);
-    m_strBody = ControlText(m_bodyPane);
+bool CQuorvinDlg::BuildRequest(RequestKind kind) {
+    m_strAddress = ui->addressEdit->text().toStdString();
+    const std::string portText = ui->portEdit->text().toStdString();
+    m_strParameter = ui->parameterEdit->text().toStdString();
+    m_strBody = WithCrLf(ui->bodyPane->Text());
     m_nPort = PortFromText(portText);
     std::optional<std::string> request;
     if (kind != RequestKind::Raw) {
@@ -546,132 +463,60 @@ int CQuorvinDlg::BuildRequest(RequestKind kind) {
         request = m_requestPane->Bytes();
     }
     if (!request) {
-        return 0;
+        return false;
     }
     m_kind = kind;
     m_runningButton = kind == RequestKind::Get
-                          ? m_getButton
-                          : (kind == RequestKind::Post ? m_postButton : m_rawButton);
-    m_bTls = m_tlsBox->isChecked();
+                          ? ui->getButton
+                          : (kind == RequestKind::Post ? ui->postButton : ui->rawButton);
+    m_bTls = ui->tlsBox->isChecked();
     m_strRequest = std::move(*request);
-    return 1;
+    return true;
 }
 
-int CQuorvinDlg::ExchangeRequest() {
-    m_declined = false;
-    if (!m_pszResponse || m_running) {
-        return 0;
-    }
-    // The last record and the answer pane share the buffer rather than keep a copy of the
-    // answer. The window empties the pane before a request and the new record replaces the
-    // last, so one buffer serves the window's whole life; a request that finds it still shared
-    // (a record kept without Kept, say) writes into a new one.
-    m_record = ExchangeRecord{};
-    if (m_pszResponse.use_count() > 1) {
-        m_pszResponse = NewResponseBuffer();
-    }
-    m_record.started = std::chrono::system_clock::now();
-    m_record.host = m_strAddress;
-    m_record.port = m_nPort;
-    m_record.tls = m_bTls;
-    m_record.request = m_strRequest;
-    ExchangeJob job;
-    job.host = m_strAddress;
-    job.port = m_nPort;
-    job.request = m_record.request;
-    job.tls = m_bTls;
-    job.raw = m_kind == RequestKind::Raw;
-    job.keepReading = AnswerPane::KeepReadingSetting().On();
-    job.buffer = m_pszResponse.get();
-    job.capacity = kResponseBufferSize - 1;
-    job.limits = m_limits;
-    const std::string peer = m_strAddress + "\n" + std::to_string(m_nPort);
-    if (const auto accepted = m_acceptedPeers.find(peer); accepted != m_acceptedPeers.end()) {
-        job.acceptUnverified = true;
-        job.accepted = accepted->second;
-    }
+bool CQuorvinDlg::ExchangeRequest() {
+    SessionRequest request;
+    request.host = m_strAddress;
+    request.port = m_nPort;
+    request.bytes = m_strRequest;
+    request.tls = m_bTls;
+    request.raw = m_kind == RequestKind::Raw;
+    request.keepReading = AnswerPane::KeepReadingSetting().On();
+    return m_session->Start(request);
+}
 
-    int result = RunJob(job);
-    const ExchangeReport& report = m_record.report;
-    if (job.tls && report.failure == ExchangeFailure::Unverified && !report.stopped) {
+void CQuorvinDlg::OnRequestStarted() {
+    SetRunning(true);
+}
+
+void CQuorvinDlg::OnRequestProgress(int step, int received, int elapsedMs) {
+    SetStatus(ExchangeProgressText(static_cast<ExchangeStep>(step), received, elapsedMs));
+}
+
+void CQuorvinDlg::OnRequestFinished(bool answered) {
+    SetRunning(false);
+    const ExchangeReport& report = LastReport();
+    SetStatus(ExchangeStatusText(report));
+    if (m_session->NeedsConsent()) {
         // Nothing went out. Sending anyway is the user's choice, kept for the certificate shown,
         // with its problem, at this address and port until the program ends. The request goes
         // out on a new connection, only if it shows that certificate again; if not, it fails
         // and the status line says so, with no second question in the same click.
-        SetStatus(ExchangeStatusText(report));
-        const std::string question =
-            AfxFormatString(IDS_UNVERIFIED_QUESTION, {CertificateProblemText(report.tlsInfo)});
-        if (MessageBox(question, {}, MB_YESNO | MB_ICONWARNING) != IDYES) {
-            m_declined = true;
-            return 0;
+        const QString question =
+            tr("인증서 검증 실패: %1\n그래도 요청을 보낼까요?")
+                .arg(QString::fromStdString(CertificateProblemText(report.tlsInfo)));
+        if (AskYesNo(this, question, CertificateNamesText(LastRecord()))) {
+            m_session->StartAccepting();
         }
-        std::vector<AcceptedCertificate>& accepted = m_acceptedPeers[peer];
-        accepted.push_back({report.tlsInfo.leafFingerprint, report.tlsInfo.verifyError});
-        job.acceptUnverified = true;
-        job.accepted = accepted;
-        result = RunJob(job);
+        return;
     }
-    return result;
+    if (!answered) {
+        ShowMessage(this, tr("수신 에러"), FailureDetailText(LastRecord()));
+        return;
+    }
+    ShowResponse();
 }
 
-int CQuorvinDlg::RunJob(const ExchangeJob& job) {
-    m_nResponseLength = 0;
-    m_pszResponse[0] = '\0';
-    m_stop.store(0);
-    ExchangeProgress progress;
-    ExchangeReport& report = m_record.report;
-    Exchange exchange(job, &report, &progress, &m_stop);
-    // A quick answer is in before anyone could see the window wait; a slow one goes on on a
-    // worker while the window handles its events.
-    if (!exchange.Advance(kQuietStartMs)) {
-        ExchangeThread worker(exchange);
-        if (worker.Start("exchange") == 0) {
-            exchange.Advance(-1);
-        } else {
-            QEventLoop loop;
-            if (!worker.WaitOrWake(0, [&loop] {
-                    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-                })) {
-                RunWindowUntilDone(progress, loop);
-            }
-            worker.WaitForEnd(kExchangeThreadEndSeconds);
-        }
-    }
-    m_nResponseLength = report.received;
-    m_pszResponse[m_nResponseLength] = '\0';
-    m_record.answer = SharedBytes(m_pszResponse, static_cast<size_t>(m_nResponseLength));
-    if (report.tls) {
-        m_certificates = report.certificates;
-    }
-    SetStatus(ExchangeStatusText(report));
-    m_history.Add(m_record);
-    // The next record of about this size goes into memory made ready while the user reads.
-    m_spareTimer->start();
-    return exchange.Result();
-}
-
-void CQuorvinDlg::RunWindowUntilDone(const ExchangeProgress& progress, QEventLoop& loop) {
-    m_running = true;
-    SetRunning(true);
-    QElapsedTimer clock;
-    clock.start();
-    QTimer ticker;
-    auto showProgress = [&] {
-        SetStatus(ExchangeProgressText(static_cast<ExchangeStep>(progress.step.load()),
-                                       progress.received.load(),
-                                       static_cast<int>(clock.elapsed()) + kQuietStartMs));
-    };
-    QObject::connect(&ticker, &QTimer::timeout, showProgress);
-    ticker.start(kProgressIntervalMs);
-    showProgress();
-    loop.exec();
-    m_running = false;
-    SetRunning(false);
-}
-
-int CQuorvinDlg::ShowResponse() {
-    if (m_answerPane != nullptr) {
-        m_answerPane->Show(SharedBytes(m_pszResponse, static_cast<size_t>(m_nResponseLength)));
-    }
-    return 1;
+void CQuorvinDlg::ShowResponse() {
+    m_answerPane->Show(m_session->LastRecord().answer);
 }

@@ -2,11 +2,10 @@
 
 #include "editpane.h"
 #include "filechooser.h"
-#include "messagebox.h"
+#include "messages.h"
 #include "messagecut.h"
 #include "rawtext.h"
-#include "resource.h"
-#include "resourcescript.h"
+#include <QCoreApplication>
 #include "wholefile.h"
 
 #include <QDir>
@@ -100,13 +99,14 @@ bool RequestPane::FitLength() {
 }
 
 QString RequestPane::Ask(FileUse use, const QString& suggested) const {
-    const int title = use == FileUse::Open ? IDS_OPEN_REQUEST : IDS_SAVE_REQUEST;
-    return ChooseFile(
-        {m_pane.window(), use, QString::fromStdString(AfxLoadString(title)), suggested});
+    const QString title = use == FileUse::Open
+                              ? QCoreApplication::translate("RequestPane", "요청 열기")
+                              : QCoreApplication::translate("RequestPane", "요청 저장");
+    return ChooseFile({m_pane.window(), use, title, suggested});
 }
 
-int RequestPane::Warn(int lead, const std::string& problem) const {
-    AfxShowMessageBox(m_pane.window(), AfxLoadString(lead) + problem, {}, MB_OK | MB_ICONWARNING);
+int RequestPane::Warn(const QString& lead, const std::string& problem) const {
+    ShowMessage(m_pane.window(), lead + QString::fromStdString(problem));
     return 0;
 }
 
@@ -118,7 +118,7 @@ int RequestPane::Open() {
     std::string bytes;
     const std::string problem = ReadWholeFile(path, kMostFileBytes, bytes);
     if (!problem.empty()) {
-        return Warn(IDS_OPEN_FAILED, problem);
+        return Warn(QCoreApplication::translate("RequestPane", "요청을 열지 못했습니다: "), problem);
     }
     Put(bytes);
     g_lastFolder = QFileInfo(path).absolutePath();
@@ -127,14 +127,14 @@ int RequestPane::Open() {
 
 int RequestPane::Save() {
     const QString suggested =
-        QDir(Folder()).filePath(QString::fromStdString(AfxLoadString(IDS_REQUEST_FILE)));
+        QDir(Folder()).filePath(QCoreApplication::translate("RequestPane", "요청.txt"));
     const QString path = Ask(FileUse::Save, suggested);
     if (path.isEmpty()) {
         return 0;
     }
     const std::string problem = WriteWholeFile(path, Bytes());
     if (!problem.empty()) {
-        return Warn(IDS_SAVE_REQUEST_FAILED, problem);
+        return Warn(QCoreApplication::translate("RequestPane", "요청을 저장하지 못했습니다: "), problem);
     }
     g_lastFolder = QFileInfo(path).absolutePath();
     return 1;

@@ -45,7 +45,7 @@ private:
     std::string Text() const;
     QString Ask(FileUse use, const QString& suggested) const;
     // The box with the lead and why; returns 0.
-    int Warn(int lead, const std::string& problem) const;
+    int Warn(const QString& lead, const std::string& problem) const;
 
     EditPane& m_pane;
     // The bytes last put, while the pane still holds exactly their text: reading a large

@@ -1,7 +1,6 @@
 #include "statusline.h"
 
-#include "resource.h"
-#include "resourcescript.h"
+#include <QCoreApplication>
 
 #include "lineedit.h"
 #include <QEvent>
@@ -9,7 +8,7 @@
 #include <QToolTip>
 
 StatusLine::StatusLine(LineEdit* field) : QObject(field), m_field(field) {
-    m_field->setAccessibleName(QString::fromStdString(AfxLoadString(IDS_STATUS_NAME)));
+    m_field->setAccessibleName(QCoreApplication::translate("StatusLine", "상태"));
     m_field->installEventFilter(this);
     m_apply.setSingleShot(true);
     m_apply.setInterval(0);

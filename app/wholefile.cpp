@@ -1,8 +1,7 @@
 #include "wholefile.h"
 
 #include "exchangestatus.h"
-#include "resource.h"
-#include "resourcescript.h"
+#include <QCoreApplication>
 
 #include <QFile>
 #include <QSaveFile>
@@ -24,7 +23,10 @@ std::string ErrnoText(int error) {
 }
 
 std::string TooLarge(long long size, long long limit) {
-    return AfxFormatString(IDS_OPEN_TOO_LARGE, {GroupedNumber(size), GroupedNumber(limit)});
+    return QCoreApplication::translate("WholeFile", "%1바이트로, 열 수 있는 %2바이트보다 큽니다")
+        .arg(QString::fromStdString(GroupedNumber(size)),
+             QString::fromStdString(GroupedNumber(limit)))
+        .toStdString();
 }
 
 // Closes the descriptor on every way out.
@@ -50,7 +52,7 @@ std::string WriteWholeFile(const QString& path, std::string_view bytes) {
     // A dangling link or an unreadable folder goes on to QSaveFile, which says why.
     struct stat target {};
     if (::stat(QFile::encodeName(path).constData(), &target) == 0 && !S_ISREG(target.st_mode)) {
-        return AfxLoadString(IDS_SAVE_NOT_A_FILE);
+        return QCoreApplication::translate("WholeFile", "일반 파일이 아니어서 바꾸지 않았습니다").toStdString();
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -85,7 +87,7 @@ std::string ReadWholeFile(const QString& path, long long limit, std::string& byt
         return ErrnoText(errno);
     }
     if (!S_ISREG(info.st_mode)) {
-        return AfxLoadString(IDS_OPEN_NOT_A_FILE);
+        return QCoreApplication::translate("WholeFile", "일반 파일이 아닙니다").toStdString();
     }
     if (info.st_size > limit) {
         return TooLarge(info.st_size, limit);

@@ -1,6 +1,5 @@
 #include "winapp.h"
 
-#include "display.h"
 #include "resourcescript.h"
 
 #include <QApplication>
@@ -130,20 +129,3 @@ bool AfxSocketInit() {
     return probe ? probe() : CanMakeTcpSocket();
 }
 
-int AfxWinMain(int argc, char** argv) {
-    if (!HasDisplay()) {
-        std::fprintf(stderr,
-                     "%s: no display found: start it from a desktop session (X11 or "
-                     "Wayland)\n",
-                     argc > 0 ? argv[0] : "quorvin");
-        return 1;
-    }
-    QApplication application(argc, argv);
-    CWinApp* app = AfxGetApp();
-    if (app == nullptr) {
-        std::fprintf(stderr, "no application object\n");
-        return 1;
-    }
-    app->InitInstance();
-    return app->ExitInstance();
-}

@@ -8,8 +8,12 @@
 
 #include <algorithm>
 
+LineEdit::LineEdit(QWidget* parent) : LineEdit(QString(), parent) {}
+
 LineEdit::LineEdit(const QString& text, QWidget* parent) : EditPane(parent) {
     SetSingleLine(true);
+    // One line high, as wide as its layout gives, as a QLineEdit is.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     SetMenuWords("QLineEdit");
     setFrame(true);
     setText(text);

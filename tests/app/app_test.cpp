@@ -1,8 +1,6 @@
 // Start-up of the application: the sockets check, the main window, the settings key.
 #include "app.h"
-#include "messagebox.h"
-#include "resource.h"
-#include "wnd.h"
+#include "messages.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,19 +29,19 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(config.isValid());
         setenv("XDG_CONFIG_HOME", config.path().toUtf8().constData(), 1);
-        AfxSetMessageBoxHook([this](const MessageBoxRequest& request) {
+        SetMessageHook([this](const MessageRequest& request) {
             boxes.push_back(request);
             windowsDuringBox = VisibleWindows();
             return 1;
         });
     }
     void TearDown() override {
-        AfxSetMessageBoxHook({});
+        SetMessageHook({});
         AfxSetSocketProbe({});
     }
 
     QTemporaryDir config;
-    std::vector<MessageBoxRequest> boxes;
+    std::vector<MessageRequest> boxes;
     int windowsDuringBox = -1;
 };
 

@@ -9,8 +9,6 @@
 #include "filechooser.h"
 #include "panesetting.h"
 #include "quorvindlg.h"
-#include "resource.h"
-#include "resourcescript.h"
 #include "scriptedserver.h"
 #include "stalledlistener.h"
 #include "textview.h"
@@ -48,10 +46,10 @@ using std::chrono::milliseconds;
 class ExchangeTest : public ShownWindowTest {
 protected:
     void Fill(unsigned short port, const QString& body = {}) {
-        Control<LineEdit>(IDC_EDIT_ADDRESS)->setText("127.0.0.1");
-        Control<LineEdit>(IDC_EDIT_PORT)->setText(QString::number(port));
-        Control<LineEdit>(IDC_EDIT_PARAMETER)->setText("/");
-        Control<EditPane>(IDC_EDIT_BODY)->SetText(body);
+        Control<LineEdit>("addressEdit")->setText("127.0.0.1");
+        Control<LineEdit>("portEdit")->setText(QString::number(port));
+        Control<LineEdit>("parameterEdit")->setText("/");
+        Control<EditPane>("bodyPane")->SetText(body);
     }
 
     // Runs action once the request has handed itself to the worker and the window waits.
@@ -65,7 +63,7 @@ protected:
     // The status field as the window shows it.
     std::string Shown() {
         QCoreApplication::processEvents();
-        return Control<LineEdit>(IDC_EDIT_STATUS)->text().toStdString();
+        return Control<LineEdit>("statusEdit")->text().toStdString();
     }
 
     bool running = false;
@@ -82,9 +80,9 @@ TEST_F(ExchangeTest, StatusLineIsSelectableAndCopiesWhole) {
     server.ReadRequest().Send(kAnswer).Close();
     server.Start();
     Fill(server.Port());
-    ASSERT_EQ(dialog.SendRequest(1), 1);
+    ASSERT_EQ(Send(1), 1);
     const std::string status = Shown();
-    auto* field = Control<LineEdit>(IDC_EDIT_STATUS);
+    auto* field = Control<LineEdit>("statusEdit");
     EXPECT_TRUE(field->isReadOnly());
     EXPECT_EQ(field->accessibleName().toStdString(), "상태");
     QTest::mouseClick(field, Qt::LeftButton);
@@ -116,14 +114,14 @@ TEST_P(ReadEndTest, StatusLineSaysWhyReadingStopped) {
     c.script(server);
     server.Start();
     Fill(server.Port());
-    EXPECT_EQ(dialog.SendRequest(1), 1);
+    EXPECT_EQ(Send(1), 1);
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(Pane(), c.pane);
     EXPECT_EQ(dialog.LastReport().end, c.end);
-    EXPECT_EQ(dialog.LastReport().received, static_cast<int>(dialog.m_nResponseLength));
+    EXPECT_EQ(dialog.LastReport().received, static_cast<int>(dialog.Session().m_nResponseLength));
     const std::string status = Shown();
     EXPECT_TRUE(Has(status, c.status)) << status;
-    EXPECT_TRUE(Has(status, GroupedNumber(dialog.m_nResponseLength) + "바이트 수신")) << status;
+    EXPECT_TRUE(Has(status, GroupedNumber(dialog.Session().m_nResponseLength) + "바이트 수신")) << status;
     EXPECT_TRUE(Has(status, "127.0.0.1:" + std::to_string(server.Port()))) << status;
     for (const char* step : {"조회 ", "연결 ", "전송 "}) {
         EXPECT_TRUE(Has(status, step)) << status;
@@ -156,12 +154,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ExchangeTest, FullBufferIsTheOnlySignOfACutAnswer) {
     ScriptedServer server;
     ASSERT_TRUE(server.Ok()) << server.Why();
-    server.ReadRequest().Send(std::string(2 * CQuorvinDlg::kResponseBufferSize, 'a')).ReadFor(3000);
+    server.ReadRequest().Send(std::string(2 * ExchangeSession::kResponseBufferSize, 'a')).ReadFor(3000);
     server.Start();
     Fill(server.Port());
-    EXPECT_EQ(dialog.SendRequest(1), 1);
+    EXPECT_EQ(Send(1), 1);
     EXPECT_EQ(dialog.LastReport().end, ReadEnd::BufferFull);
-    EXPECT_EQ(dialog.m_nResponseLength, CQuorvinDlg::kResponseBufferSize - 1);
+    EXPECT_EQ(dialog.Session().m_nResponseLength, ExchangeSession::kResponseBufferSize - 1);
     const std::string status = Shown();
     EXPECT_TRUE(Has(status, "버퍼가 가득 참 (1,048,575바이트 한도, 응답이 잘림)")) << status;
 }
@@ -173,8 +171,8 @@ TEST_F(ExchangeTest, LimitChangedInTheWindowShowsItsOwnSeconds) {
     server.ReadRequest().HoldOpen(4000);
     server.Start();
     Fill(server.Port());
-    dialog.m_limits.firstByteWaitMs = 1500;
-    EXPECT_EQ(dialog.SendRequest(1), 1);
+    dialog.Session().m_limits.firstByteWaitMs = 1500;
+    EXPECT_EQ(Send(1), 1);
     EXPECT_EQ(dialog.LastReport().end, ReadEnd::NoAnswer);
     EXPECT_EQ(dialog.LastReport().limits.firstByteWaitMs, 1500);
     const std::string status = Shown();
@@ -190,7 +188,7 @@ TEST_F(ExchangeTest, LastRecordIsTheExchangeShown) {
     server.Start();
     Fill(server.Port());
     const auto before = std::chrono::system_clock::now();
-    ASSERT_EQ(dialog.SendRequest(1), 1);
+    ASSERT_EQ(Send(1), 1);
     const auto after = std::chrono::system_clock::now();
     const ExchangeRecord& record = dialog.LastRecord();
     EXPECT_GE(record.started, before);
@@ -201,10 +199,10 @@ TEST_F(ExchangeTest, LastRecordIsTheExchangeShown) {
     EXPECT_EQ(record.request, dialog.m_strRequest);
     EXPECT_EQ(record.request, server.Request());
     EXPECT_EQ(record.answer.View(), kAnswer);
-    EXPECT_EQ(record.answer.View().data(), dialog.m_pszResponse.get());
-    EXPECT_EQ(record.report.received, dialog.m_nResponseLength);
+    EXPECT_EQ(record.answer.View().data(), dialog.Session().m_pszResponse.get());
+    EXPECT_EQ(record.report.received, dialog.Session().m_nResponseLength);
     const ExchangeRecord kept = record.Kept();
-    EXPECT_NE(kept.answer.View().data(), dialog.m_pszResponse.get());
+    EXPECT_NE(kept.answer.View().data(), dialog.Session().m_pszResponse.get());
     EXPECT_EQ(kept.answer.View(), kAnswer);
 }
 
@@ -250,10 +248,10 @@ TEST_F(ExchangeTest, StatusLineNamesTheStepThatFailed) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ForgetBoxes();
-        Control<LineEdit>(IDC_EDIT_ADDRESS)->setText(QString::fromStdString(row.address));
-        Control<LineEdit>(IDC_EDIT_PORT)->setText(QString::number(row.port));
-        Control<EditPane>(IDC_EDIT_BODY)->SetText(row.body);
-        EXPECT_EQ(dialog.SendRequest(row.body.isEmpty() ? 1 : 0), 0);
+        Control<LineEdit>("addressEdit")->setText(QString::fromStdString(row.address));
+        Control<LineEdit>("portEdit")->setText(QString::number(row.port));
+        Control<EditPane>("bodyPane")->SetText(row.body);
+        EXPECT_EQ(Send(row.body.isEmpty() ? 1 : 0), 0);
         EXPECT_EQ(messages, std::vector<std::string>{kReceiveError});
         EXPECT_EQ(dialog.LastReport().failedStep, row.step);
         EXPECT_EQ(dialog.LastReport().failure, row.failure);
@@ -262,8 +260,8 @@ TEST_F(ExchangeTest, StatusLineNamesTheStepThatFailed) {
     }
     // Unusable input has its own message and says so too.
     ForgetBoxes();
-    Control<LineEdit>(IDC_EDIT_ADDRESS)->clear();
-    EXPECT_EQ(dialog.SendRequest(1), 0);
+    Control<LineEdit>("addressEdit")->clear();
+    EXPECT_EQ(Send(1), 0);
     EXPECT_EQ(messages, std::vector<std::string>{kDataError});
     EXPECT_TRUE(Has(Shown(), "실패: 입력")) << Shown();
 }
@@ -295,7 +293,7 @@ TEST_F(ExchangeTest, EarlyAnswerToALargePostIsShown) {
         row.script(server);
         server.Start();
         Fill(server.Port(), body);
-        EXPECT_EQ(dialog.SendRequest(0), 1);
+        EXPECT_EQ(Send(0), 1);
         EXPECT_TRUE(messages.empty());
         EXPECT_EQ(Pane(), "HTTP/1.1 413 Payload Too Large\nConnection: close\n\n");
         EXPECT_TRUE(dialog.LastReport().earlyAnswer);
@@ -347,7 +345,7 @@ TEST_P(StopTest, StopsAtEveryStepAtOnce) {
         SCOPED_TRACE(row.name);
         ForgetBoxes();
         Fill(row.port, row.body);
-        const int button = row.body.isEmpty() ? IDC_BUTTON_GET : IDC_BUTTON_POST;
+        const int button = row.body.isEmpty() ? "getButton" : "postButton";
         QString caption;
         Clock::time_point stopped;
         WhileRunning(700, [&] {
@@ -365,7 +363,7 @@ TEST_P(StopTest, StopsAtEveryStepAtOnce) {
         EXPECT_EQ(dialog.LastReport().failure, ExchangeFailure::None);
         EXPECT_LT(took, milliseconds(2000));
         EXPECT_TRUE(Has(Shown(), "사용자가 중지함")) << Shown();
-        EXPECT_EQ(Control<QPushButton>(button)->text(), button == IDC_BUTTON_GET ? "GET" : "POST");
+        EXPECT_EQ(Control<QPushButton>(button)->text(), button == "getButton" ? "GET" : "POST");
         if (row.step == ExchangeStep::Receive) {
             EXPECT_FALSE(Pane().empty());
             EXPECT_EQ(Pane(), std::string("HTTP/1.1 200 OK\n").substr(0, Pane().size()));
@@ -374,8 +372,8 @@ TEST_P(StopTest, StopsAtEveryStepAtOnce) {
         }
     }
     // Once nothing runs, Esc ends the program as before.
-    QTest::keyClick(dialog.Widget(), Qt::Key_Escape);
-    EXPECT_FALSE(dialog.Widget()->isVisible());
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(&dialog->isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -385,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](CQuorvinDlg& window) { QTest::keyClick(window.Widget(), Qt::Key_Escape); }},
         StopCase{"RunningButton",
                  [](CQuorvinDlg& window) {
-                     for (int id : {IDC_BUTTON_GET, IDC_BUTTON_POST, IDC_BUTTON_RAW}) {
+                     for (int id : {"getButton", "postButton", "rawButton"}) {
                          auto* button = qobject_cast<QPushButton*>(window.GetDlgItem(id));
                          if (button->text() == "중지") {
                              QTest::mouseClick(button, Qt::LeftButton);
@@ -399,7 +397,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A pane's menu opened while a request runs holds nothing up: the request ends, and the window
 // shows its answer and leaves its running state, with the menu still open.
 TEST_F(ExchangeTest, PaneMenuOpenDuringARequestDoesNotHoldUpItsEnd) {
-    for (int id : {IDC_EDIT_RESPONSE, IDC_EDIT_BODY}) {
+    for (int id : {"responsePane", "bodyPane"}) {
         SCOPED_TRACE(id);
         ScriptedServer server;
         ASSERT_TRUE(server.Ok()) << server.Why();
@@ -421,7 +419,7 @@ TEST_F(ExchangeTest, PaneMenuOpenDuringARequestDoesNotHoldUpItsEnd) {
                 open->close();
             }
         });
-        EXPECT_EQ(dialog.SendRequest(1), 1);
+        EXPECT_EQ(Send(1), 1);
         EXPECT_TRUE(running);
         EXPECT_NE(QApplication::activePopupWidget(), nullptr) << "the menu had to close first";
         EXPECT_EQ(dialog.IsRequestRunning(), 0);
@@ -439,13 +437,13 @@ TEST_F(ExchangeTest, ViewOpenDuringARequestDoesNotHoldUpItsEnd) {
         const char* name;
         std::function<void(CQuorvinDlg&)> open;
     } views[] = {
-        {"about box", [](CQuorvinDlg& window) { window.SendCommand(ID_APP_ABOUT); }},
+        {"about box", [](CQuorvinDlg& window) { window.SendCommand("actionAbout"); }},
         {"about box from the window menu",
          [](CQuorvinDlg& window) { window.SendSysCommand(IDM_ABOUTBOX); }},
-        {"sent-request view", [](CQuorvinDlg& window) { window.SendCommand(ID_VIEW_REQUEST); }},
-        {"certificate view", [](CQuorvinDlg& window) { window.SendCommand(ID_VIEW_CERTIFICATE); }},
+        {"sent-request view", [](CQuorvinDlg& window) { window.SendCommand("actionViewRequest"); }},
+        {"certificate view", [](CQuorvinDlg& window) { window.SendCommand("actionViewCertificate"); }},
     };
-    const QString getLabel = Control<QPushButton>(IDC_BUTTON_GET)->text();
+    const QString getLabel = Control<QPushButton>("getButton")->text();
     for (const auto& view : views) {
         SCOPED_TRACE(view.name);
         ScriptedServer server;
@@ -466,7 +464,7 @@ TEST_F(ExchangeTest, ViewOpenDuringARequestDoesNotHoldUpItsEnd) {
                 open->close();
             }
         });
-        dialog.SendRequest(1);
+        Send(1);
         EXPECT_TRUE(running);
         if (opened == nullptr) {
             ADD_FAILURE() << "the view had to close before the request could end";
@@ -475,8 +473,8 @@ TEST_F(ExchangeTest, ViewOpenDuringARequestDoesNotHoldUpItsEnd) {
         EXPECT_EQ(QApplication::activeModalWidget(), opened);
         EXPECT_TRUE(opened->isVisible());
         EXPECT_EQ(dialog.IsRequestRunning(), 0);
-        EXPECT_EQ(Control<QPushButton>(IDC_BUTTON_GET)->text(), getLabel);
-        EXPECT_FALSE(Control<LineEdit>(IDC_EDIT_ADDRESS)->isReadOnly());
+        EXPECT_EQ(Control<QPushButton>("getButton")->text(), getLabel);
+        EXPECT_FALSE(Control<LineEdit>("addressEdit")->isReadOnly());
         EXPECT_TRUE(dialog.LastReport().stopped);
         opened->close();
         QCoreApplication::processEvents();
@@ -497,15 +495,15 @@ TEST_F(ExchangeTest, SavingTheRequestWaitsForTheRequestsEnd) {
     server.ReadRequest().HoldOpen(8000);
     server.Start();
     Fill(server.Port());
-    QAction* save = dialog.GetMenuItem(ID_FILE_SAVE_REQUEST);
+    QAction* save = dialog.GetMenuItem("actionSaveRequest");
     ASSERT_NE(save, nullptr);
     bool offered = true;
     WhileRunning(0, [&] {
         offered = save->isEnabled();
-        dialog.SendCommand(ID_FILE_SAVE_REQUEST);
+        dialog.SendCommand("actionSaveRequest");
         dialog.StopRequest();
     });
-    dialog.SendRequest(1);
+    Send(1);
     SetFileChooser({});
     EXPECT_TRUE(running);
     EXPECT_FALSE(offered);
@@ -525,11 +523,11 @@ TEST_F(ExchangeTest, RunningRequestKeepsTheWindowAliveAndTheInputsStill) {
     int paints = -1;
     std::string progress;
     WhileRunning(600, [&] {
-        auto* post = Control<QPushButton>(IDC_BUTTON_POST);
+        auto* post = Control<QPushButton>("postButton");
         otherEnabled = post->isEnabled();
-        rawEnabled = Control<QPushButton>(IDC_BUTTON_RAW)->isEnabled();
+        rawEnabled = Control<QPushButton>("rawButton")->isEnabled();
         QTest::mouseClick(post, Qt::LeftButton);
-        auto* field = Control<LineEdit>(IDC_EDIT_ADDRESS);
+        auto* field = Control<LineEdit>("addressEdit");
         field->setFocus();
         QTest::keyClicks(field, "x");
         address = field->text().toStdString();
@@ -541,14 +539,14 @@ TEST_F(ExchangeTest, RunningRequestKeepsTheWindowAliveAndTheInputsStill) {
                 return false;
             }
         } counter;
-        dialog.Widget()->installEventFilter(&counter);
-        dialog.Widget()->repaint();
-        dialog.Widget()->removeEventFilter(&counter);
+        &dialog->installEventFilter(&counter);
+        &dialog->repaint();
+        &dialog->removeEventFilter(&counter);
         paints = counter.paints;
         QCoreApplication::processEvents();
-        progress = Control<LineEdit>(IDC_EDIT_STATUS)->text().toStdString();
+        progress = Control<LineEdit>("statusEdit")->text().toStdString();
     });
-    QTest::mouseClick(Control<QPushButton>(IDC_BUTTON_GET), Qt::LeftButton);
+    QTest::mouseClick(Control<QPushButton>("getButton"), Qt::LeftButton);
     EXPECT_TRUE(running);
     EXPECT_FALSE(otherEnabled);
     EXPECT_FALSE(rawEnabled);
@@ -557,9 +555,9 @@ TEST_F(ExchangeTest, RunningRequestKeepsTheWindowAliveAndTheInputsStill) {
     EXPECT_TRUE(Has(progress, "진행 중: 수신")) << progress;
     EXPECT_EQ(server.Accepted(), 1);
     EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
-    EXPECT_TRUE(Control<QPushButton>(IDC_BUTTON_POST)->isEnabled());
-    EXPECT_TRUE(Control<QPushButton>(IDC_BUTTON_RAW)->isEnabled());
-    EXPECT_FALSE(Control<LineEdit>(IDC_EDIT_ADDRESS)->isReadOnly());
+    EXPECT_TRUE(Control<QPushButton>("postButton")->isEnabled());
+    EXPECT_TRUE(Control<QPushButton>("rawButton")->isEnabled());
+    EXPECT_FALSE(Control<LineEdit>("addressEdit")->isReadOnly());
 }
 
 struct LeaveCase {
@@ -586,10 +584,10 @@ TEST_P(LeaveTest, DuringARequestLeavesNoDescriptorAndNoThread) {
         Fill(server.Port());
         WhileRunning(500, [&] { GetParam().leave(dialog); });
         const auto start = Clock::now();
-        QTest::mouseClick(Control<QPushButton>(IDC_BUTTON_GET), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>("getButton"), Qt::LeftButton);
         EXPECT_LT(Clock::now() - start, milliseconds(3000));
         EXPECT_TRUE(running);
-        EXPECT_FALSE(dialog.Widget()->isVisible());
+        EXPECT_FALSE(&dialog->isVisible());
         EXPECT_TRUE(dialog.LastReport().stopped);
         EXPECT_TRUE(messages.empty());
     }
@@ -599,10 +597,10 @@ TEST_P(LeaveTest, DuringARequestLeavesNoDescriptorAndNoThread) {
 
 INSTANTIATE_TEST_SUITE_P(
     Leaving, LeaveTest,
-    ::testing::Values(LeaveCase{"CloseBox", [](CQuorvinDlg& dialog) { dialog.Widget()->close(); }},
+    ::testing::Values(LeaveCase{"CloseBox", [](CQuorvinDlg& dialog) { &dialog->close(); }},
                       LeaveCase{"CtrlQ",
                                 [](CQuorvinDlg& dialog) {
-                                    QTest::keyClick(dialog.GetDlgItem(IDC_EDIT_BODY), Qt::Key_Q,
+                                    QTest::keyClick(dialog.GetDlgItem("bodyPane"), Qt::Key_Q,
                                                     Qt::ControlModifier);
                                 }}),
     CaseName());
@@ -622,9 +620,9 @@ class RequestViewTest : public ExchangeTest, public ::testing::WithParamInterfac
 // The menu bar's view shows the last request's exact bytes, rendered like an answer.
 TEST_P(RequestViewTest, ShowsTheBytesSent) {
     const ViewCase& c = GetParam();
-    Control<LineEdit>(IDC_EDIT_ADDRESS)->setText("example.test");
-    Control<LineEdit>(IDC_EDIT_PARAMETER)->setText("/q?a=1");
-    Control<EditPane>(IDC_EDIT_BODY)->SetText(c.body);
+    Control<LineEdit>("addressEdit")->setText("example.test");
+    Control<LineEdit>("parameterEdit")->setText("/q?a=1");
+    Control<EditPane>("bodyPane")->SetText(c.body);
     ASSERT_EQ(dialog.BuildRequest(c.isGet), 1);
     const std::string sent = dialog.m_strRequest;
 
@@ -635,7 +633,7 @@ TEST_P(RequestViewTest, ShowsTheBytesSent) {
     bool closed = false;
     QTimer::singleShot(0, [&] {
         QWidget* view = QApplication::activeModalWidget();
-        if (view == nullptr || view == dialog.Widget()) {
+        if (view == nullptr || view == &dialog) {
             return;
         }
         caption = view->windowTitle();
@@ -647,7 +645,7 @@ TEST_P(RequestViewTest, ShowsTheBytesSent) {
             QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
             copied = QGuiApplication::clipboard()->text().toStdString();
             // The line-end toggle shows the CR LF of every line the program wrote.
-            const QString label = QString::fromStdString(AfxLoadString(IDS_SHOW_LINE_ENDS));
+            const QString label = QString::fromUtf8("줄 끝 표시");
             if (ChooseFromContextMenu(pane->viewport(), label)) {
                 marked = pane->Text().toStdString();
                 ChooseFromContextMenu(pane->viewport(), label);
@@ -656,7 +654,7 @@ TEST_P(RequestViewTest, ShowsTheBytesSent) {
         QTest::keyClick(view, Qt::Key_Escape);
         closed = true;
     });
-    QAction* item = MenuBarItem(ID_VIEW_REQUEST);
+    QAction* item = MenuBarItem("actionViewRequest");
     ASSERT_NE(item, nullptr);
     item->trigger();
 
@@ -679,7 +677,7 @@ TEST_P(RequestViewTest, ShowsTheBytesSent) {
     EXPECT_EQ(copied, shown);
     EXPECT_EQ(marked, breaksAs("\\r\\n\n"));
     EXPECT_FALSE(PaneSetting::LineEnds().On());
-    EXPECT_TRUE(dialog.Widget()->isVisible());
+    EXPECT_TRUE(&dialog->isVisible());
     EXPECT_TRUE(messages.empty());
 }
 
@@ -753,9 +751,9 @@ TEST_F(ExchangeTest, HostLineKeepsTheAddressAndBracketsBareIpv6) {
         {"fd00::5", "[fd00::5]"},         {"[::1]", "[::1]"},
         {"fe80::1%eth0", "[fe80::1]"},    {"[fe80::1%25eth0]", "[fe80::1%25eth0]"},
     };
-    Control<LineEdit>(IDC_EDIT_PARAMETER)->setText("/");
+    Control<LineEdit>("parameterEdit")->setText("/");
     for (const auto& [typed, host] : rows) {
-        Control<LineEdit>(IDC_EDIT_ADDRESS)->setText(typed);
+        Control<LineEdit>("addressEdit")->setText(typed);
         ASSERT_EQ(dialog.BuildRequest(1), 1) << typed;
         EXPECT_EQ(dialog.m_strRequest, std::string("GET / HTTP/1.1\r\nAccept: */*\r\nHost: ") +
                                            host + "\r\nConnection: close\r\n\r\n")
@@ -772,10 +770,10 @@ TEST_F(ExchangeTest, Ipv6LoopbackBareAndBracketed) {
             GTEST_SKIP() << "no IPv6 loopback here";
         }
         server.Start(kAnswer);
-        Control<LineEdit>(IDC_EDIT_ADDRESS)->setText(typed);
-        Control<LineEdit>(IDC_EDIT_PORT)->setText(QString::number(server.Port()));
-        Control<LineEdit>(IDC_EDIT_PARAMETER)->setText("/six");
-        EXPECT_EQ(dialog.SendRequest(1), 1);
+        Control<LineEdit>("addressEdit")->setText(typed);
+        Control<LineEdit>("portEdit")->setText(QString::number(server.Port()));
+        Control<LineEdit>("parameterEdit")->setText("/six");
+        EXPECT_EQ(Send(1), 1);
         EXPECT_TRUE(messages.empty());
         EXPECT_EQ(server.Request(),
                   "GET /six HTTP/1.1\r\nAccept: */*\r\nHost: [::1]\r\nConnection: close\r\n\r\n");

@@ -2,11 +2,7 @@
 // CTest runs these on the tests' large screen and again on a 1366x768 laptop screen and on a
 // 2560x1440 screen of twice the DPI, scaled and unscaled (tests/guimain/screens).
 #include "casename.h"
-#include "controls.h"
-#include "menu.h"
 #include "quorvindlg.h"
-#include "resource.h"
-#include "resourcescript.h"
 #include "windowfixture.h"
 
 #include "lineedit.h"
@@ -53,7 +49,7 @@ class FitTest : public ShownWindowTest {
 protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(ShownWindowTest::SetUp());
-        window = dialog.Widget();
+        window = &dialog;
         room = window->screen()->availableGeometry();
         dialogTemplate = AfxFindDialogTemplate(IDD_QUORVIN_DIALOG);
         ASSERT_NE(dialogTemplate, nullptr);
@@ -106,14 +102,14 @@ protected:
 
     // The panes show a few lines and a line's worth across; the fields show their text.
     void ExpectUsable() {
-        for (int id : {IDC_EDIT_BODY, IDC_EDIT_RESPONSE}) {
+        for (int id : {"bodyPane", "responsePane"}) {
             auto* pane = Control<QAbstractScrollArea>(id);
             const QFontMetrics metrics = pane->fontMetrics();
             EXPECT_GE(pane->viewport()->height(), kPaneLines * metrics.lineSpacing()) << id;
             EXPECT_GE(pane->viewport()->width(), kPaneChars * metrics.averageCharWidth()) << id;
         }
-        for (auto [id, chars] : {std::pair{IDC_EDIT_PARAMETER, kParameterChars},
-                                 std::pair{IDC_EDIT_STATUS, kStatusChars}}) {
+        for (auto [id, chars] : {std::pair{"parameterEdit", kParameterChars},
+                                 std::pair{"statusEdit", kStatusChars}}) {
             auto* field = Control<LineEdit>(id);
             EXPECT_GE(field->contentsRect().width(),
                       chars * field->fontMetrics().averageCharWidth())
@@ -134,13 +130,13 @@ protected:
             const QRect& is = now.controls[i];
             SCOPED_TRACE(testing::Message() << "control " << i << " from " << was << " to " << is);
             switch (id) {
-            case IDC_EDIT_BODY:
-            case IDC_EDIT_RESPONSE:
+            case "bodyPane":
+            case "responsePane":
                 EXPECT_EQ(is.left(), was.left());
                 EXPECT_EQ(is.width(), was.width() + dw);
                 break;
-            case IDC_EDIT_PARAMETER:
-            case IDC_EDIT_STATUS:
+            case "parameterEdit":
+            case "statusEdit":
                 EXPECT_EQ(is.topLeft(), was.topLeft());
                 EXPECT_EQ(is.height(), was.height());
                 EXPECT_EQ(is.width(), was.width() + dw);
@@ -149,10 +145,10 @@ protected:
                 EXPECT_EQ(is, was);
             }
         }
-        const QRect& bodyWas = at.controls[IndexOf(IDC_EDIT_BODY)];
-        const QRect& body = now.controls[IndexOf(IDC_EDIT_BODY)];
-        const QRect& responseWas = at.controls[IndexOf(IDC_EDIT_RESPONSE)];
-        const QRect& response = now.controls[IndexOf(IDC_EDIT_RESPONSE)];
+        const QRect& bodyWas = at.controls[IndexOf("bodyPane")];
+        const QRect& body = now.controls[IndexOf("bodyPane")];
+        const QRect& responseWas = at.controls[IndexOf("responsePane")];
+        const QRect& response = now.controls[IndexOf("responsePane")];
         EXPECT_EQ(body.top(), bodyWas.top());
         EXPECT_EQ(response.top() - body.bottom(), responseWas.top() - bodyWas.bottom());
         EXPECT_EQ(now.window.height() - response.bottom(),
@@ -241,8 +237,8 @@ TEST_F(FitTest, TheMinimumLeavesTheTopRowWhole) {
     ASSERT_NO_FATAL_FAILURE(Resize(QSize(1, 1)));
     EXPECT_EQ(window->size(), window->minimumSize());
     // The status line starts after the TLS box; at the minimum it has kept some of its width.
-    const QRect tls = Control(IDC_CHECK_TLS)->geometry();
-    const QRect status = Control(IDC_EDIT_STATUS)->geometry();
+    const QRect tls = Control("tlsBox")->geometry();
+    const QRect status = Control("statusEdit")->geometry();
     EXPECT_GT(status.left(), tls.right());
     ExpectUsable();
 }
@@ -285,8 +281,8 @@ TEST_F(FitTest, TheViewsPaneFollowsItsFrame) {
     const std::vector<TlsCertificate> chain;
     CRequestViewDlg requestView(request, &dialog);
     CCertificateDlg certificateView(chain, &dialog);
-    const std::pair<CDialog*, int> views[] = {{&requestView, IDC_EDIT_REQUEST},
-                                              {&certificateView, IDC_EDIT_CERTS}};
+    const std::pair<CDialog*, int> views[] = {{&requestView, "pane"},
+                                              {&certificateView, "pane"}};
     for (auto [view, paneId] : views) {
         SCOPED_TRACE(paneId);
         ASSERT_TRUE(view->Create());

@@ -10,8 +10,6 @@
 #include "panesetting.h"
 #include "quorvindlg.h"
 #include "rawtext.h"
-#include "resource.h"
-#include "resourcescript.h"
 #include "textview.h"
 #include "windowfixture.h"
 
@@ -55,7 +53,7 @@ protected:
         PaneSetting::Hex().SetOn(false);
     }
 
-    TextView* Response() { return Control<TextView>(IDC_EDIT_RESPONSE); }
+    TextView* Response() { return Control<TextView>("responsePane"); }
     HexView* Hex() { return Response()->findChild<HexView*>(); }
 
     // The offset dialog the hex view opened, or null.
@@ -65,8 +63,8 @@ protected:
 };
 
 TEST_F(HexTest, OneSettingInTheMenuBarAndInThePanesMenus) {
-    EXPECT_EQ(Label(IDS_SHOW_HEX).toStdString(), "16진수");
-    QAction* item = MenuBarItem(ID_VIEW_HEX);
+    EXPECT_EQ(QString::fromUtf8("16진수").toStdString(), "16진수");
+    QAction* item = MenuBarItem("actionHex");
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text().toStdString(), "16진수(&X)");
     EXPECT_TRUE(item->isCheckable());
@@ -79,26 +77,26 @@ TEST_F(HexTest, OneSettingInTheMenuBarAndInThePanesMenus) {
     EXPECT_TRUE(Hex()->isVisible());
     EXPECT_EQ(Hex()->geometry(), Response()->rect());
     // Off again from the hex view's own menu, where the pane's items stand too.
-    ASSERT_TRUE(ChooseFromContextMenu(Hex()->viewport(), Label(IDS_SHOW_HEX)));
+    ASSERT_TRUE(ChooseFromContextMenu(Hex()->viewport(), QString::fromUtf8("16진수")));
     EXPECT_FALSE(PaneSetting::Hex().On());
     EXPECT_FALSE(item->isChecked());
     EXPECT_FALSE(Hex()->isVisible());
     // And on from the text pane's menu.
-    ASSERT_TRUE(ChooseFromContextMenu(Response()->viewport(), Label(IDS_SHOW_HEX)));
+    ASSERT_TRUE(ChooseFromContextMenu(Response()->viewport(), QString::fromUtf8("16진수")));
     EXPECT_TRUE(item->isChecked());
 
     // The sent-request view opened meanwhile shows its request in hex, and offers the setting.
     ASSERT_NO_FATAL_FAILURE(Get(kAnswer));
     CRequestViewDlg view(dialog.m_strRequest, &dialog);
     ASSERT_TRUE(view.Create());
-    auto* request = FindControl<TextView>(view, IDC_EDIT_REQUEST);
+    auto* request = FindControl<TextView>(view, "pane");
     ASSERT_NE(request, nullptr);
     auto* requestHex = request->findChild<HexView*>();
     ASSERT_NE(requestHex, nullptr);
     EXPECT_FALSE(requestHex->isHidden());
     EXPECT_EQ(std::string(requestHex->Bytes()), dialog.m_strRequest);
     view.Widget()->show();
-    ASSERT_TRUE(ChooseFromContextMenu(requestHex->viewport(), Label(IDS_SHOW_HEX)));
+    ASSERT_TRUE(ChooseFromContextMenu(requestHex->viewport(), QString::fromUtf8("16진수")));
     EXPECT_FALSE(item->isChecked());
     EXPECT_TRUE(requestHex->isHidden());
     EXPECT_EQ(request->Text().toStdString(), RenderAnswerText(dialog.m_strRequest));
@@ -126,7 +124,7 @@ TEST_F(HexTest, TheAnswerAsHexdumpLinesCopiedWhole) {
     }
     // The next request empties both faces.
     Fill("", "80");
-    Click(IDC_BUTTON_GET);
+    Click("getButton");
     EXPECT_EQ(Hex()->Bytes().size(), 0U);
 }
 
@@ -163,7 +161,7 @@ TEST_P(EscapedCopyTest, RoundTripsThroughTheRawReading) {
     QTest::mouseRelease(hex->viewport(), Qt::LeftButton, {}, inCell(to));
     const std::string selected = row.body.substr(row.from, row.to - row.from);
     ASSERT_EQ(std::string(hex->SelectedBytes()), selected);
-    ASSERT_TRUE(ChooseFromContextMenu(hex->viewport(), Label(IDS_COPY_ESCAPED)));
+    ASSERT_TRUE(ChooseFromContextMenu(hex->viewport(), QString::fromUtf8("이스케이프로 복사")));
     const std::string copied = QApplication::clipboard()->text().toStdString();
     EXPECT_EQ(copied, WriteRawText(selected));
     EXPECT_TRUE(ReadRawText(copied) == selected);

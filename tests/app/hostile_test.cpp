@@ -3,12 +3,10 @@
 #include "answertext.h"
 #include "casename.h"
 #include "fdcount.h"
-#include "messagebox.h"
+#include "messages.h"
 #include "quorvindlg.h"
-#include "resource.h"
 #include "scriptedserver.h"
 #include "windowfixture.h"
-#include "withresources.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -41,7 +39,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr size_t kKept = CQuorvinDlg::kResponseBufferSize - 1;
+constexpr size_t kKept = ExchangeSession::kResponseBufferSize - 1;
 constexpr size_t kMiB = 1024 * 1024;
 
 // The pane as the framework reads it back: the rendered answer with CR LF line breaks.
@@ -150,12 +148,12 @@ protected:
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->setText(body.pasted);
         ASSERT_EQ(clipboard->text().size(), body.pasted.size()) << "no clipboard on this platform";
-        QWidget* pane = Control(IDC_EDIT_BODY);
+        QWidget* pane = Control("bodyPane");
         pane->setFocus();
         ASSERT_TRUE(pane->hasFocus());
         QTest::keyClick(pane, Qt::Key_V, Qt::ControlModifier);
         std::string text;
-        dialog.GetDlgItemText(IDC_EDIT_BODY, text);
+        dialog.GetDlgItemText("bodyPane", text);
         ASSERT_TRUE(SameBytes(text, body.sent)) << "the pasted body";
     }
 
@@ -262,7 +260,7 @@ TEST_P(HostileServerTest, ShowsWhatArrivedAndLeavesNothingOpen) {
         if (c.postBytes > 0) {
             ASSERT_NO_FATAL_FAILURE(Paste(body));
         }
-        Click(c.postBytes > 0 ? IDC_BUTTON_POST : IDC_BUTTON_GET);
+        Click(c.postBytes > 0 ? "postButton" : "getButton");
         if (c.readsRequest) {
             EXPECT_TRUE(SameBytes(server.Request(), ExpectedRequest(body.sent, c.postBytes > 0)));
         }
@@ -291,7 +289,7 @@ TEST_F(HostileTest, TenThousandRequestsLeaveNoDescriptorAndNoMemoryBehind) {
         server.Start(count);
         Fill(server);
         int done = 0;
-        while (done < count && Clock::now() < deadline && dialog.SendRequest(1) == 1) {
+        while (done < count && Clock::now() < deadline && Send(1) == 1) {
             QCoreApplication::processEvents();
             ++done;
         }
@@ -337,7 +335,7 @@ TEST_F(HostileTest, PastedFourMebibyteBodyGoesOutWholeToASlowReader) {
         server.Start();
         Fill(server);
         ASSERT_NO_FATAL_FAILURE(Paste(body));
-        Click(IDC_BUTTON_POST);
+        Click("postButton");
         EXPECT_TRUE(SameBytes(server.Request(), ExpectedRequest(body.sent, true)));
     }
     EXPECT_TRUE(boxes.empty());

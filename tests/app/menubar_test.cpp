@@ -2,12 +2,9 @@
 // from anywhere in the window, the views it opens and the settings it shares with the panes.
 #include "answerpane.h"
 #include "contextmenu.h"
-#include "menu.h"
-#include "messagebox.h"
+#include "messages.h"
 #include "panesetting.h"
 #include "quorvindlg.h"
-#include "resource.h"
-#include "resourcescript.h"
 #include "windowfixture.h"
 
 #include "lineedit.h"
@@ -39,25 +36,25 @@ struct PopupRow {
 
 const PopupRow kMenus[] = {
     {"파일(&F)",
-     {{ID_FILE_OPEN_REQUEST, "요청 열기(&O)...", "Ctrl+O", false},
-      {ID_FILE_SAVE_REQUEST, "요청 저장(&S)...", "", false},
-      {ID_FILE_INSERT_SENT, "보낸 요청 넣기(&I)", "", false},
+     {{"actionOpenRequest", "요청 열기(&O)...", "Ctrl+O", false},
+      {"actionSaveRequest", "요청 저장(&S)...", "", false},
+      {"actionInsertSent", "보낸 요청 넣기(&I)", "", false},
       {0, nullptr, nullptr, false},
-      {ID_FILE_SAVE_ANSWER, "응답 저장(&A)...", "Ctrl+S", false},
-      {ID_FILE_EXPORT_HISTORY, "기록 내보내기(&E)...", "", false},
+      {"actionSaveAnswer", "응답 저장(&A)...", "Ctrl+S", false},
+      {"actionExportHistory", "기록 내보내기(&E)...", "", false},
       {0, nullptr, nullptr, false},
-      {ID_APP_EXIT, "끝내기(&X)", "Ctrl+Q", false}}},
+      {"actionExit", "끝내기(&X)", "Ctrl+Q", false}}},
     {"보기(&V)",
-     {{ID_VIEW_REQUEST, "보낸 요청(&R)...", "", false},
-      {ID_VIEW_CERTIFICATE, "인증서(&C)...", "", false},
-      {ID_VIEW_HISTORY, "기록(&H)...", "Ctrl+H", false},
-      {ID_VIEW_ARRIVALS, "수신 기록(&T)...", "", false},
+     {{"actionViewRequest", "보낸 요청(&R)...", "", false},
+      {"actionViewCertificate", "인증서(&C)...", "", false},
+      {"actionViewHistory", "기록(&H)...", "Ctrl+H", false},
+      {"actionViewArrivals", "수신 기록(&T)...", "", false},
       {0, nullptr, nullptr, false},
-      {ID_VIEW_LINE_ENDS, "줄 끝 표시(&L)", "", true},
-      {ID_VIEW_FIXED_FONT, "고정폭 글꼴(&F)", "", true},
-      {ID_VIEW_EUC_KR, "EUC-KR로 보기(&E)", "", true},
-      {ID_VIEW_HEX, "16진수(&X)", "", true}}},
-    {"도움말(&H)", {{ID_APP_ABOUT, "Quorvin 정보(&A)...", "", false}}},
+      {"actionLineEnds", "줄 끝 표시(&L)", "", true},
+      {"actionFixedFont", "고정폭 글꼴(&F)", "", true},
+      {"actionEucKr", "EUC-KR로 보기(&E)", "", true},
+      {"actionHex", "16진수(&X)", "", true}}},
+    {"도움말(&H)", {{"actionAbout", "Quorvin 정보(&A)...", "", false}}},
 };
 
 class MenuBarTest : public ShownWindowTest {
@@ -104,10 +101,10 @@ TEST_F(MenuBarTest, HoldsItsMenusAndItemsInOrder) {
         }
     }
     // Nothing to save yet; everything else can be chosen.
-    EXPECT_FALSE(MenuBarItem(ID_FILE_SAVE_ANSWER)->isEnabled());
-    for (int id : {ID_FILE_OPEN_REQUEST, ID_FILE_SAVE_REQUEST, ID_FILE_INSERT_SENT, ID_APP_EXIT,
-                   ID_FILE_EXPORT_HISTORY, ID_VIEW_REQUEST, ID_VIEW_CERTIFICATE, ID_VIEW_HISTORY,
-                   ID_VIEW_ARRIVALS, ID_APP_ABOUT}) {
+    EXPECT_FALSE(MenuBarItem("actionSaveAnswer")->isEnabled());
+    for (int id : {"actionOpenRequest", "actionSaveRequest", "actionInsertSent", "actionExit",
+                   "actionExportHistory", "actionViewRequest", "actionViewCertificate", "actionViewHistory",
+                   "actionViewArrivals", "actionAbout"}) {
         EXPECT_TRUE(MenuBarItem(id)->isEnabled()) << id;
     }
 }
@@ -139,14 +136,14 @@ TEST_F(MenuBarTest, EachMenusLettersAreItsOwn) {
 // The bar spans the window's top; the client area under it holds the controls, and the window's
 // template size and minimum have grown by the bar's height.
 TEST_F(MenuBarTest, SitsAboveTheClientArea) {
-    QWidget* window = dialog.Widget();
+    QWidget* window = &dialog;
     const QRect bar = Bar()->geometry();
     EXPECT_EQ(bar.topLeft(), QPoint(0, 0));
     EXPECT_EQ(bar.width(), window->width());
     EXPECT_GE(bar.height(), window->fontMetrics().height());
     EXPECT_EQ(dialog.ClientArea()->geometry(),
               QRect(0, bar.height(), window->width(), window->height() - bar.height()));
-    EXPECT_EQ(Control(IDC_EDIT_ADDRESS)->parentWidget(), dialog.ClientArea());
+    EXPECT_EQ(Control("addressEdit")->parentWidget(), dialog.ClientArea());
     const QSize menu(0, bar.height());
     EXPECT_EQ(window->size(), dialog.MapDialogRect(QRect(0, 0, 557, 516)).size() + menu);
     EXPECT_EQ(window->minimumSize(), dialog.MapDialogRect(QRect(0, 0, 486, 160)).size() + menu);
@@ -157,7 +154,7 @@ TEST_F(MenuBarTest, AltAndTheLetterOpenEachMenu) {
     const std::pair<Qt::Key, int> keys[] = {{Qt::Key_F, 0}, {Qt::Key_V, 1}, {Qt::Key_H, 2}};
     const QList<QAction*> titles = Bar()->actions();
     ASSERT_EQ(titles.size(), 3);
-    for (int start : {IDC_EDIT_ADDRESS, IDC_EDIT_BODY, IDC_EDIT_RESPONSE}) {
+    for (int start : {"addressEdit", "bodyPane", "responsePane"}) {
         for (auto [key, at] : keys) {
             SCOPED_TRACE(testing::Message() << "control " << start << ", menu " << at);
             QWidget* control = Control(start);
@@ -170,7 +167,7 @@ TEST_F(MenuBarTest, AltAndTheLetterOpenEachMenu) {
         }
     }
     // Alt+Space still opens the window menu, not the bar.
-    QTest::keyClick(Control(IDC_EDIT_ADDRESS), Qt::Key_Space, Qt::AltModifier);
+    QTest::keyClick(Control("addressEdit"), Qt::Key_Space, Qt::AltModifier);
     QMenu* windowMenu = dialog.GetSystemMenu(false)->Menu();
     EXPECT_TRUE(windowMenu->isVisible());
     windowMenu->hide();
@@ -186,12 +183,12 @@ struct SettingRow {
 // Each setting item is the setting of the panes' menus: choosing either checks both.
 TEST_F(MenuBarTest, SettingsStayInStepWithThePanesMenus) {
     const SettingRow rows[] = {
-        {ID_VIEW_LINE_ENDS, &PaneSetting::LineEnds, IDS_SHOW_LINE_ENDS, IDC_EDIT_BODY},
-        {ID_VIEW_LINE_ENDS, &PaneSetting::LineEnds, IDS_SHOW_LINE_ENDS, IDC_EDIT_RESPONSE},
-        {ID_VIEW_FIXED_FONT, &PaneSetting::FixedFont, IDS_FIXED_FONT, IDC_EDIT_BODY},
-        {ID_VIEW_FIXED_FONT, &PaneSetting::FixedFont, IDS_FIXED_FONT, IDC_EDIT_RESPONSE},
-        {ID_VIEW_EUC_KR, &AnswerPane::EucKrSetting, IDS_SHOW_EUC_KR, IDC_EDIT_RESPONSE},
-        {ID_VIEW_HEX, &PaneSetting::Hex, IDS_SHOW_HEX, IDC_EDIT_RESPONSE},
+        {"actionLineEnds", &PaneSetting::LineEnds, IDS_SHOW_LINE_ENDS, "bodyPane"},
+        {"actionLineEnds", &PaneSetting::LineEnds, IDS_SHOW_LINE_ENDS, "responsePane"},
+        {"actionFixedFont", &PaneSetting::FixedFont, IDS_FIXED_FONT, "bodyPane"},
+        {"actionFixedFont", &PaneSetting::FixedFont, IDS_FIXED_FONT, "responsePane"},
+        {"actionEucKr", &AnswerPane::EucKrSetting, IDS_SHOW_EUC_KR, "responsePane"},
+        {"actionHex", &PaneSetting::Hex, IDS_SHOW_HEX, "responsePane"},
     };
     ASSERT_NO_FATAL_FAILURE(Get(kAnswer));
     for (const SettingRow& row : rows) {
@@ -222,16 +219,16 @@ TEST_F(MenuBarTest, SettingsStayInStepWithThePanesMenus) {
 
 // The two views and the about box open modally over the window from the menu bar.
 TEST_F(MenuBarTest, ViewsAndAboutOpenOverTheWindow) {
-    const std::pair<int, const char*> items[] = {{ID_VIEW_REQUEST, "보낸 요청 - 0바이트"},
-                                                 {ID_VIEW_CERTIFICATE, "인증서"},
-                                                 {ID_APP_ABOUT, "Quorvin 정보"}};
+    const std::pair<int, const char*> items[] = {{"actionViewRequest", "보낸 요청 - 0바이트"},
+                                                 {"actionViewCertificate", "인증서"},
+                                                 {"actionAbout", "Quorvin 정보"}};
     for (auto [id, caption] : items) {
         SCOPED_TRACE(caption);
         QString shown;
         bool modal = false;
         QTimer::singleShot(0, [&] {
             QWidget* view = QApplication::activeModalWidget();
-            if (view == nullptr || view == dialog.Widget()) {
+            if (view == nullptr || view == &dialog) {
                 return;
             }
             shown = view->windowTitle();
@@ -241,7 +238,7 @@ TEST_F(MenuBarTest, ViewsAndAboutOpenOverTheWindow) {
         MenuBarItem(id)->trigger(); // returns once the view has ended
         EXPECT_EQ(shown.toStdString(), caption);
         EXPECT_TRUE(modal);
-        EXPECT_TRUE(dialog.Widget()->isVisible());
+        EXPECT_TRUE(&dialog->isVisible());
     }
     EXPECT_TRUE(boxes.empty());
 }
@@ -249,14 +246,14 @@ TEST_F(MenuBarTest, ViewsAndAboutOpenOverTheWindow) {
 // Ctrl+Q from any control ends the program as Esc does.
 TEST(MenuBarKeysTest, CtrlQEndsTheWindow) {
     AfxSetResourceScript(&QuorvinResources());
-    for (int id : {IDC_EDIT_ADDRESS, IDC_EDIT_BODY, IDC_EDIT_RESPONSE}) {
+    for (int id : {"addressEdit", "bodyPane", "responsePane"}) {
         SCOPED_TRACE(id);
         CQuorvinDlg dialog;
         bool pressed = false;
         QTimer::singleShot(0, [&] {
             QWidget* control = dialog.GetDlgItem(id);
             ASSERT_NE(control, nullptr);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.Widget()));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
             control->setFocus();
             QTest::keyClick(control, Qt::Key_Q, Qt::ControlModifier);
             pressed = true;

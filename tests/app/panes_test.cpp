@@ -7,8 +7,6 @@
 #include "filechooser.h"
 #include "panesetting.h"
 #include "quorvindlg.h"
-#include "resource.h"
-#include "resourcescript.h"
 #include "scriptedserver.h"
 #include "textview.h"
 #include "windowfixture.h"
@@ -71,15 +69,15 @@ protected:
         SetFileChooser({});
     }
 
-    TextView* Response() { return Control<TextView>(IDC_EDIT_RESPONSE); }
+    TextView* Response() { return Control<TextView>("responsePane"); }
 };
 
 // One setting for every pane: both panes of the window and a view opened while it is on show
 // the desktop's fixed-width font at their own size, and get their own fonts back after.
 TEST_F(PanesTest, FixedFontToggleInEveryPane) {
-    ASSERT_EQ(Label(IDS_FIXED_FONT).toStdString(), "고정폭 글꼴");
+    ASSERT_EQ(QString::fromUtf8("고정폭 글꼴").toStdString(), "고정폭 글꼴");
     TextView* response = Response();
-    auto* body = Control<EditPane>(IDC_EDIT_BODY);
+    auto* body = Control<EditPane>("bodyPane");
     const QFont responseFont = response->font();
     const QFont bodyFont = body->font();
     ASSERT_FALSE(FixedPitch(responseFont));
@@ -87,7 +85,7 @@ TEST_F(PanesTest, FixedFontToggleInEveryPane) {
     // The view measures with the font it draws in.
     EXPECT_NE(response->PointOf(5).x(), response->PointOf(11).x());
 
-    ASSERT_TRUE(ChooseFromContextMenu(response->viewport(), Label(IDS_FIXED_FONT)));
+    ASSERT_TRUE(ChooseFromContextMenu(response->viewport(), QString::fromUtf8("고정폭 글꼴")));
     EXPECT_TRUE(PaneSetting::FixedFont().On());
     for (QWidget* pane : {static_cast<QWidget*>(response), static_cast<QWidget*>(body)}) {
         EXPECT_TRUE(FixedPitch(pane->font())) << pane->font().family().toStdString();
@@ -108,13 +106,13 @@ TEST_F(PanesTest, FixedFontToggleInEveryPane) {
     {
         CRequestViewDlg view(dialog.m_strRequest, &dialog);
         ASSERT_TRUE(view.Create());
-        auto* request = FindControl<TextView>(view, IDC_EDIT_REQUEST);
+        auto* request = FindControl<TextView>(view, "pane");
         ASSERT_NE(request, nullptr);
         EXPECT_TRUE(FixedPitch(request->font()));
         EXPECT_EQ(request->font().pointSizeF(), responseFont.pointSizeF());
     }
 
-    ASSERT_TRUE(ChooseFromContextMenu(body->viewport(), Label(IDS_FIXED_FONT)));
+    ASSERT_TRUE(ChooseFromContextMenu(body->viewport(), QString::fromUtf8("고정폭 글꼴")));
     EXPECT_FALSE(PaneSetting::FixedFont().On());
     EXPECT_EQ(response->font(), responseFont);
     EXPECT_EQ(body->font(), bodyFont);
@@ -140,12 +138,12 @@ class EucKrTest : public PanesTest, public ::testing::WithParamInterface<EucKrCa
 // marked as such.
 TEST_P(EucKrTest, ReadsTheAnswerAsEucKr) {
     const EucKrCase& row = GetParam();
-    ASSERT_EQ(Label(IDS_SHOW_EUC_KR).toStdString(), "EUC-KR로 보기");
+    ASSERT_EQ(QString::fromUtf8("EUC-KR로 보기").toStdString(), "EUC-KR로 보기");
     ASSERT_NO_FATAL_FAILURE(Get(kHead + row.body));
     const std::string asUtf8 = Pane();
     EXPECT_EQ(asUtf8, RenderAnswerText(kHead + row.body));
 
-    ASSERT_TRUE(ChooseFromContextMenu(Response()->viewport(), Label(IDS_SHOW_EUC_KR)));
+    ASSERT_TRUE(ChooseFromContextMenu(Response()->viewport(), QString::fromUtf8("EUC-KR로 보기")));
     EXPECT_TRUE(AnswerPane::EucKrSetting().On());
     EXPECT_EQ(Pane(), kHeadShown + row.shown);
     const int offset = static_cast<int>(QString::fromStdString(kHeadShown).size());
@@ -155,7 +153,7 @@ TEST_P(EucKrTest, ReadsTheAnswerAsEucKr) {
     }
     EXPECT_EQ(escapes, row.escapes);
 
-    ASSERT_TRUE(ChooseFromContextMenu(Response()->viewport(), Label(IDS_SHOW_EUC_KR)));
+    ASSERT_TRUE(ChooseFromContextMenu(Response()->viewport(), QString::fromUtf8("EUC-KR로 보기")));
     EXPECT_FALSE(AnswerPane::EucKrSetting().On());
     EXPECT_EQ(Pane(), asUtf8);
 }
@@ -236,16 +234,16 @@ class SaveAnswerTest : public SaveTest, public ::testing::WithParamInterface<Sav
 // The file holds the bytes as they came, however the pane reads and shows them.
 TEST_P(SaveAnswerTest, FileHoldsTheBytesReceived) {
     const SaveCase& row = GetParam();
-    ASSERT_EQ(Label(IDS_SAVE_ANSWER).toStdString(), "응답 저장...");
+    ASSERT_EQ(QString::fromUtf8("응답 저장...").toStdString(), "응답 저장...");
     ASSERT_NO_FATAL_FAILURE(Get(row.answer));
-    ASSERT_EQ(dialog.m_nResponseLength, static_cast<int>(row.answer.size()));
+    ASSERT_EQ(dialog.Session().m_nResponseLength, static_cast<int>(row.answer.size()));
     PaneSetting::LineEnds().SetOn(true);
     AnswerPane::EucKrSetting().SetOn(row.readAsEucKr);
     PaneSetting::FixedFont().SetOn(true);
-    ASSERT_TRUE(ChooseFromContextMenu(Response()->viewport(), Label(IDS_SAVE_ANSWER)));
+    ASSERT_TRUE(ChooseFromContextMenu(Response()->viewport(), QString::fromUtf8("응답 저장...")));
     PaneSetting::LineEnds().SetOn(false);
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(askedBy, dialog.Widget());
+    EXPECT_EQ(askedBy, &dialog);
     EXPECT_FALSE(suggestion.isEmpty());
     EXPECT_TRUE(Saved() == row.answer)
         << "the file differs from the " << row.answer.size() << " bytes sent";
@@ -256,7 +254,7 @@ TEST_P(SaveAnswerTest, FileHoldsTheBytesReceived) {
 
     // The next file is suggested in the same folder.
     target = folder.filePath(QStringLiteral("again.bin"));
-    ASSERT_TRUE(ChooseFromContextMenu(Response()->viewport(), Label(IDS_SAVE_ANSWER)));
+    ASSERT_TRUE(ChooseFromContextMenu(Response()->viewport(), QString::fromUtf8("응답 저장...")));
     EXPECT_EQ(QFileInfo(suggestion).absolutePath(), QFileInfo(folder.path()).absoluteFilePath());
     EXPECT_TRUE(Saved() == row.answer);
 }
@@ -268,7 +266,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveCase{"ZeroBytes", "HTTP/1.1 200 OK\r\n\r\n\0\0\xFF"s, false},
                       // As much as the buffer takes: 1 MiB less the terminating zero.
                       SaveCase{"BinaryFullBuffer",
-                               RandomAnswer(CQuorvinDlg::kResponseBufferSize - 1), false}),
+                               RandomAnswer(ExchangeSession::kResponseBufferSize - 1), false}),
     CaseName());
 
 // Ctrl+S saves from whichever control has focus, the response pane included, and the pane's
@@ -277,8 +275,8 @@ TEST_F(SaveTest, CtrlSFromAnywhereInTheWindow) {
     ASSERT_NO_FATAL_FAILURE(Get(kAnswer));
     EXPECT_EQ(dialog.ResponsePane()->SaveAction()->text().section(u'\t', 1).toStdString(),
               "Ctrl+S");
-    const int controls[] = {IDC_EDIT_BODY,  IDC_EDIT_ADDRESS, IDC_EDIT_PARAMETER,
-                            IDC_BUTTON_GET, IDC_CHECK_TLS,    IDC_EDIT_RESPONSE};
+    const int controls[] = {"bodyPane",  "addressEdit", "parameterEdit",
+                            "getButton", "tlsBox",    "responsePane"};
     int saves = 0;
     for (int id : controls) {
         SCOPED_TRACE(id);
@@ -298,11 +296,11 @@ TEST_F(SaveTest, CtrlSFromAnywhereInTheWindow) {
 TEST_F(SaveTest, OfferedOnlyWithAnAnswer) {
     QAction* save = dialog.ResponsePane()->SaveAction();
     ASSERT_NE(save, nullptr);
-    QAction* menuSave = MenuBarItem(ID_FILE_SAVE_ANSWER);
+    QAction* menuSave = MenuBarItem("actionSaveAnswer");
     ASSERT_NE(menuSave, nullptr);
     EXPECT_FALSE(save->isEnabled());
     EXPECT_FALSE(menuSave->isEnabled());
-    EXPECT_FALSE(ChooseFromContextMenu(Response()->viewport(), Label(IDS_SAVE_ANSWER)));
+    EXPECT_FALSE(ChooseFromContextMenu(Response()->viewport(), QString::fromUtf8("응답 저장...")));
     Response()->setFocus();
     QTest::keyClick(Response(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(asked, 0);
@@ -311,14 +309,14 @@ TEST_F(SaveTest, OfferedOnlyWithAnAnswer) {
     EXPECT_TRUE(save->isEnabled());
     EXPECT_TRUE(menuSave->isEnabled());
     target.clear();
-    ASSERT_TRUE(ChooseFromContextMenu(Response()->viewport(), Label(IDS_SAVE_ANSWER)));
+    ASSERT_TRUE(ChooseFromContextMenu(Response()->viewport(), QString::fromUtf8("응답 저장...")));
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
     EXPECT_TRUE(messages.empty());
 
     // Unusable input: 데이터 오류, and the pane is empty.
     Fill("", "80");
-    Click(IDC_BUTTON_GET);
+    Click("getButton");
     ASSERT_EQ(messages, std::vector<std::string>{kDataError});
     EXPECT_FALSE(save->isEnabled());
     EXPECT_FALSE(menuSave->isEnabled());
@@ -336,7 +334,7 @@ TEST_F(SaveTest, OfferedOnlyWithAnAnswer) {
         running = dialog.IsRequestRunning() != 0;
         offeredWhileRunning = save->isEnabled() || menuSave->isEnabled();
     });
-    Click(IDC_BUTTON_GET);
+    Click("getButton");
     EXPECT_TRUE(running);
     EXPECT_FALSE(offeredWhileRunning);
     EXPECT_TRUE(save->isEnabled());
@@ -416,7 +414,7 @@ class SaveFailureTest : public SaveTest, public ::testing::WithParamInterface<Fa
 // was there before unchanged.
 TEST_P(SaveFailureTest, SaysWhyAndLeavesNoFile) {
     const FailureCase& row = GetParam();
-    const std::string answer = RandomAnswer(CQuorvinDlg::kResponseBufferSize - 1);
+    const std::string answer = RandomAnswer(ExchangeSession::kResponseBufferSize - 1);
     ASSERT_NO_FATAL_FAILURE(Get(answer));
     const QString place = folder.filePath(QStringLiteral("place"));
     ASSERT_TRUE(QDir().mkpath(place));

@@ -32,16 +32,16 @@ protected:
 
     // The four controls a URL fills, as one line to compare.
     std::string Fields() {
-        return Text(IDC_EDIT_ADDRESS) + " | " + Text(IDC_EDIT_PORT) + " | " +
-               Text(IDC_EDIT_PARAMETER) + " | " +
-               (Control<QCheckBox>(IDC_CHECK_TLS)->isChecked() ? "TLS" : "plain");
+        return Text("addressEdit") + " | " + Text("portEdit") + " | " +
+               Text("parameterEdit") + " | " +
+               (Control<QCheckBox>("tlsBox")->isChecked() ? "TLS" : "plain");
     }
 
     void SetFields(const std::string& port, const std::string& parameter, bool tls) {
-        Control<LineEdit>(IDC_EDIT_ADDRESS)->clear();
-        Control<LineEdit>(IDC_EDIT_PORT)->setText(QString::fromStdString(port));
-        Control<LineEdit>(IDC_EDIT_PARAMETER)->setText(QString::fromStdString(parameter));
-        Control<QCheckBox>(IDC_CHECK_TLS)->setChecked(tls);
+        Control<LineEdit>("addressEdit")->clear();
+        Control<LineEdit>("portEdit")->setText(QString::fromStdString(port));
+        Control<LineEdit>("parameterEdit")->setText(QString::fromStdString(parameter));
+        Control<QCheckBox>("tlsBox")->setChecked(tls);
     }
 };
 
@@ -87,11 +87,11 @@ class UrlPasteTest : public PasteTest, public ::testing::WithParamInterface<UrlC
 TEST_P(UrlPasteTest, FillsTheFieldsItNames) {
     const UrlCase& row = GetParam();
     SetFields("1234", "/before", row.tlsBefore);
-    PasteInto(IDC_EDIT_ADDRESS, row.pasted);
+    PasteInto("addressEdit", row.pasted);
     EXPECT_EQ(Fields(), row.fields) << "Ctrl+V";
 
     SetFields("1234", "/before", row.tlsBefore);
-    DropText(Control(IDC_EDIT_ADDRESS), QString::fromStdString(row.pasted));
+    DropText(Control("addressEdit"), QString::fromStdString(row.pasted));
     EXPECT_EQ(Fields(), row.fields) << "drop";
 }
 
@@ -100,32 +100,32 @@ INSTANTIATE_TEST_SUITE_P(Forms, UrlPasteTest, ::testing::ValuesIn(kUrlCases), Ca
 TEST_F(PasteTest, TypingAUrlIsNeverSplit) {
     SetFields("80", "/", false);
     const std::string url = "https://127.0.0.1:8443/typed?x=1";
-    Type(Control(IDC_EDIT_ADDRESS), QString::fromStdString(url));
+    Type(Control("addressEdit"), QString::fromStdString(url));
     EXPECT_EQ(Fields(), url + " | 80 | / | plain");
 
     // An input method's commit is typing too.
     SetFields("80", "/", false);
     QInputMethodEvent commit;
     commit.setCommitString(QString::fromStdString(url));
-    QApplication::sendEvent(Control(IDC_EDIT_ADDRESS), &commit);
+    QApplication::sendEvent(Control("addressEdit"), &commit);
     EXPECT_EQ(Fields(), url + " | 80 | / | plain");
 }
 
 TEST_F(PasteTest, OnlyTheAddressFieldSplitsAUrl) {
     SetFields("80", "/", false);
-    PasteInto(IDC_EDIT_PORT, "http://h.test:81/p\n");
-    PasteInto(IDC_EDIT_PARAMETER, "https://h.test/q\r\n");
+    PasteInto("portEdit", "http://h.test:81/p\n");
+    PasteInto("parameterEdit", "https://h.test/q\r\n");
     EXPECT_EQ(Fields(), " | 80http://h.test:81/p | /https://h.test/q | plain");
 }
 
 TEST_F(PasteTest, UndoInEachFieldBringsBackWhatItHeld) {
     Fill("old.test", "8080", "/old");
-    PasteInto(IDC_EDIT_ADDRESS, "https://new.test/new");
+    PasteInto("addressEdit", "https://new.test/new");
     ASSERT_EQ(Fields(), "new.test | 443 | /new | TLS");
-    Type(Control(IDC_EDIT_ADDRESS), "x");
-    QTest::keyClick(Control(IDC_EDIT_ADDRESS), Qt::Key_Z, Qt::ControlModifier);
+    Type(Control("addressEdit"), "x");
+    QTest::keyClick(Control("addressEdit"), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Fields(), "new.test | 443 | /new | TLS") << "typing after the paste";
-    for (int id : {IDC_EDIT_ADDRESS, IDC_EDIT_PORT, IDC_EDIT_PARAMETER}) {
+    for (int id : {"addressEdit", "portEdit", "parameterEdit"}) {
         QTest::keyClick(Control(id), Qt::Key_Z, Qt::ControlModifier);
     }
     EXPECT_EQ(Fields(), "old.test | 8080 | /old | TLS");
@@ -134,17 +134,17 @@ TEST_F(PasteTest, UndoInEachFieldBringsBackWhatItHeld) {
 // Fields the user had just emptied: undo gives them back empty first, as it found them.
 TEST_F(PasteTest, UndoInAnEmptiedFieldBringsBackTheEmptyField) {
     Fill("old.test", "8080", "/old");
-    for (int id : {IDC_EDIT_ADDRESS, IDC_EDIT_PORT, IDC_EDIT_PARAMETER}) {
+    for (int id : {"addressEdit", "portEdit", "parameterEdit"}) {
         QTest::keyClick(Control(id), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(Control(id), Qt::Key_Backspace);
     }
-    PasteInto(IDC_EDIT_ADDRESS, "https://new.test/new");
+    PasteInto("addressEdit", "https://new.test/new");
     ASSERT_EQ(Fields(), "new.test | 443 | /new | TLS");
-    for (int id : {IDC_EDIT_ADDRESS, IDC_EDIT_PORT, IDC_EDIT_PARAMETER}) {
+    for (int id : {"addressEdit", "portEdit", "parameterEdit"}) {
         QTest::keyClick(Control(id), Qt::Key_Z, Qt::ControlModifier);
     }
     EXPECT_EQ(Fields(), " |  |  | TLS");
-    for (int id : {IDC_EDIT_ADDRESS, IDC_EDIT_PORT, IDC_EDIT_PARAMETER}) {
+    for (int id : {"addressEdit", "portEdit", "parameterEdit"}) {
         QTest::keyClick(Control(id), Qt::Key_Z, Qt::ControlModifier);
     }
     EXPECT_EQ(Fields(), "old.test | 8080 | /old | TLS");
@@ -157,9 +157,9 @@ TEST_F(PasteTest, APastedUrlIsWhatGoesOut) {
     server.ReadRequest().Send(kAnswer).Close();
     server.Start();
     SetFields("1", "/before", true);
-    PasteInto(IDC_EDIT_ADDRESS,
+    PasteInto("addressEdit",
               "http://127.0.0.1:" + std::to_string(server.Port()) + "/path?q=1#top\nsecond line");
-    Click(IDC_BUTTON_GET);
+    Click("getButton");
     EXPECT_EQ(server.Request(), "GET /path?q=1 HTTP/1.1\r\nAccept: */*\r\nHost: 127.0.0.1\r\n"
                                 "Connection: close\r\n\r\n");
     EXPECT_TRUE(messages.empty());
@@ -179,14 +179,14 @@ TEST_F(PasteTest, A40000CharacterUrlGoesOutWhole) {
     }
     const std::string requestLine = "GET " + target + " HTTP/1.1\r\n";
     SetFields("1", "/before", false);
-    PasteInto(IDC_EDIT_ADDRESS,
+    PasteInto("addressEdit",
               "http://127.0.0.1:" + std::to_string(server.Port()) + target + "#end");
-    EXPECT_EQ(Text(IDC_EDIT_PARAMETER), target);
-    Click(IDC_BUTTON_GET);
+    EXPECT_EQ(Text("parameterEdit"), target);
+    Click("getButton");
     EXPECT_EQ(server.Request(0).substr(0, requestLine.size()), requestLine);
-    Control<LineEdit>(IDC_EDIT_PARAMETER)->clear();
-    PasteInto(IDC_EDIT_PARAMETER, target);
-    Click(IDC_BUTTON_GET);
+    Control<LineEdit>("parameterEdit")->clear();
+    PasteInto("parameterEdit", target);
+    Click("getButton");
     EXPECT_EQ(server.Request(1).substr(0, requestLine.size()), requestLine);
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
@@ -196,10 +196,10 @@ TEST_F(PasteTest, APastePastTheLimitSaysSoAndChangesNothing) {
     const std::string tooLong(static_cast<size_t>(LineEdit::kMaxLength) + 1, 'a');
     const std::string said = "입력란에는 " + GroupedNumber(LineEdit::kMaxLength) +
                              "자까지 들어갑니다. 더 긴 텍스트는 넣지 않았습니다.";
-    for (int id : {IDC_EDIT_ADDRESS, IDC_EDIT_PORT, IDC_EDIT_PARAMETER}) {
+    for (int id : {"addressEdit", "portEdit", "parameterEdit"}) {
         SCOPED_TRACE(id);
         SetFields("1234", "/before", false);
-        Control<LineEdit>(IDC_EDIT_ADDRESS)->setText("h.test");
+        Control<LineEdit>("addressEdit")->setText("h.test");
         ForgetBoxes();
         PasteInto(id, "http://h.test/" + tooLong);
         EXPECT_EQ(Fields(), "h.test | 1234 | /before | plain");
@@ -217,14 +217,14 @@ TEST_F(PasteTest, PastedLineBreaksNeverGoOut) {
     server.ReadRequest().Send(kAnswer).Close();
     server.Start(2);
     Fill("", std::to_string(server.Port()), "");
-    PasteInto(IDC_EDIT_ADDRESS, "127.0.0.1\n");
-    PasteInto(IDC_EDIT_PARAMETER, "/index.html\n");
-    Click(IDC_BUTTON_GET);
+    PasteInto("addressEdit", "127.0.0.1\n");
+    PasteInto("parameterEdit", "/index.html\n");
+    Click("getButton");
     EXPECT_EQ(server.Request(0), "GET /index.html HTTP/1.1\r\nAccept: */*\r\nHost: 127.0.0.1\r\n"
                                  "Connection: close\r\n\r\n");
-    Control<LineEdit>(IDC_EDIT_PARAMETER)->clear();
-    PasteInto(IDC_EDIT_PARAMETER, "/hello\r\nX-Injected: 1");
-    Click(IDC_BUTTON_GET);
+    Control<LineEdit>("parameterEdit")->clear();
+    PasteInto("parameterEdit", "/hello\r\nX-Injected: 1");
+    Click("getButton");
     EXPECT_EQ(server.Request(1), "GET /hello HTTP/1.1\r\nAccept: */*\r\nHost: 127.0.0.1\r\n"
                                  "Connection: close\r\n\r\n");
     EXPECT_TRUE(messages.empty());

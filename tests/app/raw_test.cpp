@@ -11,8 +11,6 @@
 #include "quorvindlg.h"
 #include "rawtext.h"
 #include "requestpane.h"
-#include "resource.h"
-#include "resourcescript.h"
 #include "scriptedserver.h"
 #include "windowfixture.h"
 
@@ -82,7 +80,7 @@ protected:
         AnswerPane::KeepReadingSetting().SetOn(false);
     }
 
-    EditPane* Body() { return Control<EditPane>(IDC_EDIT_BODY); }
+    EditPane* Body() { return Control<EditPane>("bodyPane"); }
     std::string BodyBytes() { return dialog.BodyPane()->Bytes(); }
     std::string BodyText() { return Body()->Text().toStdString(); }
 
@@ -101,7 +99,7 @@ protected:
     // Opens the file into the body pane as 파일 > 요청 열기 does.
     void Open(const QString& path) {
         target = path;
-        MenuBarItem(ID_FILE_OPEN_REQUEST)->trigger();
+        MenuBarItem("actionOpenRequest")->trigger();
     }
 
     static void CtrlEnter(QWidget* control, Qt::Key key = Qt::Key_Return) {
@@ -136,13 +134,13 @@ TEST_P(RawSendTest, SendsThePanesBytesExactly) {
     server.Start();
     Fill(server, "/unused");
     Body()->SetText(row.pane);
-    Click(IDC_BUTTON_RAW);
+    Click("rawButton");
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(server.Request() == row.sent) << server.Request();
     EXPECT_TRUE(dialog.m_strRequest == row.sent);
     EXPECT_TRUE(dialog.LastRecord().request == row.sent);
     EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
-    EXPECT_EQ(Control<QPushButton>(IDC_BUTTON_RAW)->text(), "RAW");
+    EXPECT_EQ(Control<QPushButton>("rawButton")->text(), "RAW");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -178,7 +176,7 @@ TEST_P(RawInputTest, UnusableInputIsADataError) {
     const InputCase& row = GetParam();
     Fill(row.address, row.port, "/");
     Body()->SetText(row.pane);
-    Click(IDC_BUTTON_RAW);
+    Click("rawButton");
     EXPECT_EQ(messages, std::vector<std::string>{kDataError});
     EXPECT_EQ(dialog.StatusText(), InputErrorStatusText());
     EXPECT_EQ(dialog.m_strRequest, "");
@@ -202,7 +200,7 @@ TEST_F(RawTest, CtrlEnterClicksTheButtonUsedLast) {
     server.ReadRequest().Send(kAnswer).Close();
     server.Start(6);
     Fill(server, "/", "b=1");
-    CtrlEnter(Control(IDC_EDIT_ADDRESS));
+    CtrlEnter(Control("addressEdit"));
     EXPECT_EQ(dialog.LastRecord().request, "");
     EXPECT_TRUE(messages.empty());
 
@@ -214,17 +212,17 @@ TEST_F(RawTest, CtrlEnterClicksTheButtonUsedLast) {
         const char* starts;
     };
     const Step steps[] = {
-        {IDC_BUTTON_GET, 0, Qt::Key_Return, "GET / "},
-        {0, IDC_EDIT_BODY, Qt::Key_Return, "GET / "},
-        {IDC_BUTTON_POST, 0, Qt::Key_Return, "POST / "},
-        {0, IDC_EDIT_RESPONSE, Qt::Key_Enter, "POST / "},
-        {IDC_BUTTON_RAW, 0, Qt::Key_Return, "GET /raw "},
-        {0, IDC_EDIT_PORT, Qt::Key_Enter, "GET /raw "},
+        {"getButton", 0, Qt::Key_Return, "GET / "},
+        {0, "bodyPane", Qt::Key_Return, "GET / "},
+        {"postButton", 0, Qt::Key_Return, "POST / "},
+        {0, "responsePane", Qt::Key_Enter, "POST / "},
+        {"rawButton", 0, Qt::Key_Return, "GET /raw "},
+        {0, "portEdit", Qt::Key_Enter, "GET /raw "},
     };
     for (int at = 0; at < static_cast<int>(std::size(steps)); ++at) {
         const Step& step = steps[at];
         SCOPED_TRACE(at);
-        if (step.button == IDC_BUTTON_RAW) {
+        if (step.button == "rawButton") {
             Body()->SetText(raw);
         }
         const std::string bodyBefore = BodyText();
@@ -253,14 +251,14 @@ TEST_F(RawTest, WhileRawRunsTheRestWaits) {
     Fill(server);
     const QString request = QStringLiteral("GET / HTTP/1.1\nHost: h\n\n");
     Body()->SetText(request);
-    const int others[] = {IDC_BUTTON_GET, IDC_BUTTON_POST, IDC_CHECK_TLS};
-    const int edits[] = {ID_FILE_OPEN_REQUEST, ID_FILE_INSERT_SENT};
+    const int others[] = {"getButton", "postButton", "tlsBox"};
+    const int edits[] = {"actionOpenRequest", "actionInsertSent"};
     bool running = false;
     QString caption;
     std::vector<bool> enabled;
     QTimer::singleShot(0, [&] {
         running = dialog.IsRequestRunning() != 0;
-        caption = Control<QPushButton>(IDC_BUTTON_RAW)->text();
+        caption = Control<QPushButton>("rawButton")->text();
         for (int id : others) {
             enabled.push_back(Control(id)->isEnabled());
         }
@@ -270,10 +268,10 @@ TEST_F(RawTest, WhileRawRunsTheRestWaits) {
         for (QAction* item : Body()->actions()) {
             enabled.push_back(item->isEnabled());
         }
-        CtrlEnter(Control(IDC_EDIT_ADDRESS));
+        CtrlEnter(Control("addressEdit"));
         QTest::keyClick(Body(), Qt::Key_O, Qt::ControlModifier);
     });
-    Click(IDC_BUTTON_RAW);
+    Click("rawButton");
     EXPECT_TRUE(running);
     EXPECT_EQ(caption, "중지");
     EXPECT_EQ(enabled, std::vector<bool>(enabled.size(), false));
@@ -282,7 +280,7 @@ TEST_F(RawTest, WhileRawRunsTheRestWaits) {
     EXPECT_FALSE(dialog.LastReport().stopped);
     EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
     EXPECT_EQ(server.Accepted(), 1);
-    EXPECT_EQ(Control<QPushButton>(IDC_BUTTON_RAW)->text(), "RAW");
+    EXPECT_EQ(Control<QPushButton>("rawButton")->text(), "RAW");
     for (int id : others) {
         EXPECT_TRUE(Control(id)->isEnabled()) << id;
     }
@@ -299,9 +297,9 @@ TEST_F(RawTest, WhileRawRunsTheRestWaits) {
 // request composed; each as one undo step. RAW then sends those bytes again.
 TEST_F(RawTest, InsertSentRequestAndSendItAgain) {
     Fill("", "80", "/q", "kept");
-    MenuBarItem(ID_FILE_INSERT_SENT)->trigger();
+    MenuBarItem("actionInsertSent")->trigger();
     EXPECT_EQ(BodyText(), "kept");
-    EXPECT_EQ(dialog.StatusText(), AfxLoadString(IDS_INSERT_NOTHING));
+    EXPECT_EQ(dialog.StatusText(), std::string("넣을 요청 없음: 주소나 포트로 GET을 만들 수 없음"));
 
     ScriptedServer server;
     ASSERT_TRUE(server.Ok()) << server.Why();
@@ -309,7 +307,7 @@ TEST_F(RawTest, InsertSentRequestAndSendItAgain) {
     server.Start(2);
     Fill(server, "/q", "old text");
     const std::string port = std::to_string(server.Port());
-    MenuBarItem(ID_FILE_INSERT_SENT)->trigger();
+    MenuBarItem("actionInsertSent")->trigger();
     const std::optional<std::string> get =
         ComposeRequest(true, {"127.0.0.1", port, "/q", "old text"});
     ASSERT_TRUE(get);
@@ -318,12 +316,12 @@ TEST_F(RawTest, InsertSentRequestAndSendItAgain) {
     QTest::keyClick(Body(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(BodyText(), "old text");
 
-    Click(IDC_BUTTON_POST);
+    Click("postButton");
     const std::string post = dialog.m_strRequest;
     ASSERT_EQ(server.Request(0), post);
-    ASSERT_TRUE(ChooseFromContextMenu(Body()->viewport(), Label(IDS_INSERT_SENT)));
+    ASSERT_TRUE(ChooseFromContextMenu(Body()->viewport(), QString::fromUtf8("보낸 요청 넣기(&I)")));
     EXPECT_EQ(BodyBytes(), post);
-    Click(IDC_BUTTON_RAW);
+    Click("rawButton");
     EXPECT_EQ(server.Request(1), post);
     EXPECT_TRUE(messages.empty());
 }
@@ -331,7 +329,7 @@ TEST_F(RawTest, InsertSentRequestAndSendItAgain) {
 // Before any request, an IPv6 address goes into the Host of the GET in brackets.
 TEST_F(RawTest, InsertBeforeAnyRequestBracketsAnIpv6Host) {
     Fill("::1", "8080", "/v6", "old text");
-    MenuBarItem(ID_FILE_INSERT_SENT)->trigger();
+    MenuBarItem("actionInsertSent")->trigger();
     EXPECT_EQ(BodyText(), "GET /v6 HTTP/1.1\nAccept: */*\nHost: [::1]\nConnection: close\n\n");
     QTest::keyClick(Body(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(BodyText(), "old text");
@@ -346,9 +344,9 @@ TEST_F(RawTest, CtrlEnterFromButtonsAndTheTlsBox) {
     server.Start(6);
     Fill(server, "/p");
     Body()->SetText(QStringLiteral("GET /raw HTTP/1.1\nHost: h\n\n"));
-    Click(IDC_BUTTON_RAW);
-    const int focus[] = {IDC_BUTTON_GET, IDC_BUTTON_POST, IDC_BUTTON_RAW, IDC_CHECK_TLS,
-                         IDC_EDIT_PARAMETER};
+    Click("rawButton");
+    const int focus[] = {"getButton", "postButton", "rawButton", "tlsBox",
+                         "parameterEdit"};
     for (int at = 0; at < static_cast<int>(std::size(focus)); ++at) {
         SCOPED_TRACE(at);
         CtrlEnter(Control(focus[at]));
@@ -357,7 +355,7 @@ TEST_F(RawTest, CtrlEnterFromButtonsAndTheTlsBox) {
         EXPECT_EQ(server.Request(at), "GET /raw HTTP/1.1\r\nHost: h\r\n\r\n") << at;
     }
     EXPECT_EQ(server.Accepted(), 6);
-    EXPECT_FALSE(Control<QCheckBox>(IDC_CHECK_TLS)->isChecked());
+    EXPECT_FALSE(Control<QCheckBox>("tlsBox")->isChecked());
     EXPECT_TRUE(messages.empty());
 }
 
@@ -375,7 +373,7 @@ TEST_F(RawTest, OpenAndSaveGiveBackEveryByte) {
 
     const QString saved = folder.filePath(QStringLiteral("saved.bin"));
     target = saved;
-    MenuBarItem(ID_FILE_SAVE_REQUEST)->trigger();
+    MenuBarItem("actionSaveRequest")->trigger();
     EXPECT_TRUE(ReadFile(saved) == EveryByte()) << "the saved file differs from the opened one";
     EXPECT_EQ(uses, (std::vector<FileUse>{FileUse::Open, FileUse::Save}));
     EXPECT_TRUE(messages.empty());
@@ -399,7 +397,7 @@ TEST_F(RawTest, SendsAnOpenedFilesBytesExactly) {
     server.Start();
     Fill(server);
     Open(opened);
-    Click(IDC_BUTTON_RAW);
+    Click("rawButton");
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(server.Request() == EveryByteRequest()) << "the bytes sent differ from the file";
 }
@@ -474,17 +472,17 @@ TEST_F(RawTest, SaveRefusesWhatIsNotAFile) {
 // The answer pane's toggle: off at start, one setting for every window while the program runs;
 // on, RAW reads by the usual rule, past its answer to the close.
 TEST_F(RawTest, KeepReadingTogglePastTheAnswer) {
-    const QString label = Label(IDS_KEEP_READING);
+    const QString label = QString::fromUtf8("답이 끝나도 계속 읽기");
     EXPECT_EQ(label.toStdString(), "답이 끝나도 계속 읽기");
     PaneSetting& setting = AnswerPane::KeepReadingSetting();
     EXPECT_FALSE(setting.On());
-    QWidget* response = Control<QAbstractScrollArea>(IDC_EDIT_RESPONSE)->viewport();
+    QWidget* response = Control<QAbstractScrollArea>("responsePane")->viewport();
     ASSERT_TRUE(ChooseFromContextMenu(response, label));
     EXPECT_TRUE(setting.On());
     CQuorvinDlg other;
     ASSERT_TRUE(other.Create());
     bool checkedThere = false;
-    for (QAction* item : other.GetDlgItem(IDC_EDIT_RESPONSE)->actions()) {
+    for (QAction* item : other.GetDlgItem("responsePane")->actions()) {
         checkedThere = checkedThere || (item->text() == label && item->isChecked());
     }
     EXPECT_TRUE(checkedThere);
@@ -495,7 +493,7 @@ TEST_F(RawTest, KeepReadingTogglePastTheAnswer) {
     server.Start();
     Fill(server);
     Body()->SetText(QStringLiteral("GET / HTTP/1.1\nHost: h\n\n"));
-    Click(IDC_BUTTON_RAW);
+    Click("rawButton");
     EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nokpast");
     EXPECT_EQ(dialog.LastReport().end, ReadEnd::Closed);
 
@@ -508,7 +506,7 @@ TEST_F(RawTest, KeepReadingTogglePastTheAnswer) {
     holding.Start();
     Fill(holding);
     Body()->SetText(QStringLiteral("GET / HTTP/1.1\nHost: h\nConnection: keep-alive\n\n"));
-    Click(IDC_BUTTON_RAW);
+    Click("rawButton");
     EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
     EXPECT_EQ(dialog.LastReport().end, ReadEnd::AnswersComplete);
 }
@@ -516,7 +514,7 @@ TEST_F(RawTest, KeepReadingTogglePastTheAnswer) {
 // Content-Length 맞추기 sets the one request's length to its body's bytes, Hangul and escapes
 // counted as the bytes they send, as one undo step.
 TEST_F(RawTest, FitContentLengthCountsTheBodysBytes) {
-    const QString label = Label(IDS_FIT_LENGTH);
+    const QString label = QString::fromUtf8("Content-Length 맞추기(&L)");
     const QString before = QStringLiteral("POST / HTTP/1.1\nHost: h\nContent-Length: 1\n\n가\\x00");
     Body()->SetText(before);
     Body()->SetCaretPosition(Body()->Size());
@@ -524,7 +522,7 @@ TEST_F(RawTest, FitContentLengthCountsTheBodysBytes) {
     EXPECT_EQ(BodyBytes(),
               std::string("POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 4\r\n\r\n\xEA\xB0\x80") +
                   '\0');
-    EXPECT_EQ(dialog.StatusText(), AfxLoadString(IDS_FIT_DONE));
+    EXPECT_EQ(dialog.StatusText(), std::string("Content-Length를 본문의 길이에 맞춤"));
     // The caret stays where it was.
     EXPECT_EQ(Body()->CaretPosition(), Body()->Size());
     QTest::keyClick(Body(), Qt::Key_Z, Qt::ControlModifier);
@@ -540,7 +538,7 @@ TEST_F(RawTest, FitContentLengthCountsTheBodysBytes) {
 // Content-Length 맞추기 changes the value's characters alone: escapes typed elsewhere stay as
 // typed, and a field added to a head of bare LFs ends as its lines do.
 TEST_F(RawTest, FitContentLengthLeavesTheRestAsTyped) {
-    const QString label = Label(IDS_FIT_LENGTH);
+    const QString label = QString::fromUtf8("Content-Length 맞추기(&L)");
     const struct {
         QString before;
         QString after;
@@ -555,7 +553,7 @@ TEST_F(RawTest, FitContentLengthLeavesTheRestAsTyped) {
         Body()->SetText(row.before);
         ASSERT_TRUE(ChooseFromContextMenu(Body()->viewport(), label));
         EXPECT_EQ(Body()->Text(), row.after);
-        EXPECT_EQ(dialog.StatusText(), AfxLoadString(IDS_FIT_DONE));
+        EXPECT_EQ(dialog.StatusText(), std::string("Content-Length를 본문의 길이에 맞춤"));
         QTest::keyClick(Body(), Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(Body()->Text(), row.before);
         EXPECT_FALSE(Body()->IsUndoAvailable());
@@ -565,7 +563,7 @@ TEST_F(RawTest, FitContentLengthLeavesTheRestAsTyped) {
 
 // Content-Length 맞추기 changes nothing, and says why, when the pane is not one request.
 TEST_F(RawTest, FitContentLengthNeedsOneRequest) {
-    const QString label = Label(IDS_FIT_LENGTH);
+    const QString label = QString::fromUtf8("Content-Length 맞추기(&L)");
     for (const QString& text :
          {QStringLiteral("not a request"), QString(),
           QStringLiteral("GET /a HTTP/1.1\nHost: h\n\nGET /b HTTP/1.1\nHost: h\n\n")}) {
@@ -574,7 +572,7 @@ TEST_F(RawTest, FitContentLengthNeedsOneRequest) {
         ASSERT_TRUE(ChooseFromContextMenu(Body()->viewport(), label));
         EXPECT_EQ(Body()->Text(), text);
         EXPECT_FALSE(Body()->IsUndoAvailable());
-        EXPECT_EQ(dialog.StatusText(), AfxLoadString(IDS_FIT_NOTHING));
+        EXPECT_EQ(dialog.StatusText(), std::string("Content-Length를 맞추지 않음: 본문 창이 머리를 읽을 수 있는 요청 하나가 아님"));
     }
     EXPECT_TRUE(messages.empty());
 }

@@ -3,13 +3,11 @@
 #include "contextmenu.h"
 #include "fdcount.h"
 #include "loopbacklistener.h"
-#include "messagebox.h"
+#include "messages.h"
 #include "panesetting.h"
 #include "privatehosts.h"
 #include "privatenetwork.h"
 #include "quorvindlg.h"
-#include "resource.h"
-#include "resourcescript.h"
 #include "scriptedserver.h"
 #include "stalledlistener.h"
 #include "textview.h"
@@ -52,9 +50,9 @@ TEST_F(RequestTest, PaneMarksOnlyTheEscapesItMade) {
     server.ReadRequest().Send("HTTP/1.1 200 OK\r\n\r\n\\x00\0\xE2\x80\xAE"s).Close();
     server.Start();
     Fill(server);
-    Click(IDC_BUTTON_GET);
+    Click("getButton");
     EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\n\n\\x00\\x00\\u{202E}");
-    auto* pane = Control<TextView>(IDC_EDIT_RESPONSE);
+    auto* pane = Control<TextView>("responsePane");
     ASSERT_EQ(pane->Marks().size(), 1u);
     EXPECT_EQ(pane->Marks()[0].start, 21);
     EXPECT_EQ(pane->Marks()[0].length, 12);
@@ -66,19 +64,19 @@ TEST_F(RequestTest, PaneMarksOnlyTheEscapesItMade) {
 // The toggle is in both panes' menus and is one setting: the answer is shown again with its
 // line ends marked, and the body pane marks the CR LF its lines are sent with.
 TEST_F(RequestTest, LineEndToggleInEveryPane) {
-    const QString label = QString::fromStdString(AfxLoadString(IDS_SHOW_LINE_ENDS));
+    const QString label = QString::fromUtf8("줄 끝 표시");
     ASSERT_EQ(label.toStdString(), "줄 끝 표시");
     ScriptedServer server;
     ASSERT_TRUE(server.Ok()) << server.Why();
     server.ReadRequest().Send("HTTP/1.1 200 OK\r\nA: b\n\r\nbody\r").Close();
     server.Start();
     Fill(server, "/", "one\ntwo");
-    Click(IDC_BUTTON_POST);
+    Click("postButton");
     const std::string plain = "HTTP/1.1 200 OK\nA: b\n\nbody\n";
     EXPECT_EQ(Pane(), plain);
 
-    auto* pane = Control<TextView>(IDC_EDIT_RESPONSE);
-    auto* body = Control<EditPane>(IDC_EDIT_BODY);
+    auto* pane = Control<TextView>("responsePane");
+    auto* body = Control<EditPane>("bodyPane");
     body->viewport()->repaint();
     const QImage unmarked = body->viewport()->grab().toImage();
     ASSERT_TRUE(ChooseFromContextMenu(pane->viewport(), label));
@@ -88,7 +86,7 @@ TEST_F(RequestTest, LineEndToggleInEveryPane) {
     body->viewport()->repaint();
     EXPECT_NE(body->viewport()->grab().toImage(), unmarked);
     std::string sent;
-    dialog.GetDlgItemText(IDC_EDIT_BODY, sent);
+    dialog.GetDlgItemText("bodyPane", sent);
     EXPECT_EQ(sent, "one\r\ntwo");
 
     ASSERT_TRUE(ChooseFromContextMenu(body->viewport(), label));
@@ -100,10 +98,10 @@ TEST_F(RequestTest, LineEndToggleInEveryPane) {
 }
 
 TEST_F(RequestTest, OpensWithPort80AndEmptyFields) {
-    EXPECT_EQ(Control<LineEdit>(IDC_EDIT_PORT)->text().toStdString(), "80");
-    EXPECT_TRUE(Control<LineEdit>(IDC_EDIT_ADDRESS)->text().isEmpty());
-    EXPECT_TRUE(Control<LineEdit>(IDC_EDIT_PARAMETER)->text().isEmpty());
-    EXPECT_TRUE(Control<EditPane>(IDC_EDIT_BODY)->Text().isEmpty());
+    EXPECT_EQ(Control<LineEdit>("portEdit")->text().toStdString(), "80");
+    EXPECT_TRUE(Control<LineEdit>("addressEdit")->text().isEmpty());
+    EXPECT_TRUE(Control<LineEdit>("parameterEdit")->text().isEmpty());
+    EXPECT_TRUE(Control<EditPane>("bodyPane")->Text().isEmpty());
     EXPECT_TRUE(Pane().empty());
 }
 
@@ -145,23 +143,23 @@ TEST_P(ComposeTest, SendsExactlyTheseBytes) {
 INSTANTIATE_TEST_SUITE_P(
     Requests, ComposeTest,
     ::testing::Values(
-        ComposeCase{"GetIgnoresBody", IDC_BUTTON_GET, "/a/b?x=1&y=%20", "not sent",
+        ComposeCase{"GetIgnoresBody", "getButton", "/a/b?x=1&y=%20", "not sent",
                     "GET /a/b?x=1&y=%20 HTTP/1.1\r\nAccept: */*\r\nHost: {host}\r\n"
                     "Connection: close\r\n\r\n"},
-        ComposeCase{"GetEmptyParameter", IDC_BUTTON_GET, "", "",
+        ComposeCase{"GetEmptyParameter", "getButton", "", "",
                     "GET  HTTP/1.1\r\nAccept: */*\r\nHost: {host}\r\nConnection: close\r\n\r\n"},
-        ComposeCase{"PostEmptyBody", IDC_BUTTON_POST, "/form", "",
+        ComposeCase{"PostEmptyBody", "postButton", "/form", "",
                     "POST /form HTTP/1.1\r\nAccept: */*\r\nHost: {host}\r\n"
                     "Content-Type: text/html\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"},
-        ComposeCase{"PostKoreanBody", IDC_BUTTON_POST, "/", QString::fromUtf8("안녕"),
+        ComposeCase{"PostKoreanBody", "postButton", "/", QString::fromUtf8("안녕"),
                     "POST / HTTP/1.1\r\nAccept: */*\r\nHost: {host}\r\n"
                     "Content-Type: text/html\r\nContent-Length: 6\r\nConnection: close\r\n\r\n"
                     "안녕"},
-        ComposeCase{"PostNoBreakSpaceAsTyped", IDC_BUTTON_POST, "/", QString::fromUtf8("\u00A0x"),
+        ComposeCase{"PostNoBreakSpaceAsTyped", "postButton", "/", QString::fromUtf8("\u00A0x"),
                     "POST / HTTP/1.1\r\nAccept: */*\r\nHost: {host}\r\n"
                     "Content-Type: text/html\r\nContent-Length: 3\r\nConnection: close\r\n\r\n"
                     "\xC2\xA0x"},
-        ComposeCase{"PostTwoLines", IDC_BUTTON_POST, "/", "a=1\nb=2",
+        ComposeCase{"PostTwoLines", "postButton", "/", "a=1\nb=2",
                     "POST / HTTP/1.1\r\nAccept: */*\r\nHost: {host}\r\n"
                     "Content-Type: text/html\r\nContent-Length: 8\r\nConnection: close\r\n\r\n"
                     "a=1\r\nb=2"}),
@@ -185,7 +183,7 @@ TEST_P(AnswerTest, ShowsTheAnswerRaw) {
     server.ReadRequest().Send(GetParam().answer).Close();
     server.Start();
     Fill(server);
-    EXPECT_EQ(dialog.SendRequest(1), 1);
+    EXPECT_EQ(Send(1), 1);
     EXPECT_EQ(Pane(), GetParam().shown);
     EXPECT_TRUE(boxes.empty());
 }
@@ -215,7 +213,7 @@ TEST_F(RequestTest, ServerThatKeepsTheConnectionOpenIsReadUntilSilent) {
     server.Start();
     Fill(server);
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(dialog.SendRequest(1), 1);
+    EXPECT_EQ(Send(1), 1);
     auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\n\nfirst second");
     // The silent second ended the reading, not the server's close six seconds later.
@@ -229,8 +227,8 @@ TEST_F(RequestTest, ServerThatClosesWithoutAByteGivesAnEmptyPaneAndNoMessage) {
     server.ReadRequest().Close();
     server.Start();
     Fill(server);
-    Control<TextView>(IDC_EDIT_RESPONSE)->SetText("old answer");
-    EXPECT_EQ(dialog.SendRequest(1), 1);
+    Control<TextView>("responsePane")->SetText("old answer");
+    EXPECT_EQ(Send(1), 1);
     EXPECT_TRUE(Pane().empty());
     EXPECT_TRUE(boxes.empty());
 }
@@ -243,7 +241,7 @@ TEST_F(RequestTest, ResetInMidAnswerKeepsWhatArrived) {
         server.ReadRequest().Send("HTTP/1.1 200 OK\r\n\r\npart").Pause(200).Reset();
         server.Start();
         Fill(server);
-        EXPECT_EQ(dialog.SendRequest(1), 1);
+        EXPECT_EQ(Send(1), 1);
     }
     EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\n\npart");
     EXPECT_TRUE(boxes.empty());
@@ -251,7 +249,7 @@ TEST_F(RequestTest, ResetInMidAnswerKeepsWhatArrived) {
 }
 
 TEST_F(RequestTest, AnswerLargerThanTheBufferShowsWhatFits) {
-    constexpr int kRoom = CQuorvinDlg::kResponseBufferSize - 1;
+    constexpr int kRoom = ExchangeSession::kResponseBufferSize - 1;
     std::string answer;
     for (int line = 0; answer.size() < static_cast<size_t>(kRoom) + 5000; ++line) {
         answer += std::to_string(line % 10000000) + std::string(90, 'x') + "\n";
@@ -261,10 +259,10 @@ TEST_F(RequestTest, AnswerLargerThanTheBufferShowsWhatFits) {
     server.ReadRequest().Send(answer).Close();
     server.Start();
     Fill(server);
-    EXPECT_EQ(dialog.SendRequest(1), 1);
-    ASSERT_EQ(dialog.m_nResponseLength, kRoom);
-    EXPECT_EQ(std::string(dialog.m_pszResponse.get(), kRoom), answer.substr(0, kRoom));
-    EXPECT_EQ(dialog.m_pszResponse[kRoom], '\0');
+    EXPECT_EQ(Send(1), 1);
+    ASSERT_EQ(dialog.Session().m_nResponseLength, kRoom);
+    EXPECT_EQ(std::string(dialog.Session().m_pszResponse.get(), kRoom), answer.substr(0, kRoom));
+    EXPECT_EQ(dialog.Session().m_pszResponse[kRoom], '\0');
     EXPECT_EQ(Pane(), answer.substr(0, kRoom));
 }
 
@@ -277,14 +275,14 @@ TEST_F(RequestTest, BufferSharedWithThePaneIsNeverWrittenUnderIt) {
         EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\n\n" + body);
     };
     get("first");
-    const char* buffer = dialog.m_pszResponse.get();
-    EXPECT_GT(dialog.m_pszResponse.use_count(), 1);
+    const char* buffer = dialog.Session().m_pszResponse.get();
+    EXPECT_GT(dialog.Session().m_pszResponse.use_count(), 1);
     get("second");
-    EXPECT_EQ(dialog.m_pszResponse.get(), buffer);
+    EXPECT_EQ(dialog.Session().m_pszResponse.get(), buffer);
 
-    const std::shared_ptr<char[]> held = dialog.m_pszResponse;
+    const std::shared_ptr<char[]> held = dialog.Session().m_pszResponse;
     get("third");
-    EXPECT_NE(dialog.m_pszResponse.get(), buffer);
+    EXPECT_NE(dialog.Session().m_pszResponse.get(), buffer);
     EXPECT_EQ(std::string(held.get()), "HTTP/1.1 200 OK\r\n\r\nsecond");
 }
 
@@ -304,14 +302,14 @@ class FailureTest : public RequestTest, public ::testing::WithParamInterface<Inp
 TEST_P(FailureTest, ReportsAndLeavesThePaneEmpty) {
     const InputCase& c = GetParam();
     Fill(c.address, c.port);
-    Control<TextView>(IDC_EDIT_RESPONSE)->SetText("old answer");
+    Control<TextView>("responsePane")->SetText("old answer");
     const int before = OpenDescriptorCount();
-    Click(IDC_BUTTON_GET);
+    Click("getButton");
     EXPECT_EQ(messages, std::vector<std::string>{c.message});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Quorvin");
     EXPECT_EQ(boxes[0].type, MB_OK | MB_ICONWARNING);
-    EXPECT_EQ(boxes[0].owner, dialog.Widget());
+    EXPECT_EQ(boxes[0].owner, &dialog);
     EXPECT_TRUE(Pane().empty());
     EXPECT_EQ(OpenDescriptorCount(), before);
 }
@@ -333,7 +331,7 @@ TEST_F(RequestTest, UnusableInputMakesNoConnectionAndKeepsTheLastRequest) {
     server.ReadRequest().Send(kAnswer).Close();
     server.Start(2);
     Fill(server);
-    ASSERT_EQ(dialog.SendRequest(1), 1);
+    ASSERT_EQ(Send(1), 1);
     const std::string last = dialog.m_strRequest;
     struct Input {
         std::string address;
@@ -343,7 +341,7 @@ TEST_F(RequestTest, UnusableInputMakesNoConnectionAndKeepsTheLastRequest) {
         {"", std::to_string(server.Port())}, {"127.0.0.1", "0"}, {"127.0.0.1", "65536"}};
     for (const Input& input : inputs) {
         Fill(input.address, input.port);
-        EXPECT_EQ(dialog.SendRequest(0), 0) << input.address << ":" << input.port;
+        EXPECT_EQ(Send(0), 0) << input.address << ":" << input.port;
         EXPECT_EQ(dialog.m_strRequest, last);
     }
     EXPECT_EQ(messages, std::vector<std::string>(3, kDataError));
@@ -355,7 +353,7 @@ TEST_F(RequestTest, RefusedConnectionIsAReceiveError) {
     const unsigned short port = refusing.Port();
     ASSERT_NE(port, 0);
     Fill("127.0.0.1", std::to_string(port));
-    EXPECT_EQ(dialog.SendRequest(0), 0);
+    EXPECT_EQ(Send(0), 0);
     EXPECT_EQ(messages, std::vector<std::string>{kReceiveError});
 }
 
@@ -364,7 +362,7 @@ TEST_F(RequestTest, ConnectionThatNeverCompletesTimesOut) {
     ASSERT_TRUE(listener.Ok()) << listener.Why();
     Fill("127.0.0.1", std::to_string(listener.Port()));
     auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(dialog.SendRequest(1), 0);
+    EXPECT_EQ(Send(1), 0);
     auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(messages, std::vector<std::string>{kReceiveError});
     EXPECT_GE(elapsed, std::chrono::milliseconds(4500));
@@ -394,7 +392,7 @@ TEST_F(RequestTest, HostNameWithoutAddressMakesNoConnection) {
         Fill(c.host, std::to_string(server.Port()));
         ASSERT_EQ(dialog.BuildRequest(1), 1);
         int exchanged = -1;
-        ASSERT_TRUE(hosts.Run([&] { exchanged = dialog.ExchangeRequest(); })) << hosts.Why();
+        ASSERT_TRUE(hosts.Run([&] { exchanged = Exchange(); })) << hosts.Why();
         EXPECT_EQ(exchanged, c.exchanged) << c.host;
     }
     EXPECT_EQ(server.Accepted(), 1);
@@ -419,7 +417,7 @@ TEST_F(RequestTest, RequestThatCannotGoOutWholeIsAReceiveError) {
     };
     QString line(127, 'b');
     line += '\n';
-    Control<EditPane>(IDC_EDIT_BODY)->SetText(line.repeated(64 * 1024));
+    Control<EditPane>("bodyPane")->SetText(line.repeated(64 * 1024));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ForgetBoxes();
@@ -430,10 +428,10 @@ TEST_F(RequestTest, RequestThatCannotGoOutWholeIsAReceiveError) {
             server.SetReceiveBuffer(4096);
             c.script(server);
             server.Start();
-            Control<LineEdit>(IDC_EDIT_ADDRESS)->setText("127.0.0.1");
-            Control<LineEdit>(IDC_EDIT_PORT)->setText(QString::number(server.Port()));
+            Control<LineEdit>("addressEdit")->setText("127.0.0.1");
+            Control<LineEdit>("portEdit")->setText(QString::number(server.Port()));
             auto start = std::chrono::steady_clock::now();
-            EXPECT_EQ(dialog.SendRequest(0), 0);
+            EXPECT_EQ(Send(0), 0);
             auto elapsed = std::chrono::steady_clock::now() - start;
             EXPECT_EQ(messages, std::vector<std::string>{kReceiveError});
             EXPECT_GE(elapsed, c.atLeast);
@@ -445,13 +443,13 @@ TEST_F(RequestTest, RequestThatCannotGoOutWholeIsAReceiveError) {
 
 TEST_F(RequestTest, WindowIsUsableAgainAfterAFailure) {
     Fill("", "80");
-    EXPECT_EQ(dialog.SendRequest(1), 0);
+    EXPECT_EQ(Send(1), 0);
     ScriptedServer server;
     ASSERT_TRUE(server.Ok()) << server.Why();
     server.ReadRequest().Send(kAnswer).Close();
     server.Start();
     Fill(server);
-    Click(IDC_BUTTON_GET);
+    Click("getButton");
     EXPECT_EQ(messages, std::vector<std::string>{kDataError});
     EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
 }
@@ -462,7 +460,7 @@ TEST_F(RequestTest, ShortDottedFormConnects) {
     server.ReadRequest().Send(kAnswer).Close();
     server.Start();
     Fill("127.1", std::to_string(server.Port()));
-    EXPECT_EQ(dialog.SendRequest(1), 1);
+    EXPECT_EQ(Send(1), 1);
     EXPECT_NE(server.Request().find("Host: 127.1\r\n"), std::string::npos);
 }
 

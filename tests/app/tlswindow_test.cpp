@@ -4,7 +4,6 @@
 #include "casename.h"
 #include "exchangestatus.h"
 #include "quorvindlg.h"
-#include "resource.h"
 #include "scriptedserver.h"
 #include "testca.h"
 #include "textview.h"
@@ -40,7 +39,7 @@ protected:
         ShownWindowTest::SetUp();
         ASSERT_TRUE(TestCa::Shared().Ok()) << TestCa::Shared().Why();
         // Questions are answered from the list, in order; every box text is kept.
-        AfxSetMessageBoxHook([this](const MessageBoxRequest& request) {
+        SetMessageHook([this](const MessageRequest& request) {
             messages.push_back(request.text);
             if ((request.type & 0xFu) == MB_YESNO) {
                 int answer = answers.empty() ? IDNO : answers.front();
@@ -54,11 +53,11 @@ protected:
     }
 
     void Fill(const std::string& address, unsigned short port, const QString& body = {}) {
-        Control<LineEdit>(IDC_EDIT_ADDRESS)->setText(QString::fromStdString(address));
-        Control<LineEdit>(IDC_EDIT_PORT)->setText(QString::number(port));
-        Control<LineEdit>(IDC_EDIT_PARAMETER)->setText("/secure");
-        Control<EditPane>(IDC_EDIT_BODY)->SetText(body);
-        Control<QCheckBox>(IDC_CHECK_TLS)->setChecked(true);
+        Control<LineEdit>("addressEdit")->setText(QString::fromStdString(address));
+        Control<LineEdit>("portEdit")->setText(QString::number(port));
+        Control<LineEdit>("parameterEdit")->setText("/secure");
+        Control<EditPane>("bodyPane")->SetText(body);
+        Control<QCheckBox>("tlsBox")->setChecked(true);
     }
 
     // A verified server that reads one request and sends kAnswer.
@@ -81,7 +80,7 @@ protected:
         ShownText shown;
         QTimer::singleShot(0, [&] {
             QWidget* view = QApplication::activeModalWidget();
-            if (view == nullptr || view == dialog.Widget()) {
+            if (view == nullptr || view == &dialog) {
                 return;
             }
             if (auto* pane = view->findChild<TextView*>()) {
@@ -89,7 +88,7 @@ protected:
             }
             QTest::keyClick(view, Qt::Key_Escape);
         });
-        QAction* item = MenuBarItem(ID_VIEW_CERTIFICATE);
+        QAction* item = MenuBarItem("actionViewCertificate");
         if (item != nullptr) {
             item->trigger();
         }
@@ -100,11 +99,11 @@ protected:
 };
 
 TEST_F(TlsWindowTest, BoxIsOffAtStartAndComesAfterPostAndRaw) {
-    auto* box = Control<QCheckBox>(IDC_CHECK_TLS);
+    auto* box = Control<QCheckBox>("tlsBox");
     EXPECT_FALSE(box->isChecked());
     EXPECT_EQ(box->text().toStdString(), "TLS");
-    QWidget* raw = dialog.GetDlgItem(IDC_BUTTON_RAW);
-    EXPECT_EQ(dialog.GetDlgItem(IDC_BUTTON_POST)->nextInFocusChain(), raw);
+    QWidget* raw = dialog.GetDlgItem("rawButton");
+    EXPECT_EQ(dialog.GetDlgItem("postButton")->nextInFocusChain(), raw);
     EXPECT_EQ(raw->nextInFocusChain(), box);
 }
 
@@ -131,7 +130,7 @@ TEST_F(TlsWindowTest, VerifiedRequestsSendTheSameBytes) {
         server.Handshake().ReadRequest().Send(kAnswer).Close();
         server.Start();
         Fill(row.address, server.Port(), row.body);
-        EXPECT_EQ(dialog.SendRequest(row.isGet), 1);
+        EXPECT_EQ(Send(row.isGet), 1);
         const TlsServer::Seen seen = server.Connection();
         EXPECT_EQ(seen.request, dialog.m_strRequest);
         EXPECT_TRUE(Has(dialog.m_strRequest, std::string("Host: ") + row.address + "\r\n"));
@@ -151,15 +150,15 @@ TEST_F(TlsWindowTest, VerifiedRequestsSendTheSameBytes) {
 
 TEST_F(TlsWindowTest, MebibyteAnswerIsShownWholeAndTruncationIsNamed) {
     const std::string answer =
-        "HTTP/1.1 200 OK\r\n\r\n" + std::string(CQuorvinDlg::kResponseBufferSize - 2 - 19, 'x');
+        "HTTP/1.1 200 OK\r\n\r\n" + std::string(ExchangeSession::kResponseBufferSize - 2 - 19, 'x');
     const TestCa::Issued& issued = TestCa::Shared().Get(TestCa::kValid);
     TlsServer server(issued.certificateFile, issued.keyFile);
     ASSERT_TRUE(server.Ok()) << server.Why();
     server.Handshake().ReadRequest().Send(answer).CloseWithoutNotify();
     server.Start();
     Fill("127.0.0.1", server.Port());
-    EXPECT_EQ(dialog.SendRequest(1), 1);
-    EXPECT_EQ(std::string(dialog.m_pszResponse.get(), dialog.m_nResponseLength), answer);
+    EXPECT_EQ(Send(1), 1);
+    EXPECT_EQ(std::string(dialog.Session().m_pszResponse.get(), dialog.Session().m_nResponseLength), answer);
     EXPECT_TRUE(Has(Status(), "close_notify 없이")) << Status();
 }
 
@@ -171,7 +170,7 @@ TEST_F(TlsWindowTest, FourMebibytePostReachesASlowReader) {
     server.SetReceiveBuffer(16384).Handshake().ReadRequestSlowly(16384, 10).Send(kAnswer).Close();
     server.Start();
     Fill("localhost", server.Port(), QString(QString(127, 'b') + '\n').repeated(32 * 1024));
-    EXPECT_EQ(dialog.SendRequest(0), 1);
+    EXPECT_EQ(Send(0), 1);
     EXPECT_TRUE(messages.empty());
     const std::string received = server.Request();
     EXPECT_EQ(received.size(), dialog.m_strRequest.size());
@@ -205,7 +204,7 @@ TEST_P(VerifyTest, AsksBeforeSendingToAnUnverifiedPeer) {
     Fill(c.address, server.Port(), "본문");
 
     answers = {IDNO};
-    EXPECT_EQ(dialog.SendRequest(0), 0);
+    EXPECT_EQ(Send(0), 0);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(Has(messages[0], c.reason)) << messages[0];
     EXPECT_TRUE(Has(messages[0], "그래도 요청을 보낼까요?")) << messages[0];
@@ -215,7 +214,7 @@ TEST_P(VerifyTest, AsksBeforeSendingToAnUnverifiedPeer) {
 
     messages.clear();
     answers = {IDYES};
-    EXPECT_EQ(dialog.SendRequest(0), 1);
+    EXPECT_EQ(Send(0), 1);
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(server.Connection(2).request, dialog.m_strRequest);
     EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
@@ -223,7 +222,7 @@ TEST_P(VerifyTest, AsksBeforeSendingToAnUnverifiedPeer) {
 
     // The choice holds for this address and port: no second question.
     messages.clear();
-    EXPECT_EQ(dialog.SendRequest(0), 1);
+    EXPECT_EQ(Send(0), 1);
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(server.Connection(3).request, dialog.m_strRequest);
 }
@@ -254,7 +253,7 @@ TEST_F(TlsWindowTest, YesHoldsOnlyForTheCertificateShown) {
     Fill("localhost", server.Port(), "본문");
 
     answers = {IDYES};
-    EXPECT_EQ(dialog.SendRequest(0), 0);
+    EXPECT_EQ(Send(0), 0);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_TRUE(Has(messages[0], "인증서가 만료됨")) << messages[0];
     EXPECT_EQ(messages[1], kReceiveError);
@@ -265,7 +264,7 @@ TEST_F(TlsWindowTest, YesHoldsOnlyForTheCertificateShown) {
 
     messages.clear();
     answers = {IDYES};
-    EXPECT_EQ(dialog.SendRequest(0), 1);
+    EXPECT_EQ(Send(0), 1);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(Has(messages[0], "그래도 요청을 보낼까요?")) << messages[0];
     EXPECT_TRUE(server.Connection(2).request.empty());
@@ -294,7 +293,7 @@ TEST_P(TlsFailTest, IsAReceiveErrorWithItsCause) {
     c.script(server);
     server.Start();
     Fill("localhost", server.Port());
-    EXPECT_EQ(dialog.SendRequest(1), 0);
+    EXPECT_EQ(Send(1), 0);
     EXPECT_EQ(messages, std::vector<std::string>{kReceiveError});
     EXPECT_EQ(dialog.LastReport().failure, ExchangeFailure::TlsFailed);
     EXPECT_TRUE(Has(Status(), "실패: TLS 핸드셰이크 - " + c.status)) << Status();
@@ -321,7 +320,7 @@ TEST_F(TlsWindowTest, UnreadableTrustFileIsNamed) {
     const std::string trusted = TestCa::Shared().CaFile();
     ASSERT_EQ(setenv("SSL_CERT_FILE", "/nonexistent/quorvin-test-ca.pem", 1), 0);
     Fill("localhost", server->Port());
-    EXPECT_EQ(dialog.SendRequest(1), 0);
+    EXPECT_EQ(Send(1), 0);
     ASSERT_EQ(setenv("SSL_CERT_FILE", trusted.c_str(), 1), 0);
     EXPECT_EQ(messages, std::vector<std::string>{kReceiveError});
     EXPECT_TRUE(Has(Status(), "실패: TLS 핸드셰이크 - TLS를 준비하지 못함")) << Status();
@@ -333,9 +332,9 @@ TEST_F(TlsWindowTest, CertificateViewShowsTheChain) {
     const std::unique_ptr<TlsServer> server = AnsweringServer();
     ASSERT_TRUE(server->Ok()) << server->Why();
     Fill("localhost", server->Port());
-    ASSERT_EQ(dialog.SendRequest(1), 1);
+    ASSERT_EQ(Send(1), 1);
 
-    QAction* item = MenuBarItem(ID_VIEW_CERTIFICATE);
+    QAction* item = MenuBarItem("actionViewCertificate");
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->text().toStdString(), "인증서(&C)...");
     const ShownText view = CertificateView();
@@ -435,7 +434,7 @@ TEST_P(HostileCertificateTest, ViewShowsItsBytesEscaped) {
     server.Start();
     Fill("127.0.0.1", server.Port());
     answers = {IDYES};
-    ASSERT_EQ(dialog.SendRequest(1), 1);
+    ASSERT_EQ(Send(1), 1);
 
     const ShownText view = CertificateView();
     const std::string text = view.text.toStdString();

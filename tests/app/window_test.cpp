@@ -1,13 +1,9 @@
 // The main window and the about box, driven through the real widgets.
 #include "casename.h"
-#include "menu.h"
-#include "messagebox.h"
+#include "messages.h"
 #include "quorvindlg.h"
-#include "resource.h"
-#include "resourcescript.h"
 #include "textview.h"
 #include "windowfixture.h"
-#include "withresources.h"
 
 #include "editpane.h"
 #include "lineedit.h"
@@ -36,8 +32,8 @@ class WindowTest : public ShownWindowTest {
 protected:
     std::vector<std::string> Fields() {
         std::vector<std::string> texts;
-        for (int id : {IDC_EDIT_ADDRESS, IDC_EDIT_PORT, IDC_EDIT_PARAMETER, IDC_EDIT_BODY,
-                       IDC_EDIT_RESPONSE}) {
+        for (int id : {"addressEdit", "portEdit", "parameterEdit", "bodyPane",
+                       "responsePane"}) {
             std::string text;
             dialog.GetDlgItemText(id, text);
             texts.push_back(text);
@@ -47,7 +43,7 @@ protected:
 };
 
 TEST_F(WindowTest, BuiltFromItsTemplate) {
-    QWidget* window = dialog.Widget();
+    QWidget* window = &dialog;
     EXPECT_EQ(window->windowTitle(), "Quorvin");
     // The template's size under the menu bar.
     ASSERT_NE(dialog.GetMenuBar(), nullptr);
@@ -60,22 +56,22 @@ TEST_F(WindowTest, BuiltFromItsTemplate) {
     // Sizable both ways from the template size (fit_test has the rest).
     EXPECT_LT(window->minimumSize().height(), window->height());
     EXPECT_GT(window->maximumSize().height(), window->height());
-    EXPECT_EQ(Control<QPushButton>(IDC_BUTTON_GET)->text(), "GET");
-    EXPECT_EQ(Control<QPushButton>(IDC_BUTTON_POST)->text(), "POST");
-    EXPECT_EQ(Control<QPushButton>(IDC_BUTTON_RAW)->text(), "RAW");
-    EXPECT_FALSE(Control<QPushButton>(IDC_BUTTON_GET)->isDefault());
-    EXPECT_FALSE(Control<QPushButton>(IDC_BUTTON_POST)->isDefault());
-    EXPECT_FALSE(Control<QPushButton>(IDC_BUTTON_RAW)->isDefault());
+    EXPECT_EQ(Control<QPushButton>("getButton")->text(), "GET");
+    EXPECT_EQ(Control<QPushButton>("postButton")->text(), "POST");
+    EXPECT_EQ(Control<QPushButton>("rawButton")->text(), "RAW");
+    EXPECT_FALSE(Control<QPushButton>("getButton")->isDefault());
+    EXPECT_FALSE(Control<QPushButton>("postButton")->isDefault());
+    EXPECT_FALSE(Control<QPushButton>("rawButton")->isDefault());
     // RAW is POST's size, right of it.
-    const QRect post = Control(IDC_BUTTON_POST)->geometry();
-    const QRect raw = Control(IDC_BUTTON_RAW)->geometry();
+    const QRect post = Control("postButton")->geometry();
+    const QRect raw = Control("rawButton")->geometry();
     EXPECT_EQ(raw.size(), post.size());
     EXPECT_EQ(raw.top(), post.top());
     EXPECT_GT(raw.left(), post.right());
-    EXPECT_LT(raw.right(), Control(IDC_CHECK_TLS)->geometry().left());
-    EXPECT_EQ(Control<LineEdit>(IDC_EDIT_ADDRESS)->accessibleName(), "Address");
-    EXPECT_EQ(Control<LineEdit>(IDC_EDIT_PORT)->accessibleName(), "Port");
-    EXPECT_EQ(Control<LineEdit>(IDC_EDIT_PARAMETER)->accessibleName(), "Parameter");
+    EXPECT_LT(raw.right(), Control("tlsBox")->geometry().left());
+    EXPECT_EQ(Control<LineEdit>("addressEdit")->accessibleName(), "Address");
+    EXPECT_EQ(Control<LineEdit>("portEdit")->accessibleName(), "Port");
+    EXPECT_EQ(Control<LineEdit>("parameterEdit")->accessibleName(), "Parameter");
     EXPECT_EQ(Fields(), (std::vector<std::string>{"", "80", "", "", ""}));
     EXPECT_FALSE(window->windowIcon().isNull());
     EXPECT_TRUE(window->windowIcon().availableSizes().contains(QSize(16, 16)));
@@ -83,10 +79,10 @@ TEST_F(WindowTest, BuiltFromItsTemplate) {
 }
 
 TEST_F(WindowTest, TabWalksTheControlsInTemplateOrder) {
-    const std::vector<int> order = {IDC_EDIT_ADDRESS, IDC_EDIT_PORT,   IDC_EDIT_PARAMETER,
-                                    IDC_BUTTON_GET,   IDC_BUTTON_POST, IDC_BUTTON_RAW,
-                                    IDC_CHECK_TLS,    IDC_EDIT_BODY,   IDC_EDIT_RESPONSE};
-    dialog.GetDlgItem(IDC_EDIT_ADDRESS)->setFocus();
+    const std::vector<int> order = {"addressEdit", "portEdit",   "parameterEdit",
+                                    "getButton",   "postButton", "rawButton",
+                                    "tlsBox",    "bodyPane",   "responsePane"};
+    dialog.GetDlgItem("addressEdit")->setFocus();
     std::vector<int> forward;
     for (size_t step = 0; step <= order.size(); ++step) {
         for (int id : order) {
@@ -97,7 +93,7 @@ TEST_F(WindowTest, TabWalksTheControlsInTemplateOrder) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     std::vector<int> expected = order;
-    expected.push_back(IDC_EDIT_ADDRESS); // and round again
+    expected.push_back("addressEdit"); // and round again
     EXPECT_EQ(forward, expected);
 
     // The last Tab went on to the port field; Shift+Tab walks back through the wrap.
@@ -110,11 +106,11 @@ TEST_F(WindowTest, TabWalksTheControlsInTemplateOrder) {
             }
         }
     }
-    EXPECT_EQ(backward, (std::vector<int>{IDC_EDIT_ADDRESS, IDC_EDIT_RESPONSE, IDC_EDIT_BODY}));
+    EXPECT_EQ(backward, (std::vector<int>{"addressEdit", "responsePane", "bodyPane"}));
 }
 
 TEST_F(WindowTest, MessagesAppearInARealWarningBoxOverTheWindow) {
-    AfxSetMessageBoxHook({});
+    SetMessageHook({});
     QString title;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -130,21 +126,21 @@ TEST_F(WindowTest, MessagesAppearInARealWarningBoxOverTheWindow) {
         owner = box->parentWidget();
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     });
-    EXPECT_EQ(dialog.SendRequest(1), 0); // the address is empty
+    EXPECT_EQ(Send(1), 0); // the address is empty
     EXPECT_EQ(title, "Quorvin");
     EXPECT_EQ(text.toStdString(), kDataError);
     EXPECT_EQ(icon, QMessageBox::Warning);
     EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    EXPECT_EQ(owner, dialog.Widget());
+    EXPECT_EQ(owner, &dialog);
 }
 
 TEST_F(WindowTest, ResponsePaneRefusesInput) {
-    auto* pane = Control<TextView>(IDC_EDIT_RESPONSE);
+    auto* pane = Control<TextView>("responsePane");
     pane->setFocus();
     QTest::keyClicks(pane, "typed");
     QTest::keyClick(pane, Qt::Key_Return);
     EXPECT_TRUE(pane->Text().isEmpty());
-    EXPECT_TRUE(dialog.Widget()->isVisible());
+    EXPECT_TRUE(&dialog->isVisible());
 }
 
 // The usual window commands, a separator and the about item last; the views are the menu bar's.
@@ -169,8 +165,8 @@ TEST_F(WindowTest, SystemMenuEndsWithTheAboutItem) {
 // Screen readers read the panes and the status line by name.
 TEST_F(WindowTest, PanesAndStatusLineHaveAccessibleNames) {
     const std::pair<int, const char*> names[] = {
-        {IDC_EDIT_BODY, "본문"}, {IDC_EDIT_RESPONSE, "응답"}, {IDC_EDIT_STATUS, "상태"}};
-    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(dialog.Widget());
+        {"bodyPane", "본문"}, {"responsePane", "응답"}, {"statusEdit", "상태"}};
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&dialog);
     ASSERT_NE(window, nullptr);
     // Every name in the window's tree, as an assistive tool walks it.
     QStringList tree;
@@ -204,9 +200,9 @@ void PrintTo(const AboutCloseCase& row, std::ostream* out) {
 class AboutBoxTest : public WindowTest, public ::testing::WithParamInterface<AboutCloseCase> {};
 
 TEST_P(AboutBoxTest, OpensModallyFromTheMenuAndLeavesTheFieldsAlone) {
-    QTest::keyClicks(Control<LineEdit>(IDC_EDIT_ADDRESS), "example.test");
-    QTest::keyClicks(Control<LineEdit>(IDC_EDIT_PARAMETER), "/q");
-    QTest::keyClicks(Control<EditPane>(IDC_EDIT_BODY), "body");
+    QTest::keyClicks(Control<LineEdit>("addressEdit"), "example.test");
+    QTest::keyClicks(Control<LineEdit>("parameterEdit"), "/q");
+    QTest::keyClicks(Control<EditPane>("bodyPane"), "body");
     const std::vector<std::string> before = Fields();
 
     QString caption;
@@ -215,7 +211,7 @@ TEST_P(AboutBoxTest, OpensModallyFromTheMenuAndLeavesTheFieldsAlone) {
     bool closed = false;
     QTimer::singleShot(0, [&] {
         QWidget* about = QApplication::activeModalWidget();
-        if (about == nullptr || about == dialog.Widget()) {
+        if (about == nullptr || about == &dialog) {
             return;
         }
         caption = about->windowTitle();
@@ -239,7 +235,7 @@ TEST_P(AboutBoxTest, OpensModallyFromTheMenuAndLeavesTheFieldsAlone) {
     EXPECT_TRUE(texts.contains("Quorvin, 버전 1.0"));
     EXPECT_TRUE(texts.contains("확인"));
     EXPECT_EQ(Fields(), before);
-    EXPECT_TRUE(dialog.Widget()->isVisible());
+    EXPECT_TRUE(&dialog->isVisible());
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -264,14 +260,14 @@ TEST_F(WindowTest, OtherSystemCommandsBehaveAsUsual) {
 }
 
 TEST_F(WindowTest, MinimisedWindowShowsTheIconCentred) {
-    dialog.Widget()->showMinimized();
+    &dialog->showMinimized();
     ASSERT_TRUE(dialog.IsIconic());
-    const qreal ratio = dialog.Widget()->devicePixelRatioF();
-    QImage picture(dialog.Widget()->size() * ratio, QImage::Format_ARGB32);
+    const qreal ratio = &dialog->devicePixelRatioF();
+    QImage picture(&dialog->size() * ratio, QImage::Format_ARGB32);
     picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::magenta);
     // The window's own painting only: a minimised window shows none of its controls.
-    dialog.Widget()->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    &dialog->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground);
 
     const int icon = AfxGetSystemMetrics(SystemMetric::IconWidth);
     QPoint origin = CQuorvinDlg::IconOrigin(dialog.GetClientRect(), icon, icon) * ratio;
@@ -289,7 +285,7 @@ TEST_F(WindowTest, MinimisedWindowShowsTheIconCentred) {
         }
     }
     EXPECT_GT(matching, expected.width() * expected.height() / 4);
-    EXPECT_EQ(picture.pixelColor(2, 2), dialog.Widget()->palette().window().color());
+    EXPECT_EQ(picture.pixelColor(2, 2), &dialog->palette().window().color());
 }
 
 TEST_F(WindowTest, DragIconIsTheApplicationIcon) {
@@ -331,8 +327,8 @@ private:
 // Without its TLS box the window would send plain text where TLS was asked for: it is not made.
 TEST(WindowBindingTest, EveryControlOfTheWindowMustBeThere) {
     for (int id :
-         {IDC_EDIT_ADDRESS, IDC_EDIT_PORT, IDC_EDIT_PARAMETER, IDC_BUTTON_GET, IDC_BUTTON_POST,
-          IDC_BUTTON_RAW, IDC_CHECK_TLS, IDC_EDIT_BODY, IDC_EDIT_RESPONSE, IDC_EDIT_STATUS}) {
+         {"addressEdit", "portEdit", "parameterEdit", "getButton", "postButton",
+          "rawButton", "tlsBox", "bodyPane", "responsePane", "statusEdit"}) {
         SCOPED_TRACE(id);
         WithoutControl script(id);
         CQuorvinDlg dialog;
@@ -348,7 +344,7 @@ TEST(WindowBindingTest, EveryControlOfTheWindowMustBeThere) {
 TEST(WindowKeysTest, EnterNeverEndsTheWindowAndEscapeDoes) {
     AfxSetResourceScript(&QuorvinResources());
     std::vector<std::string> messages;
-    AfxSetMessageBoxHook([&](const MessageBoxRequest& request) {
+    SetMessageHook([&](const MessageRequest& request) {
         messages.push_back(request.text);
         return 1;
     });
@@ -356,23 +352,23 @@ TEST(WindowKeysTest, EnterNeverEndsTheWindowAndEscapeDoes) {
     bool stillOpen = false;
     std::string body;
     QTimer::singleShot(0, [&] {
-        auto* address = qobject_cast<LineEdit*>(dialog.GetDlgItem(IDC_EDIT_ADDRESS));
-        auto* pane = qobject_cast<EditPane*>(dialog.GetDlgItem(IDC_EDIT_BODY));
+        auto* address = qobject_cast<LineEdit*>(dialog.GetDlgItem("addressEdit"));
+        auto* pane = qobject_cast<EditPane*>(dialog.GetDlgItem("bodyPane"));
         address->setFocus();
         QTest::keyClick(address, Qt::Key_Return);
         pane->setFocus();
         QTest::keyClicks(pane, "a");
         QTest::keyClick(pane, Qt::Key_Return);
         QTest::keyClicks(pane, "b");
-        stillOpen = dialog.Widget()->isVisible();
-        dialog.GetDlgItemText(IDC_EDIT_BODY, body);
+        stillOpen = &dialog->isVisible();
+        dialog.GetDlgItemText("bodyPane", body);
         QTest::keyClick(pane, Qt::Key_Escape);
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(body, "a\r\nb");
     EXPECT_TRUE(messages.empty());
-    AfxSetMessageBoxHook({});
+    SetMessageHook({});
 }
 
 } // namespace

@@ -3,19 +3,17 @@
 // ShownWindowTest also has it shown and active.
 #pragma once
 
-#include "controls.h"
-#include "menu.h"
-#include "messagebox.h"
+#include "exchangesession.h"
+#include "messages.h"
 #include "quorvindlg.h"
-#include "resource.h"
 #include "scriptedserver.h"
 #include "textview.h"
-#include "withresources.h"
 
 #include "editpane.h"
 #include "lineedit.h"
 #include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QPushButton>
@@ -34,32 +32,47 @@ inline const std::string kReceiveError = "수신 에러";
 // A short, whole answer for the servers of the window tests.
 inline const std::string kAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
 
-class QuorvinWindowTest : public WithQuorvinResources, public ::testing::Test {
+// The longest a test waits for a request to end: past every limit of the exchange together.
+constexpr int kMostRequestMs = 120000;
+
+// Runs the window's events until no request runs; false when one still ran after the bound.
+inline bool WaitUntilIdle(const CQuorvinDlg& window, int mostMs = kMostRequestMs) {
+    QDeadlineTimer deadline(mostMs);
+    while (window.IsRequestRunning() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+    // The answer's paint and the status line's text follow the end.
+    QCoreApplication::processEvents();
+    return !window.IsRequestRunning();
+}
+
+class QuorvinWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AfxSetMessageBoxHook([this](const MessageBoxRequest& request) {
+        SetMessageHook([this](const MessageRequest& request) {
             boxes.push_back(request);
             messages.push_back(request.text);
-            return 1;
+            return answerYes;
         });
-        ASSERT_TRUE(dialog.Create());
+        QObject::connect(&dialog.Session(), &ExchangeSession::finished, &dialog,
+                         [this](bool answered) { lastAnswered = answered; });
     }
 
-    void TearDown() override { AfxSetMessageBoxHook({}); }
+    void TearDown() override { SetMessageHook({}); }
 
-    template <typename Widget = QWidget> Widget* Control(int id) {
-        auto* widget = FindControl<Widget>(dialog, id);
-        EXPECT_NE(widget, nullptr) << "control " << id;
+    template <typename Widget = QWidget> Widget* Control(const char* name) {
+        auto* widget = dialog.findChild<Widget*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << "control " << name;
         return widget;
     }
 
     // Types into the fields as a user would, each cleared first; the port field starts with "80".
     void Fill(const std::string& address, const std::string& port,
               const std::string& parameter = "/", const QString& body = {}) {
-        auto* addressField = Control<LineEdit>(IDC_EDIT_ADDRESS);
-        auto* portField = Control<LineEdit>(IDC_EDIT_PORT);
-        auto* parameterField = Control<LineEdit>(IDC_EDIT_PARAMETER);
-        auto* bodyPane = Control<EditPane>(IDC_EDIT_BODY);
+        auto* addressField = Control<LineEdit>("addressEdit");
+        auto* portField = Control<LineEdit>("portEdit");
+        auto* parameterField = Control<LineEdit>("parameterEdit");
+        auto* bodyPane = Control<EditPane>("bodyPane");
         addressField->clear();
         portField->clear();
         parameterField->clear();
@@ -90,7 +103,35 @@ protected:
         }
     }
 
-    void Click(int button) { QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton); }
+    // Clicks the button, then handles events until the request it started (if any) has ended.
+    void Click(const char* button) {
+        QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton);
+        ASSERT_TRUE(WaitUntilIdle(dialog));
+    }
+
+    // A request of the kind, sent and waited for: 1 when its answer was shown, 0 after one of
+    // the two messages (or a declined certificate).
+    int Send(RequestKind kind) {
+        lastAnswered = false;
+        const bool started = dialog.SendRequest(kind);
+        EXPECT_TRUE(WaitUntilIdle(dialog));
+        return started && lastAnswered ? 1 : 0;
+    }
+    int Send(int isGet) { return Send(isGet != 0 ? RequestKind::Get : RequestKind::Post); }
+    // The composed request's exchange, waited for, as Send gives it.
+    int Exchange() {
+        lastAnswered = false;
+        const bool started = dialog.ExchangeRequest();
+        EXPECT_TRUE(WaitUntilIdle(dialog));
+        return started && lastAnswered ? 1 : 0;
+    }
+    // A record sent again from the history, waited for, as Send gives it.
+    int SendAgain(const ExchangeRecord& record) {
+        lastAnswered = false;
+        const bool started = dialog.SendAgain(record);
+        EXPECT_TRUE(WaitUntilIdle(dialog));
+        return started && lastAnswered ? 1 : 0;
+    }
 
     // A GET whose answer is the given bytes, shown in the pane.
     void Get(const std::string& answer) {
@@ -99,34 +140,25 @@ protected:
         server.ReadRequest().Send(answer).Close();
         server.Start();
         Fill(server);
-        Click(IDC_BUTTON_GET);
+        Click("getButton");
         ASSERT_TRUE(messages.empty()) << messages.front();
     }
 
     // The answer pane as shown, with LF line breaks.
-    std::string Pane() { return Control<TextView>(IDC_EDIT_RESPONSE)->Text().toStdString(); }
+    std::string Pane() { return Control<TextView>("responsePane")->Text().toStdString(); }
 
-    // The answer pane as the framework reads it back, with CR LF line breaks.
+    // The answer pane's text with CR LF line breaks, as the edits speak.
     std::string PaneAsRead() {
-        std::string text;
-        dialog.GetDlgItemText(IDC_EDIT_RESPONSE, text);
-        return text;
+        return Control<TextView>("responsePane")
+            ->Text()
+            .replace(u'\n', QStringLiteral("\r\n"))
+            .toStdString();
     }
 
-    // The window menu's item for the command, or null.
-    QAction* MenuItem(int command) {
-        for (QAction* action : dialog.GetSystemMenu(false)->Menu()->actions()) {
-            if (action->data().toInt() == command) {
-                return action;
-            }
-        }
-        return nullptr;
-    }
-
-    // The menu bar's item for the command, or null.
-    QAction* MenuBarItem(int command) {
-        QAction* item = dialog.GetMenuItem(command);
-        EXPECT_NE(item, nullptr) << "menu bar command " << command;
+    // The menu bar's item of that name, or null.
+    QAction* MenuBarItem(const char* name) {
+        auto* item = dialog.findChild<QAction*>(QString::fromLatin1(name));
+        EXPECT_NE(item, nullptr) << "menu bar item " << name;
         return item;
     }
 
@@ -137,8 +169,12 @@ protected:
     }
 
     CQuorvinDlg dialog;
-    std::vector<MessageBoxRequest> boxes;
+    std::vector<MessageRequest> boxes;
     std::vector<std::string> messages; // their texts
+    // What a question is answered.
+    bool answerYes = true;
+    // The last finished exchange's answered.
+    bool lastAnswered = false;
 };
 
 class ShownWindowTest : public QuorvinWindowTest {
@@ -146,7 +182,7 @@ protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(QuorvinWindowTest::SetUp());
         // Active, not only exposed, so that the focus and keys go where a user's would.
-        dialog.Widget()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.Widget()));
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     }
 };

@@ -1,5 +1,6 @@
 // Entry point of the GUI tests: a real QApplication on the offscreen platform.
 #include <QApplication>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,14 @@ int main(int argc, char** argv) {
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (platform == nullptr || std::strncmp(platform, "offscreen:", 10) != 0) {
         setenv("QT_QPA_PLATFORM", "offscreen:configfile=" QUORVIN_TEST_SCREEN, 1);
+    }
+    // Settings and state of the run's own, never the user's, and gone with it.
+    QTemporaryDir home;
+    if (!home.isValid()) {
+        return 1;
+    }
+    for (const char* folder : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        setenv(folder, (home.path() + QLatin1Char('/') + QLatin1String(folder)).toUtf8().constData(), 1);
     }
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
