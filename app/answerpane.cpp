@@ -7,9 +7,10 @@
 #include "hexview.h"
 #include "messages.h"
 #include "panesetting.h"
-#include <QCoreApplication>
+#include "settings.h"
 #include "textview.h"
 #include "wholefile.h"
+#include <QCoreApplication>
 
 #include <algorithm>
 
@@ -22,8 +23,6 @@
 
 namespace {
 
-// The folder of the last file saved to, offered again while the program runs.
-QString g_lastFolder;
 
 // The reading the pane shows the answer by.
 AnswerRenderOptions ShownOptions() {
@@ -129,20 +128,24 @@ int AnswerPane::Save() {
     if (m_answer.View().empty()) {
         return 0;
     }
-    const QString folder = g_lastFolder.isEmpty() ? QDir::homePath() : g_lastFolder;
-    const QString suggested = QDir(folder).filePath(QCoreApplication::translate("AnswerPane", "응답.txt"));
+    const QString folder = LastFolder(QStringLiteral("answer"));
+    const QString suggested =
+        QDir(folder).filePath(QCoreApplication::translate("AnswerPane", "응답.txt"));
     QWidget* parent = m_view.window();
     const QString path = ChooseFile(
-        {parent, FileUse::Save, QCoreApplication::translate("AnswerPane", "응답 저장...").remove(QStringLiteral("...")), suggested});
+        {parent, FileUse::Save,
+         QCoreApplication::translate("AnswerPane", "응답 저장...").remove(QStringLiteral("...")),
+         suggested});
     if (path.isEmpty()) {
         return 0;
     }
     const std::string problem = WriteWholeFile(path, m_answer.View());
     if (!problem.empty()) {
-        ShowMessage(parent, QCoreApplication::translate("AnswerPane", "응답을 저장하지 못했습니다: ") +
-                                QString::fromStdString(problem));
+        ShowMessage(parent,
+                    QCoreApplication::translate("AnswerPane", "응답을 저장하지 못했습니다: ") +
+                        QString::fromStdString(problem));
         return 0;
     }
-    g_lastFolder = QFileInfo(path).absolutePath();
+    KeepFolderOf(QStringLiteral("answer"), path);
     return 1;
 }

@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "quorvindlg.h"
+#include "settings.h"
 #include "resource.h"
 #include "resourcescript.h"
 #include "version.h"
@@ -40,7 +41,7 @@ CQuorvinApp::~CQuorvinApp() = default;
 QLocale::Language CQuorvinApp::LanguageFor(const QLocale& desktop) {
     const QLocale::Language language = desktop.language();
     return language == QLocale::Korean || language == QLocale::C ? QLocale::Korean
-                                                                  : QLocale::English;
+                                                                 : QLocale::English;
 }
 
 bool CQuorvinApp::InstallTranslations(QLocale::Language language) {
@@ -81,6 +82,7 @@ bool CQuorvinApp::InitInstance() {
     }
     QApplication::setWindowIcon(icon);
     InstallTranslations(LanguageFor(QLocale::system()));
+    KeepViewSettings();
     AfxSetResourceScript(&QuorvinResources());
 
     m_mainWindow = std::make_unique<CQuorvinDlg>();

@@ -1,8 +1,8 @@
 #include "arrivalsource.h"
 
 #include "answerpane.h"
-#include "exchangestatus.h"
 #include "exchangesession.h"
+#include "exchangestatus.h"
 
 #include <QCoreApplication>
 

@@ -113,8 +113,7 @@ bool ExchangeSession::Run(bool accepting) {
         job.accepted = accepted->second;
     }
     m_stop.store(0);
-    m_run->exchange =
-        std::make_unique<Exchange>(job, &m_record.report, &m_run->progress, &m_stop);
+    m_run->exchange = std::make_unique<Exchange>(job, &m_record.report, &m_run->progress, &m_stop);
     m_run->worker = std::make_unique<ExchangeThread>(*m_run->exchange);
 
     m_running = true;

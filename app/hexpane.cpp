@@ -4,8 +4,8 @@
 #include "hexview.h"
 #include "panesetting.h"
 #include "rawtext.h"
-#include <QCoreApplication>
 #include "textview.h"
+#include <QCoreApplication>
 
 #include <QAction>
 #include <QClipboard>
@@ -44,8 +44,10 @@ std::optional<long long> ParseDigits(std::string_view digits, int base) {
 void AskForOffset(HexView& view) {
     auto* ask = new QInputDialog(&view);
     ask->setAttribute(Qt::WA_DeleteOnClose);
-    ask->setWindowTitle(QCoreApplication::translate("HexPane", "오프셋으로 이동...").remove(QStringLiteral("...")));
-    ask->setLabelText(QCoreApplication::translate("HexPane", "오프셋 (10진수, 또는 0x나 0으로 시작하는 16진수):"));
+    ask->setWindowTitle(
+        QCoreApplication::translate("HexPane", "오프셋으로 이동...").remove(QStringLiteral("...")));
+    ask->setLabelText(QCoreApplication::translate(
+        "HexPane", "오프셋 (10진수, 또는 0x나 0으로 시작하는 16진수):"));
     ask->setOkButtonText(QCoreApplication::translate("HexPane", "이동"));
     ask->setCancelButtonText(QCoreApplication::translate("HexPane", "취소"));
     const auto offerOk = [ask, &view](const QString& text) {
@@ -79,12 +81,13 @@ HexView& HexPaneOf(TextView& pane) {
     }
     PaneSetting::Hex().SetLabel(QCoreApplication::translate("HexPane", "16진수"));
     HexView& view = HexFaceOf(pane);
-    QObject::connect(AddItem(view, QCoreApplication::translate("HexPane", "이스케이프로 복사")), &QAction::triggered, &view, [&view] {
-        if (!view.SelectedBytes().empty()) {
-            QGuiApplication::clipboard()->setText(
-                QString::fromStdString(WriteRawText(view.SelectedBytes())));
-        }
-    });
+    QObject::connect(AddItem(view, QCoreApplication::translate("HexPane", "이스케이프로 복사")),
+                     &QAction::triggered, &view, [&view] {
+                         if (!view.SelectedBytes().empty()) {
+                             QGuiApplication::clipboard()->setText(
+                                 QString::fromStdString(WriteRawText(view.SelectedBytes())));
+                         }
+                     });
     QAction* goTo = AddItem(view, QCoreApplication::translate("HexPane", "오프셋으로 이동..."));
     goTo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     goTo->setShortcutContext(Qt::WidgetShortcut);

@@ -4,8 +4,9 @@
 #include "filechooser.h"
 #include "har.h"
 #include "messages.h"
-#include <QCoreApplication>
+#include "settings.h"
 #include "wholefile.h"
+#include <QCoreApplication>
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,7 +14,6 @@
 namespace {
 
 // The folder of the last export, offered again while the program runs.
-QString g_lastFolder;
 
 } // namespace
 
@@ -31,10 +31,10 @@ int ExportHistory(const ExchangeHistory& history, const std::vector<uint64_t>& s
         ShowMessage(parent, QCoreApplication::translate("HistoryExport", "내보낼 기록이 없습니다"));
         return 0;
     }
-    const QString folder = g_lastFolder.isEmpty() ? QDir::homePath() : g_lastFolder;
-    const QString path =
-        ChooseFile({parent, FileUse::Save, QCoreApplication::translate("HistoryExport", "기록 내보내기"),
-                    QDir(folder).filePath(QCoreApplication::translate("HistoryExport", "기록.har"))});
+    const QString folder = LastFolder(QStringLiteral("history"));
+    const QString path = ChooseFile(
+        {parent, FileUse::Save, QCoreApplication::translate("HistoryExport", "기록 내보내기"),
+         QDir(folder).filePath(QCoreApplication::translate("HistoryExport", "기록.har"))});
     if (path.isEmpty()) {
         return 0;
     }
@@ -42,10 +42,11 @@ int ExportHistory(const ExchangeHistory& history, const std::vector<uint64_t>& s
     const std::string problem =
         WriteWholeFile(path, std::string_view(log.constData(), static_cast<size_t>(log.size())));
     if (!problem.empty()) {
-        ShowMessage(parent, QCoreApplication::translate("HistoryExport", "기록을 내보내지 못했습니다: ") +
-                                QString::fromStdString(problem));
+        ShowMessage(parent,
+                    QCoreApplication::translate("HistoryExport", "기록을 내보내지 못했습니다: ") +
+                        QString::fromStdString(problem));
         return 0;
     }
-    g_lastFolder = QFileInfo(path).absolutePath();
+    KeepFolderOf(QStringLiteral("history"), path);
     return 1;
 }

@@ -20,12 +20,11 @@ bool Show(const MessageRequest& request) {
         return hook(request);
     }
     const bool question = request.kind == BoxKind::Question;
-    const QMessageBox::Icon icon = request.kind == BoxKind::Information ? QMessageBox::Information
-                                                                         : QMessageBox::Warning;
+    const QMessageBox::Icon icon =
+        request.kind == BoxKind::Information ? QMessageBox::Information : QMessageBox::Warning;
     QMessageBox box(icon, QString::fromStdString(request.caption),
                     QString::fromStdString(request.text),
-                    question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
-                    request.owner);
+                    question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, request.owner);
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(QString::fromStdString(request.detail));
     if (!question) {
@@ -38,8 +37,7 @@ bool Show(const MessageRequest& request) {
     return box.exec() == QMessageBox::Yes;
 }
 
-MessageRequest RequestOf(QWidget* owner, const QString& text, const QString& detail,
-                            BoxKind kind) {
+MessageRequest RequestOf(QWidget* owner, const QString& text, const QString& detail, BoxKind kind) {
     return {owner, text.toStdString(), detail.toStdString(),
             QApplication::applicationDisplayName().toStdString(), kind};
 }

@@ -31,9 +31,9 @@ TextView& CPaneViewDlg::Pane() const {
 CRequestViewDlg::CRequestViewDlg(const std::string& request, QWidget* parent)
     : CPaneViewDlg(parent) {
     setObjectName(QStringLiteral("requestView"));
-    setWindowTitle(tr("보낸 요청 - %1바이트")
-                       .arg(QString::fromStdString(
-                           GroupedNumber(static_cast<long long>(request.size())))));
+    setWindowTitle(
+        tr("보낸 요청 - %1바이트")
+            .arg(QString::fromStdString(GroupedNumber(static_cast<long long>(request.size())))));
     Pane().setAccessibleName(tr("보낸 요청"));
     ShowAnswerBytes(Pane(), SharedBytes(request));
 }

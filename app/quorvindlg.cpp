@@ -16,6 +16,7 @@
 #include "paneviewdlg.h"
 #include "pasteurl.h"
 #include "requestpane.h"
+#include "settings.h"
 #include "statusline.h"
 #include "textview.h"
 #include "ui_quorvindlg.h"
@@ -44,6 +45,9 @@ constexpr int kResponseShare = 223;
 constexpr int kOpenWidthLines = 65;
 constexpr int kOpenHeightLines = 61;
 constexpr int kPortDigits = 7;
+// Where the window's place and its pane split are kept.
+const QString kWindowName = QStringLiteral("main");
+const QString kSplitKey = QStringLiteral("main/paneSplit");
 
 // As a paste over the whole text, so that Ctrl+Z in the field brings back what it held.
 void ReplaceText(LineEdit& field, const std::string& text) {
@@ -75,9 +79,9 @@ CQuorvinDlg::CQuorvinDlg(QWidget* parent)
     setWindowIcon(QApplication::windowIcon());
     ui->paneSplitter->setStretchFactor(0, kBodyShare);
     ui->paneSplitter->setStretchFactor(1, kResponseShare);
-    ui->portEdit->setMaximumWidth(ui->portEdit->fontMetrics().horizontalAdvance(
-                                      QString(kPortDigits, QLatin1Char('0'))) +
-                                  ui->portEdit->fontMetrics().height());
+    ui->portEdit->setMaximumWidth(
+        ui->portEdit->fontMetrics().horizontalAdvance(QString(kPortDigits, QLatin1Char('0'))) +
+        ui->portEdit->fontMetrics().height());
 
     // The status line runs the window's whole width, below the panes, and Tab reaches it.
     m_statusField = new LineEdit(QString(), ui->statusBar);
@@ -115,12 +119,10 @@ CQuorvinDlg::CQuorvinDlg(QWidget* parent)
     connect(ui->actionSaveRequest, &QAction::triggered, this, &CQuorvinDlg::OnFileSaveRequest);
     connect(ui->actionInsertSent, &QAction::triggered, this, &CQuorvinDlg::OnFileInsertSent);
     connect(ui->actionSaveAnswer, &QAction::triggered, this, &CQuorvinDlg::OnFileSaveAnswer);
-    connect(ui->actionExportHistory, &QAction::triggered, this,
-            &CQuorvinDlg::OnFileExportHistory);
+    connect(ui->actionExportHistory, &QAction::triggered, this, &CQuorvinDlg::OnFileExportHistory);
     connect(ui->actionExit, &QAction::triggered, this, &CQuorvinDlg::OnAppExit);
     connect(ui->actionViewRequest, &QAction::triggered, this, &CQuorvinDlg::OnViewRequest);
-    connect(ui->actionViewCertificate, &QAction::triggered, this,
-            &CQuorvinDlg::OnViewCertificate);
+    connect(ui->actionViewCertificate, &QAction::triggered, this, &CQuorvinDlg::OnViewCertificate);
     connect(ui->actionViewHistory, &QAction::triggered, this, &CQuorvinDlg::OnViewHistory);
     connect(ui->actionViewArrivals, &QAction::triggered, this, &CQuorvinDlg::OnViewArrivals);
     connect(ui->actionAbout, &QAction::triggered, this, &CQuorvinDlg::OnAppAbout);
@@ -131,7 +133,10 @@ CQuorvinDlg::CQuorvinDlg(QWidget* parent)
 
     ui->portEdit->setText(QStringLiteral("80"));
     ui->addressEdit->setFocus();
-    FitToScreen();
+    if (!RestoreWindowPlace(*this, kWindowName)) {
+        FitToScreen();
+    }
+    ui->paneSplitter->restoreState(KeptState(kSplitKey));
 }
 
 CQuorvinDlg::~CQuorvinDlg() = default;
@@ -218,6 +223,8 @@ void CQuorvinDlg::keyPressEvent(QKeyEvent* event) {
 }
 
 void CQuorvinDlg::closeEvent(QCloseEvent* event) {
+    KeepWindowPlace(*this, kWindowName);
+    KeepState(kSplitKey, ui->paneSplitter->saveState());
     // The window goes at once; the program ends when the exchange has wound down.
     StopRequest();
     QMainWindow::closeEvent(event);
@@ -280,10 +287,9 @@ void CQuorvinDlg::OnFileInsertSent() {
     }
     std::optional<std::string> request = m_strRequest;
     if (m_strRequest.empty()) {
-        request = ComposeRequest(true, {ui->addressEdit->text().toStdString(),
-                                        ui->portEdit->text().toStdString(),
-                                        ui->parameterEdit->text().toStdString(),
-                                        WithCrLf(ui->bodyPane->Text())});
+        request = ComposeRequest(
+            true, {ui->addressEdit->text().toStdString(), ui->portEdit->text().toStdString(),
+                   ui->parameterEdit->text().toStdString(), WithCrLf(ui->bodyPane->Text())});
     }
     if (!request) {
         SetStatus(tr("넣을 요청 없음: 주소나 포트로 GET을 만들 수 없음").toStdString());
@@ -324,8 +330,7 @@ void CQuorvinDlg::OnAppAbout() {
 
 void CQuorvinDlg::OnFileExportHistory() {
     const bool chosen = m_historyDlg != nullptr && m_historyDlg->isVisible();
-    ExportHistory(History(), chosen ? m_historyDlg->SelectedIds() : std::vector<uint64_t>{},
-                  this);
+    ExportHistory(History(), chosen ? m_historyDlg->SelectedIds() : std::vector<uint64_t>{}, this);
 }
 
 void CQuorvinDlg::OnViewHistory() {
@@ -333,8 +338,7 @@ void CQuorvinDlg::OnViewHistory() {
         m_historyDlg = new CHistoryDlg(History(), this);
         connect(m_historyDlg, &CHistoryDlg::sendAgainRequested, this,
                 [this](const ExchangeRecord& record) { SendAgain(record); });
-        connect(m_historyDlg, &CHistoryDlg::putIntoBodyRequested, this,
-                &CQuorvinDlg::PutIntoBody);
+        connect(m_historyDlg, &CHistoryDlg::putIntoBodyRequested, this, &CQuorvinDlg::PutIntoBody);
         connect(m_session, &ExchangeSession::started, m_historyDlg,
                 [this] { m_historyDlg->SetRequestRunning(true); });
         connect(m_session, &ExchangeSession::finished, m_historyDlg,
@@ -348,9 +352,8 @@ void CQuorvinDlg::OnViewHistory() {
 
 void CQuorvinDlg::OnViewArrivals() {
     if (m_arrivalView == nullptr) {
-        m_arrivalView = new CArrivalDlg(ArrivalsOf(*m_session, *m_answerPane,
-                                                   [this] { return StatusText(); }),
-                                        this);
+        m_arrivalView = new CArrivalDlg(
+            ArrivalsOf(*m_session, *m_answerPane, [this] { return StatusText(); }), this);
     }
     m_arrivalView->Refresh();
     m_arrivalView->show();
@@ -419,7 +422,7 @@ void CQuorvinDlg::SetRunning(bool running) {
     }
     m_runningButton->setText(running ? tr("중지") : m_runningLabel);
     for (QWidget* control : std::initializer_list<QWidget*>{ui->getButton, ui->postButton,
-                                                           ui->rawButton, ui->tlsBox}) {
+                                                            ui->rawButton, ui->tlsBox}) {
         if (control != m_runningButton) {
             control->setEnabled(!running);
         }

@@ -8,8 +8,8 @@
 #include <QString>
 
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 class AnswerPane;
 class CArrivalDlg;
@@ -43,7 +43,9 @@ public:
     // true when a request was composed into m_strRequest, false when the inputs are unusable:
     // an empty address, a port that gives 0, for RAW an empty body pane.
     bool BuildRequest(RequestKind kind);
-    bool BuildRequest(bool isGet) { return BuildRequest(isGet ? RequestKind::Get : RequestKind::Post); }
+    bool BuildRequest(bool isGet) {
+        return BuildRequest(isGet ? RequestKind::Get : RequestKind::Post);
+    }
     // Starts the exchange of the composed request; false while one runs.
     bool ExchangeRequest();
     // Puts the last answer into the response pane.
@@ -147,6 +149,6 @@ private:
     // The request button clicked last, which Ctrl+Enter clicks again.
     QPushButton* m_lastButton = nullptr;
     RequestKind m_kind = RequestKind::Get;
-    CHistoryDlg* m_historyDlg = nullptr;   // a window of its own, owned by this one
-    CArrivalDlg* m_arrivalView = nullptr;  // the same
+    CHistoryDlg* m_historyDlg = nullptr;  // a window of its own, owned by this one
+    CArrivalDlg* m_arrivalView = nullptr; // the same
 };

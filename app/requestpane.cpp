@@ -2,11 +2,12 @@
 
 #include "editpane.h"
 #include "filechooser.h"
-#include "messages.h"
 #include "messagecut.h"
+#include "messages.h"
 #include "rawtext.h"
-#include <QCoreApplication>
+#include "settings.h"
 #include "wholefile.h"
+#include <QCoreApplication>
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,10 +19,8 @@
 namespace {
 
 // The folder of the last request file opened or saved, offered again while the program runs.
-QString g_lastFolder;
-
 QString Folder() {
-    return g_lastFolder.isEmpty() ? QDir::homePath() : g_lastFolder;
+    return LastFolder(QStringLiteral("request"));
 }
 
 } // namespace
@@ -118,10 +117,11 @@ int RequestPane::Open() {
     std::string bytes;
     const std::string problem = ReadWholeFile(path, kMostFileBytes, bytes);
     if (!problem.empty()) {
-        return Warn(QCoreApplication::translate("RequestPane", "요청을 열지 못했습니다: "), problem);
+        return Warn(QCoreApplication::translate("RequestPane", "요청을 열지 못했습니다: "),
+                    problem);
     }
     Put(bytes);
-    g_lastFolder = QFileInfo(path).absolutePath();
+    KeepFolderOf(QStringLiteral("request"), path);
     return 1;
 }
 
@@ -134,8 +134,9 @@ int RequestPane::Save() {
     }
     const std::string problem = WriteWholeFile(path, Bytes());
     if (!problem.empty()) {
-        return Warn(QCoreApplication::translate("RequestPane", "요청을 저장하지 못했습니다: "), problem);
+        return Warn(QCoreApplication::translate("RequestPane", "요청을 저장하지 못했습니다: "),
+                    problem);
     }
-    g_lastFolder = QFileInfo(path).absolutePath();
+    KeepFolderOf(QStringLiteral("request"), path);
     return 1;
 }

@@ -52,7 +52,8 @@ std::string WriteWholeFile(const QString& path, std::string_view bytes) {
     // A dangling link or an unreadable folder goes on to QSaveFile, which says why.
     struct stat target {};
     if (::stat(QFile::encodeName(path).constData(), &target) == 0 && !S_ISREG(target.st_mode)) {
-        return QCoreApplication::translate("WholeFile", "일반 파일이 아니어서 바꾸지 않았습니다").toStdString();
+        return QCoreApplication::translate("WholeFile", "일반 파일이 아니어서 바꾸지 않았습니다")
+            .toStdString();
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {

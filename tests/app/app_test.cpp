@@ -1,86 +1,85 @@
-// Start-up of the application: the sockets check, the main window, the settings key.
+// Start-up of the application: its names and icon, the main window, and the language it speaks.
 #include "app.h"
-#include "messages.h"
+#include "quorvindlg.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
+#include <QMenuBar>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
 
-int VisibleWindows() {
-    int count = 0;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        count += widget->isVisible() ? 1 : 0;
-    }
-    return count;
-}
-
 class AppTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(config.isValid());
-        setenv("XDG_CONFIG_HOME", config.path().toUtf8().constData(), 1);
-        SetMessageHook([this](const MessageRequest& request) {
-            boxes.push_back(request);
-            windowsDuringBox = VisibleWindows();
-            return 1;
-        });
-    }
-    void TearDown() override {
-        SetMessageHook({});
-        AfxSetSocketProbe({});
-    }
-
-    QTemporaryDir config;
-    std::vector<MessageRequest> boxes;
-    int windowsDuringBox = -1;
+    void TearDown() override { CQuorvinApp::InstallTranslations(QLocale::Korean); }
 };
 
-TEST_F(AppTest, WithoutSocketsOnlyTheStartUpMessageAppears) {
+TEST_F(AppTest, ShowsTheMainWindowBesideTheOthersNotOverThem) {
     CQuorvinApp app;
-    AfxSetSocketProbe([] { return false; });
-    EXPECT_FALSE(app.InitInstance());
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Windows 소켓을 초기화하지 못했습니다.");
-    EXPECT_EQ(boxes[0].caption, "Quorvin");
-    EXPECT_EQ(boxes[0].type, MB_OK | MB_ICONWARNING);
-    EXPECT_EQ(windowsDuringBox, 0);
-    EXPECT_EQ(app.m_pMainWnd, nullptr);
-    EXPECT_EQ(VisibleWindows(), 0);
+    ASSERT_TRUE(app.InitInstance());
+    CQuorvinDlg* window = app.MainWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(window->windowTitle(), "Quorvin");
+    // Not modal: the program's other windows take their clicks beside it.
+    EXPECT_FALSE(window->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(QApplication::applicationName(), "Quorvin");
+    EXPECT_EQ(QApplication::organizationName(), "Quorvin");
+    const QIcon icon = window->windowIcon();
+    EXPECT_FALSE(icon.isNull());
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(16, 16)));
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(256, 256)));
+    window->close();
+    EXPECT_FALSE(window->isVisible());
 }
 
-TEST_F(AppTest, RunsTheMainWindowModallyUntilItCloses) {
-    CQuorvinApp app;
-    QString title;
-    bool isMainWindow = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* window = QApplication::activeModalWidget();
-        ASSERT_NE(window, nullptr);
-        title = window->windowTitle();
-        isMainWindow = app.m_pMainWnd != nullptr && app.m_pMainWnd->Widget() == window;
-        QTest::keyClick(window, Qt::Key_Escape);
-    });
-    EXPECT_FALSE(app.InitInstance()); // the program ends when the window does
-    EXPECT_EQ(title, "Quorvin");
-    EXPECT_TRUE(isMainWindow);
-    EXPECT_TRUE(boxes.empty());
-    EXPECT_EQ(app.m_pMainWnd, nullptr);
-    EXPECT_EQ(AfxGetAppName(), "Quorvin");
-    EXPECT_EQ(app.GetRegistryKey(), "로컬 응용 프로그램 마법사에서 생성된 응용 프로그램");
-    const std::string location = app.GetProfileLocation();
-    EXPECT_EQ(location, config.path().toStdString() +
-                            "/로컬 응용 프로그램 마법사에서 생성된 응용 프로그램/Quorvin");
-    // The key is named, never written.
-    EXPECT_TRUE(QDir(config.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+struct LanguageCase {
+    const char* locale;
+    QLocale::Language language;
+};
+
+// Korean for Korean and for the C locale, where the program speaks its own language; English
+// for every other.
+TEST_F(AppTest, SpeaksKoreanForKoreanAndTheCLocaleEnglishOtherwise) {
+    const LanguageCase cases[] = {
+        {"ko_KR", QLocale::Korean},  {"C", QLocale::Korean},      {"POSIX", QLocale::Korean},
+        {"en_US", QLocale::English}, {"en_GB", QLocale::English}, {"de_DE", QLocale::English},
+        {"ja_JP", QLocale::English}, {"zh_CN", QLocale::English},
+    };
+    for (const LanguageCase& row : cases) {
+        EXPECT_EQ(CQuorvinApp::LanguageFor(QLocale(QString::fromLatin1(row.locale))),
+                  row.language)
+            << row.locale;
+    }
+}
+
+// The menu bar's texts in each language, and Qt's own texts in the same one.
+TEST_F(AppTest, TheMenuBarSpeaksTheLanguageShown) {
+    const std::vector<std::pair<QLocale::Language, std::vector<std::string>>> cases = {
+        {QLocale::Korean, {"파일(&F)", "보기(&V)", "도움말(&H)"}},
+        {QLocale::English, {"&File", "&View", "&Help"}},
+    };
+    for (const auto& [language, titles] : cases) {
+        SCOPED_TRACE(QLocale::languageToString(language).toStdString());
+        ASSERT_TRUE(CQuorvinApp::InstallTranslations(language));
+        CQuorvinDlg window;
+        std::vector<std::string> shown;
+        for (QAction* title : window.menuBar()->actions()) {
+            shown.push_back(title->text().toStdString());
+        }
+        EXPECT_EQ(shown, titles);
+        // The fields' labels are English in both.
+        EXPECT_EQ(window.findChild<QWidget*>("addressLabel")->property("text").toString(),
+                  "&Address:");
+        const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
+        EXPECT_EQ(cancel == "Cancel", language == QLocale::English) << cancel.toStdString();
+    }
 }
 
 } // namespace

@@ -121,7 +121,8 @@ TEST_P(ReadEndTest, StatusLineSaysWhyReadingStopped) {
     EXPECT_EQ(dialog.LastReport().received, static_cast<int>(dialog.Session().m_nResponseLength));
     const std::string status = Shown();
     EXPECT_TRUE(Has(status, c.status)) << status;
-    EXPECT_TRUE(Has(status, GroupedNumber(dialog.Session().m_nResponseLength) + "바이트 수신")) << status;
+    EXPECT_TRUE(Has(status, GroupedNumber(dialog.Session().m_nResponseLength) + "바이트 수신"))
+        << status;
     EXPECT_TRUE(Has(status, "127.0.0.1:" + std::to_string(server.Port()))) << status;
     for (const char* step : {"조회 ", "연결 ", "전송 "}) {
         EXPECT_TRUE(Has(status, step)) << status;
@@ -154,7 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ExchangeTest, FullBufferIsTheOnlySignOfACutAnswer) {
     ScriptedServer server;
     ASSERT_TRUE(server.Ok()) << server.Why();
-    server.ReadRequest().Send(std::string(2 * ExchangeSession::kResponseBufferSize, 'a')).ReadFor(3000);
+    server.ReadRequest()
+        .Send(std::string(2 * ExchangeSession::kResponseBufferSize, 'a'))
+        .ReadFor(3000);
     server.Start();
     Fill(server.Port());
     EXPECT_EQ(Send(1), 1);
@@ -378,18 +381,20 @@ TEST_P(StopTest, StopsAtEveryStepAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, StopTest,
-    ::testing::Values(
-        StopCase{"Escape",
-                 [](CQuorvinDlg& window) { QTest::keyClick(window.Widget(), Qt::Key_Escape); }},
-        StopCase{"RunningButton",
-                 [](CQuorvinDlg& window) {
-                     for (int id : {"getButton", "postButton", "rawButton"}) {
-                         auto* button = qobject_cast<QPushButton*>(window.GetDlgItem(id));
-                         if (button->text() == "중지") {
-                             QTest::mouseClick(button, Qt::LeftButton);
-                         }
-                     }
-                 }}),
+    ::testing::Values(StopCase{"Escape",
+                               [](CQuorvinDlg& window) {
+                                   QTest::keyClick(window.Widget(), Qt::Key_Escape);
+                               }},
+                      StopCase{"RunningButton",
+                               [](CQuorvinDlg& window) {
+                                   for (int id : {"getButton", "postButton", "rawButton"}) {
+                                       auto* button =
+                                           qobject_cast<QPushButton*>(window.GetDlgItem(id));
+                                       if (button->text() == "중지") {
+                                           QTest::mouseClick(button, Qt::LeftButton);
+                                       }
+                                   }
+                               }}),
     CaseName());
 
 // While a request runs the other button starts nothing, the fields take no typing, and the
@@ -441,7 +446,8 @@ TEST_F(ExchangeTest, ViewOpenDuringARequestDoesNotHoldUpItsEnd) {
         {"about box from the window menu",
          [](CQuorvinDlg& window) { window.SendSysCommand(IDM_ABOUTBOX); }},
         {"sent-request view", [](CQuorvinDlg& window) { window.SendCommand("actionViewRequest"); }},
-        {"certificate view", [](CQuorvinDlg& window) { window.SendCommand("actionViewCertificate"); }},
+        {"certificate view",
+         [](CQuorvinDlg& window) { window.SendCommand("actionViewCertificate"); }},
     };
     const QString getLabel = Control<QPushButton>("getButton")->text();
     for (const auto& view : views) {

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QPushButton>
@@ -29,10 +30,6 @@
 namespace {
 
 using namespace std::string_literals;
-
-QString Label(int id) {
-    return QString::fromStdString(AfxLoadString(id));
-}
 
 std::string EveryByteValue() {
     std::string bytes;
@@ -87,19 +84,21 @@ TEST_F(HexTest, OneSettingInTheMenuBarAndInThePanesMenus) {
 
     // The sent-request view opened meanwhile shows its request in hex, and offers the setting.
     ASSERT_NO_FATAL_FAILURE(Get(kAnswer));
-    CRequestViewDlg view(dialog.m_strRequest, &dialog);
-    ASSERT_TRUE(view.Create());
-    auto* request = FindControl<TextView>(view, "pane");
+    MenuBarItem("actionViewRequest")->trigger();
+    auto* view = dialog.findChild<QDialog*>(QStringLiteral("requestView"));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+    auto* request = view->findChild<TextView*>(QStringLiteral("pane"));
     ASSERT_NE(request, nullptr);
     auto* requestHex = request->findChild<HexView*>();
     ASSERT_NE(requestHex, nullptr);
     EXPECT_FALSE(requestHex->isHidden());
     EXPECT_EQ(std::string(requestHex->Bytes()), dialog.m_strRequest);
-    view.Widget()->show();
     ASSERT_TRUE(ChooseFromContextMenu(requestHex->viewport(), QString::fromUtf8("16진수")));
     EXPECT_FALSE(item->isChecked());
     EXPECT_TRUE(requestHex->isHidden());
     EXPECT_EQ(request->Text().toStdString(), RenderAnswerText(dialog.m_strRequest));
+    view->close();
 }
 
 // Shown in hex while the setting is on, and as text again after, as if it had never been off.

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -23,7 +24,7 @@
 namespace {
 
 struct ItemRow {
-    int id; // 0 for a separator
+    const char* name; // null for a separator
     const char* text;
     const char* keys;
     bool checkable;
@@ -39,17 +40,17 @@ const PopupRow kMenus[] = {
      {{"actionOpenRequest", "요청 열기(&O)...", "Ctrl+O", false},
       {"actionSaveRequest", "요청 저장(&S)...", "", false},
       {"actionInsertSent", "보낸 요청 넣기(&I)", "", false},
-      {0, nullptr, nullptr, false},
+      {nullptr, nullptr, nullptr, false},
       {"actionSaveAnswer", "응답 저장(&A)...", "Ctrl+S", false},
       {"actionExportHistory", "기록 내보내기(&E)...", "", false},
-      {0, nullptr, nullptr, false},
+      {nullptr, nullptr, nullptr, false},
       {"actionExit", "끝내기(&X)", "Ctrl+Q", false}}},
     {"보기(&V)",
      {{"actionViewRequest", "보낸 요청(&R)...", "", false},
       {"actionViewCertificate", "인증서(&C)...", "", false},
       {"actionViewHistory", "기록(&H)...", "Ctrl+H", false},
       {"actionViewArrivals", "수신 기록(&T)...", "", false},
-      {0, nullptr, nullptr, false},
+      {nullptr, nullptr, nullptr, false},
       {"actionLineEnds", "줄 끝 표시(&L)", "", true},
       {"actionFixedFont", "고정폭 글꼴(&F)", "", true},
       {"actionEucKr", "EUC-KR로 보기(&E)", "", true},
@@ -68,7 +69,7 @@ protected:
     }
 
     QMenuBar* Bar() {
-        QMenuBar* bar = dialog.GetMenuBar();
+        QMenuBar* bar = dialog.menuBar();
         EXPECT_NE(bar, nullptr);
         return bar;
     }
@@ -87,24 +88,24 @@ TEST_F(MenuBarTest, HoldsItsMenusAndItemsInOrder) {
         for (size_t i = 0; i < popup.items.size(); ++i) {
             const ItemRow& row = popup.items[i];
             SCOPED_TRACE(i);
-            EXPECT_EQ(items[i]->isSeparator(), row.id == 0);
-            if (row.id == 0) {
+            EXPECT_EQ(items[i]->isSeparator(), row.name == nullptr);
+            if (row.name == nullptr) {
                 continue;
             }
-            EXPECT_EQ(items[i]->data().toInt(), row.id);
+            EXPECT_EQ(items[i]->objectName().toStdString(), row.name);
             EXPECT_EQ(items[i]->text().toStdString(), row.text);
             EXPECT_EQ(items[i]->shortcut().toString(QKeySequence::PortableText).toStdString(),
                       row.keys);
             EXPECT_EQ(items[i]->isCheckable(), row.checkable);
             EXPECT_FALSE(items[i]->isChecked());
-            EXPECT_EQ(dialog.GetMenuItem(row.id), items[i]);
         }
     }
     // Nothing to save yet; everything else can be chosen.
     EXPECT_FALSE(MenuBarItem("actionSaveAnswer")->isEnabled());
-    for (int id : {"actionOpenRequest", "actionSaveRequest", "actionInsertSent", "actionExit",
-                   "actionExportHistory", "actionViewRequest", "actionViewCertificate", "actionViewHistory",
-                   "actionViewArrivals", "actionAbout"}) {
+    for (const char* id :
+         {"actionOpenRequest", "actionSaveRequest", "actionInsertSent", "actionExit",
+          "actionExportHistory", "actionViewRequest", "actionViewCertificate", "actionViewHistory",
+          "actionViewArrivals", "actionAbout"}) {
         EXPECT_TRUE(MenuBarItem(id)->isEnabled()) << id;
     }
 }
@@ -133,20 +134,14 @@ TEST_F(MenuBarTest, EachMenusLettersAreItsOwn) {
     }
 }
 
-// The bar spans the window's top; the client area under it holds the controls, and the window's
-// template size and minimum have grown by the bar's height.
-TEST_F(MenuBarTest, SitsAboveTheClientArea) {
-    QWidget* window = &dialog;
+// The bar spans the window's top; the central widget under it holds the controls.
+TEST_F(MenuBarTest, SitsAboveTheControls) {
     const QRect bar = Bar()->geometry();
     EXPECT_EQ(bar.topLeft(), QPoint(0, 0));
-    EXPECT_EQ(bar.width(), window->width());
-    EXPECT_GE(bar.height(), window->fontMetrics().height());
-    EXPECT_EQ(dialog.ClientArea()->geometry(),
-              QRect(0, bar.height(), window->width(), window->height() - bar.height()));
-    EXPECT_EQ(Control("addressEdit")->parentWidget(), dialog.ClientArea());
-    const QSize menu(0, bar.height());
-    EXPECT_EQ(window->size(), dialog.MapDialogRect(QRect(0, 0, 557, 516)).size() + menu);
-    EXPECT_EQ(window->minimumSize(), dialog.MapDialogRect(QRect(0, 0, 486, 160)).size() + menu);
+    EXPECT_EQ(bar.width(), dialog.width());
+    EXPECT_GE(bar.height(), dialog.fontMetrics().height());
+    EXPECT_GE(dialog.centralWidget()->geometry().top(), bar.bottom());
+    EXPECT_TRUE(dialog.centralWidget()->isAncestorOf(Control("addressEdit")));
 }
 
 // Alt and a menu's letter opens it, whichever control has focus.
@@ -154,7 +149,7 @@ TEST_F(MenuBarTest, AltAndTheLetterOpenEachMenu) {
     const std::pair<Qt::Key, int> keys[] = {{Qt::Key_F, 0}, {Qt::Key_V, 1}, {Qt::Key_H, 2}};
     const QList<QAction*> titles = Bar()->actions();
     ASSERT_EQ(titles.size(), 3);
-    for (int start : {"addressEdit", "bodyPane", "responsePane"}) {
+    for (const char* start : {"addressEdit", "bodyPane", "responsePane"}) {
         for (auto [key, at] : keys) {
             SCOPED_TRACE(testing::Message() << "control " << start << ", menu " << at);
             QWidget* control = Control(start);
@@ -166,29 +161,24 @@ TEST_F(MenuBarTest, AltAndTheLetterOpenEachMenu) {
             ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 5000));
         }
     }
-    // Alt+Space still opens the window menu, not the bar.
-    QTest::keyClick(Control("addressEdit"), Qt::Key_Space, Qt::AltModifier);
-    QMenu* windowMenu = dialog.GetSystemMenu(false)->Menu();
-    EXPECT_TRUE(windowMenu->isVisible());
-    windowMenu->hide();
 }
 
 struct SettingRow {
-    int item;
+    const char* item;
     PaneSetting& (*setting)();
-    int paneLabel;
-    int pane;
+    const char* paneLabel;
+    const char* pane;
 };
 
 // Each setting item is the setting of the panes' menus: choosing either checks both.
 TEST_F(MenuBarTest, SettingsStayInStepWithThePanesMenus) {
     const SettingRow rows[] = {
-        {"actionLineEnds", &PaneSetting::LineEnds, IDS_SHOW_LINE_ENDS, "bodyPane"},
-        {"actionLineEnds", &PaneSetting::LineEnds, IDS_SHOW_LINE_ENDS, "responsePane"},
-        {"actionFixedFont", &PaneSetting::FixedFont, IDS_FIXED_FONT, "bodyPane"},
-        {"actionFixedFont", &PaneSetting::FixedFont, IDS_FIXED_FONT, "responsePane"},
-        {"actionEucKr", &AnswerPane::EucKrSetting, IDS_SHOW_EUC_KR, "responsePane"},
-        {"actionHex", &PaneSetting::Hex, IDS_SHOW_HEX, "responsePane"},
+        {"actionLineEnds", &PaneSetting::LineEnds, "줄 끝 표시", "bodyPane"},
+        {"actionLineEnds", &PaneSetting::LineEnds, "줄 끝 표시", "responsePane"},
+        {"actionFixedFont", &PaneSetting::FixedFont, "고정폭 글꼴", "bodyPane"},
+        {"actionFixedFont", &PaneSetting::FixedFont, "고정폭 글꼴", "responsePane"},
+        {"actionEucKr", &AnswerPane::EucKrSetting, "EUC-KR로 보기", "responsePane"},
+        {"actionHex", &PaneSetting::Hex, "16진수", "responsePane"},
     };
     ASSERT_NO_FATAL_FAILURE(Get(kAnswer));
     for (const SettingRow& row : rows) {
@@ -197,7 +187,7 @@ TEST_F(MenuBarTest, SettingsStayInStepWithThePanesMenus) {
         ASSERT_NE(item, nullptr);
         PaneSetting& setting = row.setting();
         auto* viewport = Control<QAbstractScrollArea>(row.pane)->viewport();
-        const QString label = QString::fromStdString(AfxLoadString(row.paneLabel));
+        const QString label = QString::fromUtf8(row.paneLabel);
         ASSERT_FALSE(setting.On());
 
         item->trigger();
@@ -219,47 +209,36 @@ TEST_F(MenuBarTest, SettingsStayInStepWithThePanesMenus) {
 
 // The two views and the about box open modally over the window from the menu bar.
 TEST_F(MenuBarTest, ViewsAndAboutOpenOverTheWindow) {
-    const std::pair<int, const char*> items[] = {{"actionViewRequest", "보낸 요청 - 0바이트"},
-                                                 {"actionViewCertificate", "인증서"},
-                                                 {"actionAbout", "Quorvin 정보"}};
-    for (auto [id, caption] : items) {
+    const std::pair<const char*, const char*> items[] = {
+        {"actionViewRequest", "보낸 요청 - 0바이트"},
+        {"actionViewCertificate", "인증서"},
+        {"actionAbout", "Quorvin 정보"}};
+    for (auto [name, caption] : items) {
         SCOPED_TRACE(caption);
-        QString shown;
-        bool modal = false;
-        QTimer::singleShot(0, [&] {
-            QWidget* view = QApplication::activeModalWidget();
-            if (view == nullptr || view == &dialog) {
-                return;
-            }
-            shown = view->windowTitle();
-            modal = view->isModal();
-            QTest::keyClick(view, Qt::Key_Escape);
-        });
-        MenuBarItem(id)->trigger(); // returns once the view has ended
-        EXPECT_EQ(shown.toStdString(), caption);
-        EXPECT_TRUE(modal);
-        EXPECT_TRUE(&dialog->isVisible());
+        MenuBarItem(name)->trigger();
+        QWidget* view = QApplication::activeModalWidget();
+        ASSERT_NE(view, nullptr);
+        ASSERT_NE(view, &dialog);
+        EXPECT_EQ(view->windowTitle().toStdString(), caption);
+        EXPECT_TRUE(view->isModal());
+        QPointer<QWidget> gone(view);
+        QTest::keyClick(view, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }));
+        EXPECT_TRUE(dialog.isVisible());
     }
     EXPECT_TRUE(boxes.empty());
 }
 
 // Ctrl+Q from any control ends the program as Esc does.
-TEST(MenuBarKeysTest, CtrlQEndsTheWindow) {
-    AfxSetResourceScript(&QuorvinResources());
-    for (int id : {"addressEdit", "bodyPane", "responsePane"}) {
-        SCOPED_TRACE(id);
-        CQuorvinDlg dialog;
-        bool pressed = false;
-        QTimer::singleShot(0, [&] {
-            QWidget* control = dialog.GetDlgItem(id);
-            ASSERT_NE(control, nullptr);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-            control->setFocus();
-            QTest::keyClick(control, Qt::Key_Q, Qt::ControlModifier);
-            pressed = true;
-        });
-        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-        EXPECT_TRUE(pressed);
+TEST_F(MenuBarTest, CtrlQEndsTheWindow) {
+    for (const char* name : {"addressEdit", "bodyPane", "responsePane"}) {
+        SCOPED_TRACE(name);
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        QWidget* control = Control(name);
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_FALSE(dialog.isVisible());
     }
 }
 

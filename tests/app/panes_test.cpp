@@ -12,6 +12,7 @@
 #include "windowfixture.h"
 
 #include "editpane.h"
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,10 +45,6 @@
 namespace {
 
 using namespace std::string_literals;
-
-QString Label(int id) {
-    return QString::fromStdString(AfxLoadString(id));
-}
 
 // Every character as wide as any other, which is what the toggle is for.
 bool FixedPitch(const QFont& font) {
@@ -104,12 +101,14 @@ TEST_F(PanesTest, FixedFontToggleInEveryPane) {
     }
     EXPECT_EQ(borrowed, 1) << family.toStdString();
     {
-        CRequestViewDlg view(dialog.m_strRequest, &dialog);
-        ASSERT_TRUE(view.Create());
-        auto* request = FindControl<TextView>(view, "pane");
+        MenuBarItem("actionViewRequest")->trigger();
+        auto* view = dialog.findChild<QDialog*>(QStringLiteral("requestView"));
+        ASSERT_NE(view, nullptr);
+        auto* request = view->findChild<TextView*>(QStringLiteral("pane"));
         ASSERT_NE(request, nullptr);
         EXPECT_TRUE(FixedPitch(request->font()));
         EXPECT_EQ(request->font().pointSizeF(), responseFont.pointSizeF());
+        delete view;
     }
 
     ASSERT_TRUE(ChooseFromContextMenu(body->viewport(), QString::fromUtf8("고정폭 글꼴")));
@@ -275,12 +274,12 @@ TEST_F(SaveTest, CtrlSFromAnywhereInTheWindow) {
     ASSERT_NO_FATAL_FAILURE(Get(kAnswer));
     EXPECT_EQ(dialog.ResponsePane()->SaveAction()->text().section(u'\t', 1).toStdString(),
               "Ctrl+S");
-    const int controls[] = {"bodyPane",  "addressEdit", "parameterEdit",
-                            "getButton", "tlsBox",    "responsePane"};
+    const char* const controls[] = {"bodyPane",  "addressEdit", "parameterEdit",
+                                    "getButton", "tlsBox",      "responsePane"};
     int saves = 0;
-    for (int id : controls) {
+    for (const char* id : controls) {
         SCOPED_TRACE(id);
-        target = folder.filePath(QStringLiteral("answer%1.bin").arg(id));
+        target = folder.filePath(QStringLiteral("answer%1.bin").arg(QLatin1StringView(id)));
         QWidget* control = Control(id);
         control->setFocus();
         ASSERT_TRUE(control->hasFocus());
@@ -331,7 +330,7 @@ TEST_F(SaveTest, OfferedOnlyWithAnAnswer) {
     bool offeredWhileRunning = true;
     bool running = false;
     QTimer::singleShot(0, [&] {
-        running = dialog.IsRequestRunning() != 0;
+        running = dialog.IsRequestRunning();
         offeredWhileRunning = save->isEnabled() || menuSave->isEnabled();
     });
     Click("getButton");
@@ -447,7 +446,7 @@ TEST_P(SaveFailureTest, SaysWhyAndLeavesNoFile) {
     EXPECT_EQ(messages[0].substr(0, lead.size()), lead);
     EXPECT_GT(messages[0].size(), lead.size()) << "no reason given";
     EXPECT_EQ(messages[0].find("Unknown error"), std::string::npos) << messages[0];
-    EXPECT_NE(boxes[0].type & MB_ICONWARNING, 0u);
+    EXPECT_EQ(boxes[0].kind, BoxKind::Warning);
     const QStringList left = QDir(place).entryList(QDir::NoDotAndDotDot | QDir::AllEntries |
                                                    QDir::Hidden | QDir::System);
     EXPECT_EQ(left, QStringList{QStringLiteral("before.txt")});

@@ -23,18 +23,17 @@ namespace {
 
 class PasteTest : public ShownWindowTest {
 protected:
-    void PasteInto(int id, const std::string& text) {
+    void PasteInto(const char* id, const std::string& text) {
         QApplication::clipboard()->setText(QString::fromStdString(text));
         QTest::keyClick(Control<LineEdit>(id), Qt::Key_V, Qt::ControlModifier);
     }
 
-    std::string Text(int id) { return Control<LineEdit>(id)->text().toStdString(); }
+    std::string Text(const char* id) { return Control<LineEdit>(id)->text().toStdString(); }
 
     // The four controls a URL fills, as one line to compare.
     std::string Fields() {
-        return Text("addressEdit") + " | " + Text("portEdit") + " | " +
-               Text("parameterEdit") + " | " +
-               (Control<QCheckBox>("tlsBox")->isChecked() ? "TLS" : "plain");
+        return Text("addressEdit") + " | " + Text("portEdit") + " | " + Text("parameterEdit") +
+               " | " + (Control<QCheckBox>("tlsBox")->isChecked() ? "TLS" : "plain");
     }
 
     void SetFields(const std::string& port, const std::string& parameter, bool tls) {
@@ -125,7 +124,7 @@ TEST_F(PasteTest, UndoInEachFieldBringsBackWhatItHeld) {
     Type(Control("addressEdit"), "x");
     QTest::keyClick(Control("addressEdit"), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Fields(), "new.test | 443 | /new | TLS") << "typing after the paste";
-    for (int id : {"addressEdit", "portEdit", "parameterEdit"}) {
+    for (const char* id : {"addressEdit", "portEdit", "parameterEdit"}) {
         QTest::keyClick(Control(id), Qt::Key_Z, Qt::ControlModifier);
     }
     EXPECT_EQ(Fields(), "old.test | 8080 | /old | TLS");
@@ -134,17 +133,17 @@ TEST_F(PasteTest, UndoInEachFieldBringsBackWhatItHeld) {
 // Fields the user had just emptied: undo gives them back empty first, as it found them.
 TEST_F(PasteTest, UndoInAnEmptiedFieldBringsBackTheEmptyField) {
     Fill("old.test", "8080", "/old");
-    for (int id : {"addressEdit", "portEdit", "parameterEdit"}) {
+    for (const char* id : {"addressEdit", "portEdit", "parameterEdit"}) {
         QTest::keyClick(Control(id), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(Control(id), Qt::Key_Backspace);
     }
     PasteInto("addressEdit", "https://new.test/new");
     ASSERT_EQ(Fields(), "new.test | 443 | /new | TLS");
-    for (int id : {"addressEdit", "portEdit", "parameterEdit"}) {
+    for (const char* id : {"addressEdit", "portEdit", "parameterEdit"}) {
         QTest::keyClick(Control(id), Qt::Key_Z, Qt::ControlModifier);
     }
     EXPECT_EQ(Fields(), " |  |  | TLS");
-    for (int id : {"addressEdit", "portEdit", "parameterEdit"}) {
+    for (const char* id : {"addressEdit", "portEdit", "parameterEdit"}) {
         QTest::keyClick(Control(id), Qt::Key_Z, Qt::ControlModifier);
     }
     EXPECT_EQ(Fields(), "old.test | 8080 | /old | TLS");
@@ -179,8 +178,7 @@ TEST_F(PasteTest, A40000CharacterUrlGoesOutWhole) {
     }
     const std::string requestLine = "GET " + target + " HTTP/1.1\r\n";
     SetFields("1", "/before", false);
-    PasteInto("addressEdit",
-              "http://127.0.0.1:" + std::to_string(server.Port()) + target + "#end");
+    PasteInto("addressEdit", "http://127.0.0.1:" + std::to_string(server.Port()) + target + "#end");
     EXPECT_EQ(Text("parameterEdit"), target);
     Click("getButton");
     EXPECT_EQ(server.Request(0).substr(0, requestLine.size()), requestLine);
@@ -196,7 +194,7 @@ TEST_F(PasteTest, APastePastTheLimitSaysSoAndChangesNothing) {
     const std::string tooLong(static_cast<size_t>(LineEdit::kMaxLength) + 1, 'a');
     const std::string said = "입력란에는 " + GroupedNumber(LineEdit::kMaxLength) +
                              "자까지 들어갑니다. 더 긴 텍스트는 넣지 않았습니다.";
-    for (int id : {"addressEdit", "portEdit", "parameterEdit"}) {
+    for (const char* id : {"addressEdit", "portEdit", "parameterEdit"}) {
         SCOPED_TRACE(id);
         SetFields("1234", "/before", false);
         Control<LineEdit>("addressEdit")->setText("h.test");

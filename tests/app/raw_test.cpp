@@ -35,14 +35,11 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 namespace {
-
-QString Label(int id) {
-    return QString::fromStdString(AfxLoadString(id));
-}
 
 // Every byte value, then the runs the raw writing treats apart: line ends alone and in pairs,
 // text that looks like the escapes, UTF-8 of every length, a bidirectional control and a
@@ -201,35 +198,37 @@ TEST_F(RawTest, CtrlEnterClicksTheButtonUsedLast) {
     server.Start(6);
     Fill(server, "/", "b=1");
     CtrlEnter(Control("addressEdit"));
+    ASSERT_TRUE(WaitUntilIdle(dialog));
     EXPECT_EQ(dialog.LastRecord().request, "");
     EXPECT_TRUE(messages.empty());
 
     const QString raw = QStringLiteral("GET /raw HTTP/1.1\nHost: h\n\n");
     struct Step {
-        int button; // 0: Ctrl+Enter
-        int focus;
+        const char* button; // null: Ctrl+Enter
+        const char* focus;
         Qt::Key key;
         const char* starts;
     };
     const Step steps[] = {
-        {"getButton", 0, Qt::Key_Return, "GET / "},
-        {0, "bodyPane", Qt::Key_Return, "GET / "},
-        {"postButton", 0, Qt::Key_Return, "POST / "},
-        {0, "responsePane", Qt::Key_Enter, "POST / "},
-        {"rawButton", 0, Qt::Key_Return, "GET /raw "},
-        {0, "portEdit", Qt::Key_Enter, "GET /raw "},
+        {"getButton", nullptr, Qt::Key_Return, "GET / "},
+        {nullptr, "bodyPane", Qt::Key_Return, "GET / "},
+        {"postButton", nullptr, Qt::Key_Return, "POST / "},
+        {nullptr, "responsePane", Qt::Key_Enter, "POST / "},
+        {"rawButton", nullptr, Qt::Key_Return, "GET /raw "},
+        {nullptr, "portEdit", Qt::Key_Enter, "GET /raw "},
     };
     for (int at = 0; at < static_cast<int>(std::size(steps)); ++at) {
         const Step& step = steps[at];
         SCOPED_TRACE(at);
-        if (step.button == "rawButton") {
+        if (step.button != nullptr && std::string_view(step.button) == "rawButton") {
             Body()->SetText(raw);
         }
         const std::string bodyBefore = BodyText();
-        if (step.button != 0) {
+        if (step.button != nullptr) {
             Click(step.button);
         } else {
             CtrlEnter(Control(step.focus), step.key);
+            ASSERT_TRUE(WaitUntilIdle(dialog));
         }
         const std::string sent = server.Request(at);
         EXPECT_EQ(sent.substr(0, std::string(step.starts).size()), step.starts) << sent;
@@ -251,18 +250,18 @@ TEST_F(RawTest, WhileRawRunsTheRestWaits) {
     Fill(server);
     const QString request = QStringLiteral("GET / HTTP/1.1\nHost: h\n\n");
     Body()->SetText(request);
-    const int others[] = {"getButton", "postButton", "tlsBox"};
-    const int edits[] = {"actionOpenRequest", "actionInsertSent"};
+    const char* const others[] = {"getButton", "postButton", "tlsBox"};
+    const char* const edits[] = {"actionOpenRequest", "actionInsertSent"};
     bool running = false;
     QString caption;
     std::vector<bool> enabled;
     QTimer::singleShot(0, [&] {
-        running = dialog.IsRequestRunning() != 0;
+        running = dialog.IsRequestRunning();
         caption = Control<QPushButton>("rawButton")->text();
-        for (int id : others) {
+        for (const char* id : others) {
             enabled.push_back(Control(id)->isEnabled());
         }
-        for (int id : edits) {
+        for (const char* id : edits) {
             enabled.push_back(MenuBarItem(id)->isEnabled());
         }
         for (QAction* item : Body()->actions()) {
@@ -281,10 +280,10 @@ TEST_F(RawTest, WhileRawRunsTheRestWaits) {
     EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
     EXPECT_EQ(server.Accepted(), 1);
     EXPECT_EQ(Control<QPushButton>("rawButton")->text(), "RAW");
-    for (int id : others) {
+    for (const char* id : others) {
         EXPECT_TRUE(Control(id)->isEnabled()) << id;
     }
-    for (int id : edits) {
+    for (const char* id : edits) {
         EXPECT_TRUE(MenuBarItem(id)->isEnabled()) << id;
     }
     for (QAction* item : Body()->actions()) {
@@ -345,11 +344,12 @@ TEST_F(RawTest, CtrlEnterFromButtonsAndTheTlsBox) {
     Fill(server, "/p");
     Body()->SetText(QStringLiteral("GET /raw HTTP/1.1\nHost: h\n\n"));
     Click("rawButton");
-    const int focus[] = {"getButton", "postButton", "rawButton", "tlsBox",
-                         "parameterEdit"};
+    const char* const focus[] = {"getButton", "postButton", "rawButton", "tlsBox",
+                                 "parameterEdit"};
     for (int at = 0; at < static_cast<int>(std::size(focus)); ++at) {
         SCOPED_TRACE(at);
         CtrlEnter(Control(focus[at]));
+        ASSERT_TRUE(WaitUntilIdle(dialog));
     }
     for (int at = 0; at < 6; ++at) {
         EXPECT_EQ(server.Request(at), "GET /raw HTTP/1.1\r\nHost: h\r\n\r\n") << at;
@@ -425,7 +425,7 @@ TEST_P(RawOpenFailureTest, SaysWhyAndChangesNothing) {
     EXPECT_EQ(dialog.BodyPane()->Open(), 0);
     EXPECT_EQ(messages, std::vector<std::string>{"요청을 열지 못했습니다: " + row.why});
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].type & MB_ICONWARNING, 0u);
+    EXPECT_EQ(boxes[0].kind, BoxKind::Warning);
     EXPECT_EQ(BodyText(), "as it was");
     EXPECT_FALSE(Body()->IsUndoAvailable());
 }
@@ -480,9 +480,10 @@ TEST_F(RawTest, KeepReadingTogglePastTheAnswer) {
     ASSERT_TRUE(ChooseFromContextMenu(response, label));
     EXPECT_TRUE(setting.On());
     CQuorvinDlg other;
-    ASSERT_TRUE(other.Create());
+    auto* otherResponse = other.findChild<QWidget*>(QStringLiteral("responsePane"));
+    ASSERT_NE(otherResponse, nullptr);
     bool checkedThere = false;
-    for (QAction* item : other.GetDlgItem("responsePane")->actions()) {
+    for (QAction* item : otherResponse->actions()) {
         checkedThere = checkedThere || (item->text() == label && item->isChecked());
     }
     EXPECT_TRUE(checkedThere);
@@ -572,7 +573,10 @@ TEST_F(RawTest, FitContentLengthNeedsOneRequest) {
         ASSERT_TRUE(ChooseFromContextMenu(Body()->viewport(), label));
         EXPECT_EQ(Body()->Text(), text);
         EXPECT_FALSE(Body()->IsUndoAvailable());
-        EXPECT_EQ(dialog.StatusText(), std::string("Content-Length를 맞추지 않음: 본문 창이 머리를 읽을 수 있는 요청 하나가 아님"));
+        EXPECT_EQ(
+            dialog.StatusText(),
+            std::string(
+                "Content-Length를 맞추지 않음: 본문 창이 머리를 읽을 수 있는 요청 하나가 아님"));
     }
     EXPECT_TRUE(messages.empty());
 }

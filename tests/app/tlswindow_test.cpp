@@ -158,7 +158,8 @@ TEST_F(TlsWindowTest, MebibyteAnswerIsShownWholeAndTruncationIsNamed) {
     server.Start();
     Fill("127.0.0.1", server.Port());
     EXPECT_EQ(Send(1), 1);
-    EXPECT_EQ(std::string(dialog.Session().m_pszResponse.get(), dialog.Session().m_nResponseLength), answer);
+    EXPECT_EQ(std::string(dialog.Session().m_pszResponse.get(), dialog.Session().m_nResponseLength),
+              answer);
     EXPECT_TRUE(Has(Status(), "close_notify 없이")) << Status();
 }
 

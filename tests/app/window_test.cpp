@@ -9,12 +9,16 @@
 #include "lineedit.h"
 #include <QAccessible>
 #include <QApplication>
-#include <QFontInfo>
+#include <QContextMenuEvent>
+#include <QDialog>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -32,37 +36,35 @@ class WindowTest : public ShownWindowTest {
 protected:
     std::vector<std::string> Fields() {
         std::vector<std::string> texts;
-        for (int id : {"addressEdit", "portEdit", "parameterEdit", "bodyPane",
-                       "responsePane"}) {
-            std::string text;
-            dialog.GetDlgItemText(id, text);
-            texts.push_back(text);
+        for (const char* name : {"addressEdit", "portEdit", "parameterEdit"}) {
+            texts.push_back(Control<LineEdit>(name)->text().toStdString());
+        }
+        for (const char* name : {"bodyPane", "responsePane"}) {
+            texts.push_back(Control<TextView>(name)->Text().toStdString());
         }
         return texts;
     }
+
+    // The name of the control that has the focus, or empty.
+    static std::string Focused() {
+        QWidget* focus = QApplication::focusWidget();
+        return focus != nullptr ? focus->objectName().toStdString() : std::string();
+    }
 };
 
-TEST_F(WindowTest, BuiltFromItsTemplate) {
-    QWidget* window = &dialog;
-    EXPECT_EQ(window->windowTitle(), "Quorvin");
-    // The template's size under the menu bar.
-    ASSERT_NE(dialog.GetMenuBar(), nullptr);
-    EXPECT_EQ(window->size(), dialog.MapDialogRect(QRect(0, 0, 557, 516)).size() +
-                                  QSize(0, dialog.GetMenuBar()->height()));
-    // Dialog units follow the 9-point font, so the window grows with the screen's DPI.
-    const double pixels = QFontInfo(window->font()).pixelSize();
-    EXPECT_NEAR(pixels, 9.0 * window->logicalDpiY() / 72.0, 1.5);
-    EXPECT_GT(window->width(), 557 * pixels / 9.0 / 4.0 * 0.6);
-    // Sizable both ways from the template size (fit_test has the rest).
-    EXPECT_LT(window->minimumSize().height(), window->height());
-    EXPECT_GT(window->maximumSize().height(), window->height());
+TEST_F(WindowTest, AMainWindowWithAMenuBarPanesAndAStatusBar) {
+    EXPECT_EQ(dialog.windowTitle(), "Quorvin");
+    ASSERT_NE(dialog.menuBar(), nullptr);
+    EXPECT_FALSE(dialog.menuBar()->isNativeMenuBar());
+    ASSERT_NE(dialog.centralWidget(), nullptr);
+    ASSERT_NE(dialog.centralWidget()->layout(), nullptr);
     EXPECT_EQ(Control<QPushButton>("getButton")->text(), "GET");
     EXPECT_EQ(Control<QPushButton>("postButton")->text(), "POST");
     EXPECT_EQ(Control<QPushButton>("rawButton")->text(), "RAW");
-    EXPECT_FALSE(Control<QPushButton>("getButton")->isDefault());
-    EXPECT_FALSE(Control<QPushButton>("postButton")->isDefault());
-    EXPECT_FALSE(Control<QPushButton>("rawButton")->isDefault());
-    // RAW is POST's size, right of it.
+    for (const char* name : {"getButton", "postButton", "rawButton"}) {
+        EXPECT_FALSE(Control<QPushButton>(name)->isDefault()) << name;
+    }
+    // RAW is POST's size, right of it, and TLS follows.
     const QRect post = Control("postButton")->geometry();
     const QRect raw = Control("rawButton")->geometry();
     EXPECT_EQ(raw.size(), post.size());
@@ -73,46 +75,73 @@ TEST_F(WindowTest, BuiltFromItsTemplate) {
     EXPECT_EQ(Control<LineEdit>("portEdit")->accessibleName(), "Port");
     EXPECT_EQ(Control<LineEdit>("parameterEdit")->accessibleName(), "Parameter");
     EXPECT_EQ(Fields(), (std::vector<std::string>{"", "80", "", "", ""}));
-    EXPECT_FALSE(window->windowIcon().isNull());
-    EXPECT_TRUE(window->windowIcon().availableSizes().contains(QSize(16, 16)));
-    EXPECT_TRUE(window->windowIcon().availableSizes().contains(QSize(256, 256)));
+    EXPECT_EQ(Focused(), "addressEdit");
 }
 
-TEST_F(WindowTest, TabWalksTheControlsInTemplateOrder) {
-    const std::vector<int> order = {"addressEdit", "portEdit",   "parameterEdit",
-                                    "getButton",   "postButton", "rawButton",
-                                    "tlsBox",    "bodyPane",   "responsePane"};
-    dialog.GetDlgItem("addressEdit")->setFocus();
-    std::vector<int> forward;
+// The status line sits in the status bar, across the window's whole width under the panes.
+TEST_F(WindowTest, TheStatusLineRunsTheWholeWidthAtTheBottom) {
+    auto* status = Control<LineEdit>("statusEdit");
+    ASSERT_EQ(status->parentWidget(), dialog.statusBar());
+    const QRect bar = dialog.statusBar()->geometry();
+    EXPECT_EQ(bar.left(), 0);
+    EXPECT_EQ(bar.width(), dialog.width());
+    EXPECT_EQ(bar.bottom(), dialog.rect().bottom());
+    EXPECT_GT(status->width(), dialog.width() * 3 / 4);
+    const QRect response = Control("responsePane")->geometry();
+    EXPECT_GT(status->mapTo(&dialog, QPoint(0, 0)).y(),
+              Control("responsePane")->mapTo(&dialog, QPoint(0, response.height())).y() - 1);
+    EXPECT_TRUE(status->isReadOnly());
+}
+
+TEST_F(WindowTest, TabWalksTheControlsAndReachesTheStatusLine) {
+    const std::vector<std::string> order = {
+        "addressEdit", "portEdit", "parameterEdit", "getButton",    "postButton",
+        "rawButton",   "tlsBox",   "bodyPane",      "responsePane", "statusEdit"};
+    Control("addressEdit")->setFocus();
+    std::vector<std::string> forward;
     for (size_t step = 0; step <= order.size(); ++step) {
-        for (int id : order) {
-            if (dialog.GetDlgItem(id) == QApplication::focusWidget()) {
-                forward.push_back(id);
-            }
-        }
+        forward.push_back(Focused());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    std::vector<int> expected = order;
+    std::vector<std::string> expected = order;
     expected.push_back("addressEdit"); // and round again
     EXPECT_EQ(forward, expected);
 
     // The last Tab went on to the port field; Shift+Tab walks back through the wrap.
-    std::vector<int> backward;
+    std::vector<std::string> backward;
     for (size_t step = 0; step < 3; ++step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-        for (int id : order) {
-            if (dialog.GetDlgItem(id) == QApplication::focusWidget()) {
-                backward.push_back(id);
-            }
-        }
+        backward.push_back(Focused());
     }
-    EXPECT_EQ(backward, (std::vector<int>{"addressEdit", "responsePane", "bodyPane"}));
+    EXPECT_EQ(backward, (std::vector<std::string>{"addressEdit", "statusEdit", "responsePane"}));
+}
+
+// Each label names its field and takes the focus there with Alt and its letter.
+TEST_F(WindowTest, EachLabelIsItsFieldsBuddyWithAMnemonic) {
+    const std::pair<const char*, const char*> labels[] = {{"addressLabel", "addressEdit"},
+                                                          {"portLabel", "portEdit"},
+                                                          {"parameterLabel", "parameterEdit"}};
+    Control("bodyPane")->setFocus();
+    for (auto [labelName, fieldName] : labels) {
+        SCOPED_TRACE(labelName);
+        auto* label = Control<QLabel>(labelName);
+        ASSERT_EQ(label->buddy(), Control(fieldName));
+        const QString text = label->text();
+        const qsizetype amp = text.indexOf(QLatin1Char('&'));
+        ASSERT_GE(amp, 0);
+        const QChar letter = text.at(amp + 1).toUpper();
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(letter.unicode()),
+                        Qt::AltModifier);
+        EXPECT_EQ(Focused(), fieldName);
+        Control("bodyPane")->setFocus();
+    }
 }
 
 TEST_F(WindowTest, MessagesAppearInARealWarningBoxOverTheWindow) {
     SetMessageHook({});
     QString title;
     QString text;
+    QString detail;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     QWidget* owner = nullptr;
@@ -121,17 +150,19 @@ TEST_F(WindowTest, MessagesAppearInARealWarningBoxOverTheWindow) {
         ASSERT_NE(box, nullptr);
         title = box->windowTitle();
         text = box->text();
+        detail = box->informativeText();
         icon = box->icon();
         buttons = box->standardButtons();
         owner = box->parentWidget();
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     });
     EXPECT_EQ(Send(1), 0); // the address is empty
-    EXPECT_EQ(title, "Quorvin");
     EXPECT_EQ(text.toStdString(), kDataError);
+    EXPECT_TRUE(detail.startsWith(QStringLiteral("주소가 비어 있습니다."))) << detail.toStdString();
     EXPECT_EQ(icon, QMessageBox::Warning);
     EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     EXPECT_EQ(owner, &dialog);
+    EXPECT_FALSE(title.isEmpty());
 }
 
 TEST_F(WindowTest, ResponsePaneRefusesInput) {
@@ -140,34 +171,25 @@ TEST_F(WindowTest, ResponsePaneRefusesInput) {
     QTest::keyClicks(pane, "typed");
     QTest::keyClick(pane, Qt::Key_Return);
     EXPECT_TRUE(pane->Text().isEmpty());
-    EXPECT_TRUE(&dialog->isVisible());
+    EXPECT_TRUE(dialog.isVisible());
 }
 
-// The usual window commands, a separator and the about item last; the views are the menu bar's.
-TEST_F(WindowTest, SystemMenuEndsWithTheAboutItem) {
-    CMenu* menu = dialog.GetSystemMenu(false);
-    ASSERT_NE(menu, nullptr);
-    const std::vector<int> expected = {SC_RESTORE, SC_MOVE,  SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE,
-                                       0,          SC_CLOSE, 0,       IDM_ABOUTBOX};
-    std::vector<int> items;
-    for (int at = 0; at < menu->GetMenuItemCount(); ++at) {
-        items.push_back(menu->GetMenuItemID(at));
-    }
-    EXPECT_EQ(items, expected);
-    const int count = menu->GetMenuItemCount();
-    ASSERT_GE(count, 2);
-    EXPECT_EQ(menu->GetMenuItemID(count - 2), 0); // the separator
-    EXPECT_EQ(menu->GetMenuItemID(count - 1), IDM_ABOUTBOX);
-    EXPECT_EQ(menu->GetMenuString(count - 1), "Quorvin 정보(&A)...");
-    EXPECT_TRUE(menu->IsItemEnabled(IDM_ABOUTBOX));
+// The window manager owns the window's own menu; a right-click beside the controls opens none.
+TEST_F(WindowTest, ARightClickOnTheBackgroundOpensNoMenu) {
+    QWidget* background = dialog.centralWidget();
+    const QPoint spot(1, 1);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, spot, background->mapToGlobal(spot));
+    QApplication::sendEvent(background, &click);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
-// Screen readers read the panes and the status line by name.
-TEST_F(WindowTest, PanesAndStatusLineHaveAccessibleNames) {
-    const std::pair<int, const char*> names[] = {
-        {"bodyPane", "본문"}, {"responsePane", "응답"}, {"statusEdit", "상태"}};
+// Screen readers read the window as a frame, the panes and the status line by name, and the
+// view settings as items that can be checked.
+TEST_F(WindowTest, ScreenReadersFindNamesRolesAndCheckableItems) {
     QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&dialog);
     ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->role(), QAccessible::Window); // a frame on AT-SPI
     // Every name in the window's tree, as an assistive tool walks it.
     QStringList tree;
     std::vector<QAccessibleInterface*> pending = {window};
@@ -179,12 +201,24 @@ TEST_F(WindowTest, PanesAndStatusLineHaveAccessibleNames) {
             }
         }
     }
-    for (auto [id, name] : names) {
-        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(Control(id));
+    const std::pair<const char*, const char*> names[] = {
+        {"bodyPane", "본문"}, {"responsePane", "응답"}, {"statusEdit", "상태"}};
+    for (auto [control, name] : names) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(Control(control));
         ASSERT_NE(node, nullptr) << name;
         EXPECT_EQ(node->text(QAccessible::Name).toStdString(), name);
         EXPECT_TRUE(tree.contains(QString::fromUtf8(name))) << name;
     }
+    auto* view = dialog.findChild<QMenu*>(QStringLiteral("viewMenu"));
+    ASSERT_NE(view, nullptr);
+    QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(view);
+    ASSERT_NE(menu, nullptr);
+    int checkable = 0;
+    for (int child = 0; child < menu->childCount(); ++child) {
+        QAccessibleInterface* item = menu->child(child);
+        checkable += item != nullptr && item->state().checkable ? 1 : 0;
+    }
+    EXPECT_EQ(checkable, 4);
 }
 
 struct AboutCloseCase {
@@ -199,43 +233,32 @@ void PrintTo(const AboutCloseCase& row, std::ostream* out) {
 
 class AboutBoxTest : public WindowTest, public ::testing::WithParamInterface<AboutCloseCase> {};
 
-TEST_P(AboutBoxTest, OpensModallyFromTheMenuAndLeavesTheFieldsAlone) {
+TEST_P(AboutBoxTest, OpensModallyFromTheHelpMenuAndLeavesTheFieldsAlone) {
     QTest::keyClicks(Control<LineEdit>("addressEdit"), "example.test");
     QTest::keyClicks(Control<LineEdit>("parameterEdit"), "/q");
     QTest::keyClicks(Control<EditPane>("bodyPane"), "body");
     const std::vector<std::string> before = Fields();
 
-    QString caption;
+    MenuBarItem("actionAbout")->trigger();
+    QWidget* about = QApplication::activeModalWidget();
+    ASSERT_NE(about, nullptr);
+    ASSERT_NE(about, &dialog);
+    EXPECT_TRUE(about->isModal());
+    EXPECT_EQ(about->windowTitle(), "Quorvin 정보");
     QStringList texts;
-    bool modal = false;
-    bool closed = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* about = QApplication::activeModalWidget();
-        if (about == nullptr || about == &dialog) {
-            return;
-        }
-        caption = about->windowTitle();
-        modal = about->isModal();
-        for (QLabel* label : about->findChildren<QLabel*>()) {
-            texts << label->text();
-        }
-        for (QPushButton* button : about->findChildren<QPushButton*>()) {
-            texts << button->text();
-        }
-        GetParam().close(about);
-        closed = true;
-    });
-    QAction* aboutItem = MenuItem(IDM_ABOUTBOX);
-    ASSERT_NE(aboutItem, nullptr);
-    aboutItem->trigger(); // returns once the about box has ended
-
-    EXPECT_TRUE(closed);
-    EXPECT_TRUE(modal);
-    EXPECT_EQ(caption, "Quorvin 정보");
+    for (QLabel* label : about->findChildren<QLabel*>()) {
+        texts << label->text();
+    }
     EXPECT_TRUE(texts.contains("Quorvin, 버전 1.0"));
-    EXPECT_TRUE(texts.contains("확인"));
+    EXPECT_TRUE(texts.contains("HTTP 요청 시험 도구"));
+    ASSERT_NE(about->findChild<QPushButton*>(), nullptr);
+
+    QPointer<QWidget> gone(about);
+    GetParam().close(about);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(Fields(), before);
-    EXPECT_TRUE(&dialog->isVisible());
+    EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -251,124 +274,29 @@ INSTANTIATE_TEST_SUITE_P(
         AboutCloseCase{"CloseBox", [](QWidget* about) { about->close(); }}),
     CaseName());
 
-TEST_F(WindowTest, OtherSystemCommandsBehaveAsUsual) {
-    EXPECT_TRUE(dialog.SendSysCommand(SC_MINIMIZE));
-    EXPECT_TRUE(dialog.IsIconic());
-    dialog.SendSysCommand(SC_RESTORE);
-    EXPECT_FALSE(dialog.IsIconic());
-    EXPECT_TRUE(boxes.empty());
-}
-
-TEST_F(WindowTest, MinimisedWindowShowsTheIconCentred) {
-    &dialog->showMinimized();
-    ASSERT_TRUE(dialog.IsIconic());
-    const qreal ratio = &dialog->devicePixelRatioF();
-    QImage picture(&dialog->size() * ratio, QImage::Format_ARGB32);
-    picture.setDevicePixelRatio(ratio);
-    picture.fill(Qt::magenta);
-    // The window's own painting only: a minimised window shows none of its controls.
-    &dialog->render(&picture, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-
-    const int icon = AfxGetSystemMetrics(SystemMetric::IconWidth);
-    QPoint origin = CQuorvinDlg::IconOrigin(dialog.GetClientRect(), icon, icon) * ratio;
-    QImage expected = dialog.m_hIcon.pixmap(QSize(icon, icon), ratio).toImage();
-    ASSERT_FALSE(expected.isNull());
-    // The icon's picture sits at the centre; the rest is the window background.
-    int matching = 0;
-    for (int y = 0; y < expected.height(); ++y) {
-        for (int x = 0; x < expected.width(); ++x) {
-            QColor want = expected.pixelColor(x, y);
-            QColor got = picture.pixelColor(origin.x() + x, origin.y() + y);
-            if (want.alpha() == 255 && want == got) {
-                ++matching;
-            }
-        }
-    }
-    EXPECT_GT(matching, expected.width() * expected.height() / 4);
-    EXPECT_EQ(picture.pixelColor(2, 2), &dialog->palette().window().color());
-}
-
-TEST_F(WindowTest, DragIconIsTheApplicationIcon) {
-    QIcon icon;
-    EXPECT_TRUE(dialog.SendQueryDragIcon(icon));
-    EXPECT_EQ(icon.cacheKey(), dialog.m_hIcon.cacheKey());
-}
-
-// The program's resource script with one control left out of the main window's template.
-class WithoutControl {
-public:
-    explicit WithoutControl(int id) : m_script(QuorvinResources()) {
-        for (const DialogTemplate& dialog : m_script.dialogs) {
-            m_dialogs.push_back(dialog);
-        }
-        for (DialogTemplate& dialog : m_dialogs) {
-            if (dialog.id == IDD_QUORVIN_DIALOG) {
-                for (const ControlTemplate& control : dialog.controls) {
-                    if (control.id != id) {
-                        m_controls.push_back(control);
-                    }
-                }
-                dialog.controls = m_controls;
-            }
-        }
-        m_script.dialogs = m_dialogs;
-        AfxSetResourceScript(&m_script);
-    }
-    ~WithoutControl() { AfxSetResourceScript(&QuorvinResources()); }
-    WithoutControl(const WithoutControl&) = delete;
-    WithoutControl& operator=(const WithoutControl&) = delete;
-
-private:
-    ResourceScript m_script;
-    std::vector<DialogTemplate> m_dialogs;
-    std::vector<ControlTemplate> m_controls;
-};
-
-// Without its TLS box the window would send plain text where TLS was asked for: it is not made.
-TEST(WindowBindingTest, EveryControlOfTheWindowMustBeThere) {
-    for (int id :
-         {"addressEdit", "portEdit", "parameterEdit", "getButton", "postButton",
-          "rawButton", "tlsBox", "bodyPane", "responsePane", "statusEdit"}) {
-        SCOPED_TRACE(id);
-        WithoutControl script(id);
-        CQuorvinDlg dialog;
-        try {
-            dialog.Create();
-            ADD_FAILURE() << "made without control " << id;
-        } catch (const MissingControl& missing) {
-            EXPECT_EQ(missing.Id(), id);
-        }
-    }
-}
-
-TEST(WindowKeysTest, EnterNeverEndsTheWindowAndEscapeDoes) {
-    AfxSetResourceScript(&QuorvinResources());
-    std::vector<std::string> messages;
-    SetMessageHook([&](const MessageRequest& request) {
-        messages.push_back(request.text);
-        return 1;
-    });
-    CQuorvinDlg dialog;
-    bool stillOpen = false;
-    std::string body;
-    QTimer::singleShot(0, [&] {
-        auto* address = qobject_cast<LineEdit*>(dialog.GetDlgItem("addressEdit"));
-        auto* pane = qobject_cast<EditPane*>(dialog.GetDlgItem("bodyPane"));
-        address->setFocus();
-        QTest::keyClick(address, Qt::Key_Return);
-        pane->setFocus();
-        QTest::keyClicks(pane, "a");
-        QTest::keyClick(pane, Qt::Key_Return);
-        QTest::keyClicks(pane, "b");
-        stillOpen = &dialog->isVisible();
-        dialog.GetDlgItemText("bodyPane", body);
-        QTest::keyClick(pane, Qt::Key_Escape);
-    });
-    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-    EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(body, "a\r\nb");
+TEST_F(WindowTest, EnterNeverEndsTheWindowAndEscapeDoes) {
+    auto* address = Control<LineEdit>("addressEdit");
+    auto* pane = Control<EditPane>("bodyPane");
+    address->setFocus();
+    QTest::keyClick(address, Qt::Key_Return);
+    pane->setFocus();
+    QTest::keyClicks(pane, "a");
+    QTest::keyClick(pane, Qt::Key_Return);
+    QTest::keyClicks(pane, "b");
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(pane->Text().toStdString(), "a\nb");
+    QTest::keyClick(pane, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
     EXPECT_TRUE(messages.empty());
-    SetMessageHook({});
+}
+
+// Enter on a focused button presses it, as Space does.
+TEST_F(WindowTest, EnterPressesTheFocusedButton) {
+    Control("getButton")->setFocus();
+    QTest::keyClick(Control("getButton"), Qt::Key_Return);
+    ASSERT_TRUE(WaitUntilIdle(dialog));
+    ASSERT_EQ(messages.size(), 1u); // no address: the click was taken
+    EXPECT_EQ(messages[0], kDataError);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "messages.h"
 #include "quorvindlg.h"
 #include "scriptedserver.h"
+#include "settings.h"
 #include "textview.h"
 
 #include "editpane.h"
@@ -17,6 +18,7 @@
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QVariant>
 #include <QWidget>
@@ -46,7 +48,13 @@ inline bool WaitUntilIdle(const CQuorvinDlg& window, int mostMs = kMostRequestMs
     return !window.IsRequestRunning();
 }
 
-class QuorvinWindowTest : public ::testing::Test {
+// Each test's window starts from no kept settings; listed first among a fixture's bases, so that
+// it runs before the window is made.
+struct WithFreshSettings {
+    WithFreshSettings() { ProgramSettings().clear(); }
+};
+
+class QuorvinWindowTest : public WithFreshSettings, public ::testing::Test {
 protected:
     void SetUp() override {
         SetMessageHook([this](const MessageRequest& request) {

@@ -20,8 +20,10 @@ int main(int argc, char** argv) {
     if (!home.isValid()) {
         return 1;
     }
-    for (const char* folder : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
-        setenv(folder, (home.path() + QLatin1Char('/') + QLatin1String(folder)).toUtf8().constData(), 1);
+    for (const char* folder :
+         {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        setenv(folder,
+               (home.path() + QLatin1Char('/') + QLatin1String(folder)).toUtf8().constData(), 1);
     }
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,17 +1,16 @@
-// The framework's single-line edit: a paste or a drop keeps its first line, whichever way it
-// comes in; typing and SetDlgItemText keep theirs.
+// The single-line edit: a paste or a drop keeps its first line, whichever way it comes in;
+// typing and text set by the program keep theirs.
 #include "casename.h"
 #include "contextmenu.h"
-#include "controls.h"
-#include "dialog.h"
 #include "droptext.h"
 #include "lineedit.h"
-#include "resourcescript.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QTest>
+#include <QVBoxLayout>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -21,23 +20,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int IDD_FIELDS = 7;
-constexpr int IDC_FIELD = 10;
-constexpr int IDC_STATUS = 11;
-
-using namespace style;
-
-constexpr ControlTemplate kControls[] = {
-    {ControlKind::Edit, IDC_FIELD, nullptr, 5, 5, 150, 14, Border | TabStop | AutoHScroll},
-    {ControlKind::Edit, IDC_STATUS, nullptr, 5, 25, 150, 14, Border | AutoHScroll | ReadOnly},
-};
-
-constexpr DialogTemplate kDialogs[] = {
-    {IDD_FIELDS, "Fields", 9, 160, 45, Popup | Caption | ModalFrame, kControls},
-};
-
-constexpr ResourceScript kScript{kDialogs, {}, {}, {"1", "Tester"}};
 
 void CommitFromInputMethod(QWidget* field, const QString& text) {
     QInputMethodEvent commit;
@@ -77,15 +59,16 @@ const std::vector<Way>& Ways() {
 
 class LineEditTest : public ::testing::Test {
 protected:
+    // A field and a read-only one, as a window holds them.
     void SetUp() override {
-        AfxSetResourceScript(&kScript);
-        ASSERT_TRUE(dialog.Create());
-        dialog.Widget()->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.Widget()));
-        field = FindControl<LineEdit>(dialog, IDC_FIELD);
-        status = FindControl<LineEdit>(dialog, IDC_STATUS);
-        ASSERT_NE(field, nullptr) << "a single-line edit is the framework's own";
-        ASSERT_NE(status, nullptr) << "a read-only one too";
+        auto* layout = new QVBoxLayout(&window);
+        field = new LineEdit(&window);
+        status = new LineEdit(&window);
+        status->setReadOnly(true);
+        layout->addWidget(field);
+        layout->addWidget(status);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
         field->setFocus();
     }
 
@@ -117,7 +100,7 @@ protected:
         });
     }
 
-    CDialog dialog{IDD_FIELDS};
+    QWidget window;
     std::vector<std::string> seen; // by the handler
     LineEdit* field = nullptr;
     LineEdit* status = nullptr;
@@ -305,10 +288,8 @@ TEST_F(LineEditTest, ADropThatPutsNothingInLeavesTheSelection) {
 }
 
 TEST_F(LineEditTest, TextSetByTheProgramKeepsItsLineBreaks) {
-    dialog.SetDlgItemText(IDC_FIELD, "a\r\nb");
-    std::string text;
-    dialog.GetDlgItemText(IDC_FIELD, text);
-    EXPECT_EQ(text, "a\r\nb");
+    field->setText(QStringLiteral("a\r\nb"));
+    EXPECT_EQ(field->text().toStdString(), "a\r\nb");
 }
 
 // What each way leaves after "x=" when the handler takes the line: an input method's commit is
