@@ -42,6 +42,18 @@ start_xvfb() {
     export DISPLAY=":$(head -n1 "$work/display")"
 }
 
+# Starts openbox on the display, as a desktop's window manager frames and stacks the windows;
+# fails if it has not taken the screen within 10 s.
+start_openbox() {
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.1
+    done
+    echo "openbox did not start"; cat "$work/openbox.log"; exit 1
+}
+
 # Starts PROGRAM (quorvin) on the display, sets $app and $window, and types by keyboard alone the
 # loopback address, PORT and PARAMETER, ending with the focus on GET. The window's tab order is
 # address, port, parameter, GET; Tab selects the port's "80", so typing replaces it.

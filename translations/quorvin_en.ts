@@ -5,314 +5,388 @@
     <name>AnswerPane</name>
     <message>
         <source>EUC-KR로 보기</source>
-        <translation type="unfinished"></translation>
+        <translation>Read as EUC-KR</translation>
     </message>
     <message>
         <source>답이 끝나도 계속 읽기</source>
-        <translation type="unfinished"></translation>
+        <translation>Keep reading past the answer</translation>
     </message>
     <message>
         <source>응답 저장...</source>
-        <translation type="unfinished"></translation>
+        <translation>Save Answer...</translation>
     </message>
     <message>
         <source>응답.txt</source>
-        <translation type="unfinished"></translation>
+        <translation>answer.txt</translation>
     </message>
     <message>
         <source>응답을 저장하지 못했습니다: </source>
-        <translation type="unfinished"></translation>
+        <translation>Could not save the answer: </translation>
     </message>
 </context>
 <context>
     <name>CAboutDlg</name>
     <message>
         <source>Quorvin 정보</source>
-        <translation type="unfinished"></translation>
+        <translation>About Quorvin</translation>
     </message>
     <message>
         <source>Quorvin, 버전 1.0</source>
-        <translation type="unfinished"></translation>
+        <translation>Quorvin, version 1.0</translation>
     </message>
     <message>
         <source>HTTP 요청 시험 도구</source>
-        <translation type="unfinished"></translation>
+        <translation>A tool for trying out HTTP requests</translation>
     </message>
 </context>
 <context>
     <name>CArrivalDlg</name>
     <message>
         <source>오프셋 %1 · +%2 ms</source>
-        <translation type="unfinished"></translation>
+        <translation>Offset %1 · +%2 ms</translation>
     </message>
 </context>
 <context>
     <name>CCertificateDlg</name>
     <message>
         <source>인증서</source>
-        <translation type="unfinished"></translation>
+        <translation>Certificates</translation>
     </message>
     <message>
         <source>인증서 %1/%2</source>
-        <translation type="unfinished"></translation>
+        <translation>Certificate %1/%2</translation>
     </message>
     <message>
         <source>TLS 요청의 인증서가 아직 없음</source>
-        <translation type="unfinished"></translation>
+        <translation>No certificates yet: no TLS request has been made</translation>
     </message>
 </context>
 <context>
     <name>CQuorvinDlg</name>
     <message>
         <source>&amp;Address:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Address:</translation>
     </message>
     <message>
         <source>Address</source>
-        <translation type="unfinished"></translation>
+        <translation>Address</translation>
     </message>
     <message>
         <source>P&amp;ort:</source>
-        <translation type="unfinished"></translation>
+        <translation>P&amp;ort:</translation>
     </message>
     <message>
         <source>Port</source>
-        <translation type="unfinished"></translation>
+        <translation>Port</translation>
     </message>
     <message>
         <source>&amp;Parameter:</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Parameter:</translation>
     </message>
     <message>
         <source>Parameter</source>
-        <translation type="unfinished"></translation>
+        <translation>Parameter</translation>
     </message>
     <message>
         <source>본문</source>
-        <translation type="unfinished"></translation>
+        <translation>Body</translation>
     </message>
     <message>
         <source>응답</source>
-        <translation type="unfinished"></translation>
+        <translation>Answer</translation>
     </message>
     <message>
         <source>파일(&amp;F)</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;File</translation>
     </message>
     <message>
         <source>보기(&amp;V)</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;View</translation>
     </message>
     <message>
         <source>도움말(&amp;H)</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Help</translation>
     </message>
     <message>
         <source>요청 열기(&amp;O)...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Open Request...</translation>
     </message>
     <message>
         <source>요청 저장(&amp;S)...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Save Request...</translation>
     </message>
     <message>
         <source>보낸 요청 넣기(&amp;I)</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Insert Sent Request</translation>
     </message>
     <message>
         <source>응답 저장(&amp;A)...</source>
-        <translation type="unfinished"></translation>
+        <translation>Save &amp;Answer...</translation>
     </message>
     <message>
         <source>기록 내보내기(&amp;E)...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Export History...</translation>
     </message>
     <message>
         <source>끝내기(&amp;X)</source>
-        <translation type="unfinished"></translation>
+        <translation>E&amp;xit</translation>
     </message>
     <message>
         <source>보낸 요청(&amp;R)...</source>
-        <translation type="unfinished"></translation>
+        <translation>Sent &amp;Request...</translation>
     </message>
     <message>
         <source>인증서(&amp;C)...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Certificates...</translation>
     </message>
     <message>
         <source>기록(&amp;H)...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;History...</translation>
     </message>
     <message>
         <source>수신 기록(&amp;T)...</source>
-        <translation type="unfinished"></translation>
+        <translation>Arrival &amp;Timeline...</translation>
     </message>
     <message>
         <source>줄 끝 표시(&amp;L)</source>
-        <translation type="unfinished"></translation>
+        <translation>Show &amp;Line Ends</translation>
     </message>
     <message>
         <source>고정폭 글꼴(&amp;F)</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Fixed-Width Font</translation>
     </message>
     <message>
         <source>EUC-KR로 보기(&amp;E)</source>
-        <translation type="unfinished"></translation>
+        <translation>Read as &amp;EUC-KR</translation>
     </message>
     <message>
         <source>16진수(&amp;X)</source>
-        <translation type="unfinished"></translation>
+        <translation>He&amp;x</translation>
     </message>
     <message>
         <source>Quorvin 정보(&amp;A)...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;About Quorvin...</translation>
     </message>
     <message>
         <source>입력란에는 %1자까지 들어갑니다. 더 긴 텍스트는 넣지 않았습니다.</source>
-        <translation type="unfinished"></translation>
+        <translation>A field holds up to %1 characters. The longer text was not put in.</translation>
     </message>
     <message>
         <source>줄 끝 표시</source>
-        <translation type="unfinished"></translation>
+        <translation>Show Line Ends</translation>
     </message>
     <message>
         <source>고정폭 글꼴</source>
-        <translation type="unfinished"></translation>
+        <translation>Fixed-Width Font</translation>
     </message>
     <message>
         <source>Content-Length 맞추기(&amp;L)</source>
-        <translation type="unfinished"></translation>
+        <translation>Fit Content-&amp;Length</translation>
     </message>
     <message>
         <source>넣을 요청 없음: 주소나 포트로 GET을 만들 수 없음</source>
-        <translation type="unfinished"></translation>
+        <translation>No request to insert: the address or port cannot make a GET</translation>
     </message>
     <message>
         <source>Content-Length를 본문의 길이에 맞춤</source>
-        <translation type="unfinished"></translation>
+        <translation>Content-Length set to the body&apos;s length</translation>
     </message>
     <message>
         <source>Content-Length를 맞추지 않음: 본문 창이 머리를 읽을 수 있는 요청 하나가 아님</source>
-        <translation type="unfinished"></translation>
+        <translation>Content-Length not set: the body pane does not hold one request with a readable head</translation>
     </message>
     <message>
         <source>중지</source>
-        <translation type="unfinished"></translation>
+        <translation>Stop</translation>
     </message>
     <message>
         <source>데이터 오류</source>
-        <translation type="unfinished"></translation>
+        <translation>Data error</translation>
     </message>
     <message>
         <source>인증서 검증 실패: %1
 그래도 요청을 보낼까요?</source>
-        <translation type="unfinished"></translation>
+        <translation>Certificate verification failed: %1
+Send the request anyway?</translation>
     </message>
     <message>
         <source>수신 에러</source>
-        <translation type="unfinished"></translation>
+        <translation>Receive error</translation>
     </message>
 </context>
 <context>
     <name>CRequestViewDlg</name>
     <message>
         <source>보낸 요청 - %1바이트</source>
-        <translation type="unfinished"></translation>
+        <translation>Sent Request - %1 bytes</translation>
     </message>
     <message>
         <source>보낸 요청</source>
-        <translation type="unfinished"></translation>
+        <translation>Sent Request</translation>
+    </message>
+</context>
+<context>
+    <name>FailureMessage</name>
+    <message>
+        <source>주소가 비어 있습니다. Address에 서버의 이름이나 IP 주소를 넣으세요.</source>
+        <translation>The address is empty. Put the server&apos;s name or IP address into Address.</translation>
+    </message>
+    <message>
+        <source>포트가 비어 있거나 0입니다. Port에 1부터 65535까지의 수를 넣으세요.</source>
+        <translation>The port is empty or 0. Put a number from 1 to 65535 into Port.</translation>
+    </message>
+    <message>
+        <source>본문 창이 비어 있습니다. RAW는 본문 창의 텍스트를 요청으로 그대로 보냅니다.</source>
+        <translation>The body pane is empty. RAW sends the body pane&apos;s text as the request, exactly as written.</translation>
+    </message>
+    <message>
+        <source>요청을 만들 수 없습니다. Address, Port와 Parameter를 보세요.</source>
+        <translation>No request could be made. Check Address, Port and Parameter.</translation>
+    </message>
+    <message>
+        <source>연결 거부됨: %1에서 듣는 서버가 없습니다. 서버가 떠 있는지, 포트가 맞는지 보세요.</source>
+        <translation>Connection refused: no server is listening on %1. Check that the server is running and that the port is right.</translation>
+    </message>
+    <message>
+        <source>%1이라는 이름의 주소가 없습니다. 이름의 철자를 보세요.</source>
+        <translation>The name %1 has no address. Check its spelling.</translation>
+    </message>
+    <message>
+        <source>이름 서비스가 제때 응답하지 않아 %1의 주소를 알 수 없습니다. 네트워크와 DNS 설정을 보세요.</source>
+        <translation>The name service did not answer in time, so the address of %1 is unknown. Check the network and the DNS settings.</translation>
+    </message>
+    <message>
+        <source>%1의 주소를 %2초 안에 찾지 못했습니다. 네트워크와 DNS 설정을 보세요.</source>
+        <translation>The address of %1 was not found within %2 s. Check the network and the DNS settings.</translation>
+    </message>
+    <message>
+        <source>앞서 시작한 이름 조회가 끝나지 않아 %1초 안에 조회할 수 없었습니다. 잠시 뒤 다시 해 보세요.</source>
+        <translation>Earlier name look-ups had not ended, so no look-up could start within %1 s. Try again in a moment.</translation>
+    </message>
+    <message>
+        <source>%1이(가) %2초 안에 연결에 응답하지 않았습니다. 주소와 방화벽을 보세요.</source>
+        <translation>%1 did not answer the connection within %2 s. Check the address and any firewall.</translation>
+    </message>
+    <message>
+        <source>%1에 연결하지 못했습니다: %2.</source>
+        <translation>Could not connect to %1: %2.</translation>
+    </message>
+    <message>
+        <source>요청이 %1초 안에 다 나가지 못했습니다: 서버가 %2바이트 가운데 %3바이트를 받았습니다. 서버가 요청을 읽고 있는지 보세요.</source>
+        <translation>The request did not go out whole within %1 s: the server took %3 of %2 bytes. Check that the server reads the request.</translation>
+    </message>
+    <message>
+        <source>요청을 보내는 사이 연결이 끊겼습니다: %1.</source>
+        <translation>The connection broke while the request was sent: %1.</translation>
+    </message>
+    <message>
+        <source>TLS 연결을 맺지 못했습니다 (%1). 서버가 이 포트에서 TLS를 쓰는지 보세요.</source>
+        <translation>No TLS connection could be made (%1). Check that the server speaks TLS on this port.</translation>
+    </message>
+    <message>
+        <source>서버가 보내기로 한 인증서와 다른 인증서를 보여 아무것도 보내지 않았습니다. 다시 보내면 새 인증서에 대해 묻습니다.</source>
+        <translation>The server showed another certificate than the one you chose to send to, so nothing was sent. Send again to be asked about the new one.</translation>
+    </message>
+    <message>
+        <source>없음</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>확인한 이름: %1
+인증서의 이름: %2</source>
+        <translation>Name checked: %1
+Names in the certificate: %2</translation>
     </message>
 </context>
 <context>
     <name>HexPane</name>
     <message>
         <source>오프셋으로 이동...</source>
-        <translation type="unfinished"></translation>
+        <translation>Go to Offset...</translation>
     </message>
     <message>
         <source>오프셋 (10진수, 또는 0x나 0으로 시작하는 16진수):</source>
-        <translation type="unfinished"></translation>
+        <translation>Offset (decimal, or hex starting with 0x or 0):</translation>
     </message>
     <message>
         <source>이동</source>
-        <translation type="unfinished"></translation>
+        <translation>Go</translation>
     </message>
     <message>
         <source>취소</source>
-        <translation type="unfinished"></translation>
+        <translation>Cancel</translation>
     </message>
     <message>
         <source>16진수</source>
-        <translation type="unfinished"></translation>
+        <translation>Hex</translation>
     </message>
     <message>
         <source>이스케이프로 복사</source>
-        <translation type="unfinished"></translation>
+        <translation>Copy as Escapes</translation>
     </message>
 </context>
 <context>
     <name>HistoryExport</name>
     <message>
         <source>내보낼 기록이 없습니다</source>
-        <translation type="unfinished"></translation>
+        <translation>There is no history to export</translation>
     </message>
     <message>
         <source>기록 내보내기</source>
-        <translation type="unfinished"></translation>
+        <translation>Export History</translation>
     </message>
     <message>
         <source>기록.har</source>
-        <translation type="unfinished"></translation>
+        <translation>history.har</translation>
     </message>
     <message>
         <source>기록을 내보내지 못했습니다: </source>
-        <translation type="unfinished"></translation>
+        <translation>Could not export the history: </translation>
     </message>
 </context>
 <context>
     <name>RequestPane</name>
     <message>
         <source>요청 열기</source>
-        <translation type="unfinished"></translation>
+        <translation>Open Request</translation>
     </message>
     <message>
         <source>요청 저장</source>
-        <translation type="unfinished"></translation>
+        <translation>Save Request</translation>
     </message>
     <message>
         <source>요청을 열지 못했습니다: </source>
-        <translation type="unfinished"></translation>
+        <translation>Could not open the request: </translation>
     </message>
     <message>
         <source>요청.txt</source>
-        <translation type="unfinished"></translation>
+        <translation>request.txt</translation>
     </message>
     <message>
         <source>요청을 저장하지 못했습니다: </source>
-        <translation type="unfinished"></translation>
+        <translation>Could not save the request: </translation>
     </message>
 </context>
 <context>
     <name>StatusLine</name>
     <message>
         <source>상태</source>
-        <translation type="unfinished"></translation>
+        <translation>Status</translation>
     </message>
 </context>
 <context>
     <name>WholeFile</name>
     <message>
         <source>%1바이트로, 열 수 있는 %2바이트보다 큽니다</source>
-        <translation type="unfinished"></translation>
+        <translation>it is %1 bytes, more than the %2 bytes that can be opened</translation>
     </message>
     <message>
         <source>일반 파일이 아니어서 바꾸지 않았습니다</source>
-        <translation type="unfinished"></translation>
+        <translation>not a regular file, so it was left as it is</translation>
     </message>
     <message>
         <source>일반 파일이 아닙니다</source>
-        <translation type="unfinished"></translation>
+        <translation>not a regular file</translation>
     </message>
 </context>
 </TS>

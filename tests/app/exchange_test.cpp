@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 
@@ -52,10 +53,11 @@ protected:
         Control<EditPane>("bodyPane")->SetText(body);
     }
 
-    // Runs action once the request has handed itself to the worker and the window waits.
+    // Runs action on the window's events afterMs after the call, while the request that a click
+    // given next has started runs.
     void WhileRunning(int afterMs, std::function<void()> action) {
         QTimer::singleShot(afterMs, [this, action] {
-            running = dialog.IsRequestRunning() != 0;
+            running = dialog.IsRequestRunning();
             action();
         });
     }
@@ -71,6 +73,13 @@ protected:
 
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
+}
+
+// Chooses the window's menu bar item of that name.
+void Trigger(CQuorvinDlg& window, const char* name) {
+    auto* item = window.findChild<QAction*>(QString::fromLatin1(name));
+    ASSERT_NE(item, nullptr) << name;
+    item->trigger();
 }
 
 // The status line is read-only, named for screen readers, and copies whole.
@@ -348,7 +357,8 @@ TEST_P(StopTest, StopsAtEveryStepAtOnce) {
         SCOPED_TRACE(row.name);
         ForgetBoxes();
         Fill(row.port, row.body);
-        const int button = row.body.isEmpty() ? "getButton" : "postButton";
+        const bool get = row.body.isEmpty();
+        const char* button = get ? "getButton" : "postButton";
         QString caption;
         Clock::time_point stopped;
         WhileRunning(700, [&] {
@@ -356,8 +366,8 @@ TEST_P(StopTest, StopsAtEveryStepAtOnce) {
             stopped = Clock::now();
             GetParam().stop(dialog);
         });
-        QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton);
-        // From the stop to the click's return: the exchange ends within a slice or so.
+        Click(button);
+        // From the stop to the request's end: the exchange ends within a slice or so.
         const auto took = Clock::now() - stopped;
         EXPECT_TRUE(running);
         EXPECT_EQ(caption, "중지");
@@ -366,7 +376,7 @@ TEST_P(StopTest, StopsAtEveryStepAtOnce) {
         EXPECT_EQ(dialog.LastReport().failure, ExchangeFailure::None);
         EXPECT_LT(took, milliseconds(2000));
         EXPECT_TRUE(Has(Shown(), "사용자가 중지함")) << Shown();
-        EXPECT_EQ(Control<QPushButton>(button)->text(), button == "getButton" ? "GET" : "POST");
+        EXPECT_EQ(Control<QPushButton>(button)->text(), get ? "GET" : "POST");
         if (row.step == ExchangeStep::Receive) {
             EXPECT_FALSE(Pane().empty());
             EXPECT_EQ(Pane(), std::string("HTTP/1.1 200 OK\n").substr(0, Pane().size()));
@@ -376,25 +386,22 @@ TEST_P(StopTest, StopsAtEveryStepAtOnce) {
     }
     // Once nothing runs, Esc ends the program as before.
     QTest::keyClick(&dialog, Qt::Key_Escape);
-    EXPECT_FALSE(&dialog->isVisible());
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, StopTest,
-    ::testing::Values(StopCase{"Escape",
-                               [](CQuorvinDlg& window) {
-                                   QTest::keyClick(window.Widget(), Qt::Key_Escape);
-                               }},
-                      StopCase{"RunningButton",
-                               [](CQuorvinDlg& window) {
-                                   for (int id : {"getButton", "postButton", "rawButton"}) {
-                                       auto* button =
-                                           qobject_cast<QPushButton*>(window.GetDlgItem(id));
-                                       if (button->text() == "중지") {
-                                           QTest::mouseClick(button, Qt::LeftButton);
-                                       }
-                                   }
-                               }}),
+    ::testing::Values(
+        StopCase{"Escape", [](CQuorvinDlg& window) { QTest::keyClick(&window, Qt::Key_Escape); }},
+        StopCase{"RunningButton",
+                 [](CQuorvinDlg& window) {
+                     for (const char* name : {"getButton", "postButton", "rawButton"}) {
+                         auto* button = window.findChild<QPushButton*>(name);
+                         if (button->text() == "중지") {
+                             QTest::mouseClick(button, Qt::LeftButton);
+                         }
+                     }
+                 }}),
     CaseName());
 
 // While a request runs the other button starts nothing, the fields take no typing, and the
@@ -402,14 +409,14 @@ INSTANTIATE_TEST_SUITE_P(
 // A pane's menu opened while a request runs holds nothing up: the request ends, and the window
 // shows its answer and leaves its running state, with the menu still open.
 TEST_F(ExchangeTest, PaneMenuOpenDuringARequestDoesNotHoldUpItsEnd) {
-    for (int id : {"responsePane", "bodyPane"}) {
-        SCOPED_TRACE(id);
+    for (const char* name : {"responsePane", "bodyPane"}) {
+        SCOPED_TRACE(name);
         ScriptedServer server;
         ASSERT_TRUE(server.Ok()) << server.Why();
         server.ReadRequest().Pause(600).Send(kAnswer).Close();
         server.Start();
         Fill(server.Port());
-        auto* pane = qobject_cast<QAbstractScrollArea*>(dialog.GetDlgItem(id));
+        auto* pane = Control<QAbstractScrollArea>(name);
         ASSERT_NE(pane, nullptr);
         QWidget* target = pane->viewport();
         WhileRunning(0, [target] {
@@ -427,7 +434,7 @@ TEST_F(ExchangeTest, PaneMenuOpenDuringARequestDoesNotHoldUpItsEnd) {
         EXPECT_EQ(Send(1), 1);
         EXPECT_TRUE(running);
         EXPECT_NE(QApplication::activePopupWidget(), nullptr) << "the menu had to close first";
-        EXPECT_EQ(dialog.IsRequestRunning(), 0);
+        EXPECT_FALSE(dialog.IsRequestRunning());
         EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
         if (QWidget* open = QApplication::activePopupWidget()) {
             open->close();
@@ -442,12 +449,9 @@ TEST_F(ExchangeTest, ViewOpenDuringARequestDoesNotHoldUpItsEnd) {
         const char* name;
         std::function<void(CQuorvinDlg&)> open;
     } views[] = {
-        {"about box", [](CQuorvinDlg& window) { window.SendCommand("actionAbout"); }},
-        {"about box from the window menu",
-         [](CQuorvinDlg& window) { window.SendSysCommand(IDM_ABOUTBOX); }},
-        {"sent-request view", [](CQuorvinDlg& window) { window.SendCommand("actionViewRequest"); }},
-        {"certificate view",
-         [](CQuorvinDlg& window) { window.SendCommand("actionViewCertificate"); }},
+        {"about box", [](CQuorvinDlg& window) { Trigger(window, "actionAbout"); }},
+        {"sent-request view", [](CQuorvinDlg& window) { Trigger(window, "actionViewRequest"); }},
+        {"certificate view", [](CQuorvinDlg& window) { Trigger(window, "actionViewCertificate"); }},
     };
     const QString getLabel = Control<QPushButton>("getButton")->text();
     for (const auto& view : views) {
@@ -478,7 +482,7 @@ TEST_F(ExchangeTest, ViewOpenDuringARequestDoesNotHoldUpItsEnd) {
         }
         EXPECT_EQ(QApplication::activeModalWidget(), opened);
         EXPECT_TRUE(opened->isVisible());
-        EXPECT_EQ(dialog.IsRequestRunning(), 0);
+        EXPECT_FALSE(dialog.IsRequestRunning());
         EXPECT_EQ(Control<QPushButton>("getButton")->text(), getLabel);
         EXPECT_FALSE(Control<LineEdit>("addressEdit")->isReadOnly());
         EXPECT_TRUE(dialog.LastReport().stopped);
@@ -501,12 +505,12 @@ TEST_F(ExchangeTest, SavingTheRequestWaitsForTheRequestsEnd) {
     server.ReadRequest().HoldOpen(8000);
     server.Start();
     Fill(server.Port());
-    QAction* save = dialog.GetMenuItem("actionSaveRequest");
+    QAction* save = MenuBarItem("actionSaveRequest");
     ASSERT_NE(save, nullptr);
     bool offered = true;
     WhileRunning(0, [&] {
         offered = save->isEnabled();
-        dialog.SendCommand("actionSaveRequest");
+        save->trigger();
         dialog.StopRequest();
     });
     Send(1);
@@ -545,14 +549,14 @@ TEST_F(ExchangeTest, RunningRequestKeepsTheWindowAliveAndTheInputsStill) {
                 return false;
             }
         } counter;
-        &dialog->installEventFilter(&counter);
-        &dialog->repaint();
-        &dialog->removeEventFilter(&counter);
+        dialog.installEventFilter(&counter);
+        dialog.repaint();
+        dialog.removeEventFilter(&counter);
         paints = counter.paints;
         QCoreApplication::processEvents();
         progress = Control<LineEdit>("statusEdit")->text().toStdString();
     });
-    QTest::mouseClick(Control<QPushButton>("getButton"), Qt::LeftButton);
+    Click("getButton");
     EXPECT_TRUE(running);
     EXPECT_FALSE(otherEnabled);
     EXPECT_FALSE(rawEnabled);
@@ -590,10 +594,10 @@ TEST_P(LeaveTest, DuringARequestLeavesNoDescriptorAndNoThread) {
         Fill(server.Port());
         WhileRunning(500, [&] { GetParam().leave(dialog); });
         const auto start = Clock::now();
-        QTest::mouseClick(Control<QPushButton>("getButton"), Qt::LeftButton);
+        Click("getButton");
         EXPECT_LT(Clock::now() - start, milliseconds(3000));
         EXPECT_TRUE(running);
-        EXPECT_FALSE(&dialog->isVisible());
+        EXPECT_FALSE(dialog.isVisible());
         EXPECT_TRUE(dialog.LastReport().stopped);
         EXPECT_TRUE(messages.empty());
     }
@@ -603,11 +607,11 @@ TEST_P(LeaveTest, DuringARequestLeavesNoDescriptorAndNoThread) {
 
 INSTANTIATE_TEST_SUITE_P(
     Leaving, LeaveTest,
-    ::testing::Values(LeaveCase{"CloseBox", [](CQuorvinDlg& dialog) { &dialog->close(); }},
+    ::testing::Values(LeaveCase{"CloseBox", [](CQuorvinDlg& dialog) { dialog.close(); }},
                       LeaveCase{"CtrlQ",
                                 [](CQuorvinDlg& dialog) {
-                                    QTest::keyClick(dialog.GetDlgItem("bodyPane"), Qt::Key_Q,
-                                                    Qt::ControlModifier);
+                                    QTest::keyClick(dialog.findChild<QWidget*>("bodyPane"),
+                                                    Qt::Key_Q, Qt::ControlModifier);
                                 }}),
     CaseName());
 
@@ -629,42 +633,38 @@ TEST_P(RequestViewTest, ShowsTheBytesSent) {
     Control<LineEdit>("addressEdit")->setText("example.test");
     Control<LineEdit>("parameterEdit")->setText("/q?a=1");
     Control<EditPane>("bodyPane")->SetText(c.body);
-    ASSERT_EQ(dialog.BuildRequest(c.isGet), 1);
+    ASSERT_TRUE(dialog.BuildRequest(c.isGet != 0));
     const std::string sent = dialog.m_strRequest;
 
     QString caption;
     std::string shown;
     std::string copied;
     std::string marked;
-    bool closed = false;
-    QTimer::singleShot(0, [&] {
-        QWidget* view = QApplication::activeModalWidget();
-        if (view == nullptr || view == &dialog) {
-            return;
-        }
-        caption = view->windowTitle();
-        auto* pane = view->findChild<TextView*>();
-        if (pane != nullptr) {
-            shown = pane->Text().toStdString();
-            pane->setFocus();
-            QTest::keyClick(pane, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
-            copied = QGuiApplication::clipboard()->text().toStdString();
-            // The line-end toggle shows the CR LF of every line the program wrote.
-            const QString label = QString::fromUtf8("줄 끝 표시");
-            if (ChooseFromContextMenu(pane->viewport(), label)) {
-                marked = pane->Text().toStdString();
-                ChooseFromContextMenu(pane->viewport(), label);
-            }
-        }
-        QTest::keyClick(view, Qt::Key_Escape);
-        closed = true;
-    });
     QAction* item = MenuBarItem("actionViewRequest");
     ASSERT_NE(item, nullptr);
     item->trigger();
-
-    EXPECT_TRUE(closed);
+    // The view opens over the window and the events go on; it is read while it is up.
+    QPointer<QWidget> view = QApplication::activeModalWidget();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view, &dialog);
+    EXPECT_EQ(view->objectName().toStdString(), "requestView");
+    caption = view->windowTitle();
+    auto* pane = view->findChild<TextView*>("pane");
+    ASSERT_NE(pane, nullptr);
+    shown = pane->Text().toStdString();
+    pane->setFocus();
+    QTest::keyClick(pane, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(pane, Qt::Key_C, Qt::ControlModifier);
+    copied = QGuiApplication::clipboard()->text().toStdString();
+    // The line-end toggle shows the CR LF of every line the program wrote.
+    const QString label = QString::fromUtf8("줄 끝 표시");
+    if (ChooseFromContextMenu(pane->viewport(), label)) {
+        marked = pane->Text().toStdString();
+        ChooseFromContextMenu(pane->viewport(), label);
+    }
+    QTest::keyClick(view, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view.isNull() || !view->isVisible()) << "Esc closes the view";
     EXPECT_EQ(caption.toStdString(), "보낸 요청 - " + GroupedNumber(sent.size()) + "바이트");
     // The request's bytes with each CR LF shown as the given text.
     auto breaksAs = [&sent](const std::string& lineBreak) {
@@ -683,7 +683,7 @@ TEST_P(RequestViewTest, ShowsTheBytesSent) {
     EXPECT_EQ(copied, shown);
     EXPECT_EQ(marked, breaksAs("\\r\\n\n"));
     EXPECT_FALSE(PaneSetting::LineEnds().On());
-    EXPECT_TRUE(&dialog->isVisible());
+    EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(messages.empty());
 }
 
@@ -760,7 +760,7 @@ TEST_F(ExchangeTest, HostLineKeepsTheAddressAndBracketsBareIpv6) {
     Control<LineEdit>("parameterEdit")->setText("/");
     for (const auto& [typed, host] : rows) {
         Control<LineEdit>("addressEdit")->setText(typed);
-        ASSERT_EQ(dialog.BuildRequest(1), 1) << typed;
+        ASSERT_TRUE(dialog.BuildRequest(RequestKind::Get)) << typed;
         EXPECT_EQ(dialog.m_strRequest, std::string("GET / HTTP/1.1\r\nAccept: */*\r\nHost: ") +
                                            host + "\r\nConnection: close\r\n\r\n")
             << typed;

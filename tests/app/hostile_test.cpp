@@ -2,6 +2,7 @@
 // with a large pasted body.
 #include "answertext.h"
 #include "casename.h"
+#include "editpane.h"
 #include "fdcount.h"
 #include "messages.h"
 #include "quorvindlg.h"
@@ -42,7 +43,7 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t kKept = ExchangeSession::kResponseBufferSize - 1;
 constexpr size_t kMiB = 1024 * 1024;
 
-// The pane as the framework reads it back: the rendered answer with CR LF line breaks.
+// The pane as the window reads it back: the rendered answer with CR LF line breaks.
 std::string PaneFor(std::string_view bytes) {
     std::string shown;
     for (char c : RenderAnswerText(bytes)) {
@@ -148,12 +149,11 @@ protected:
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->setText(body.pasted);
         ASSERT_EQ(clipboard->text().size(), body.pasted.size()) << "no clipboard on this platform";
-        QWidget* pane = Control("bodyPane");
+        auto* pane = Control<EditPane>("bodyPane");
         pane->setFocus();
         ASSERT_TRUE(pane->hasFocus());
         QTest::keyClick(pane, Qt::Key_V, Qt::ControlModifier);
-        std::string text;
-        dialog.GetDlgItemText("bodyPane", text);
+        const std::string text = pane->Text().replace(u'\n', QStringLiteral("\r\n")).toStdString();
         ASSERT_TRUE(SameBytes(text, body.sent)) << "the pasted body";
     }
 

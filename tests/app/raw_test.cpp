@@ -344,8 +344,7 @@ TEST_F(RawTest, CtrlEnterFromButtonsAndTheTlsBox) {
     Fill(server, "/p");
     Body()->SetText(QStringLiteral("GET /raw HTTP/1.1\nHost: h\n\n"));
     Click("rawButton");
-    const char* const focus[] = {"getButton", "postButton", "rawButton", "tlsBox",
-                                 "parameterEdit"};
+    const char* const focus[] = {"getButton", "postButton", "rawButton", "tlsBox", "parameterEdit"};
     for (int at = 0; at < static_cast<int>(std::size(focus)); ++at) {
         SCOPED_TRACE(at);
         CtrlEnter(Control(focus[at]));

@@ -85,9 +85,7 @@ TEST_F(RequestTest, LineEndToggleInEveryPane) {
     EXPECT_EQ(pane->Marks().size(), 4u);
     body->viewport()->repaint();
     EXPECT_NE(body->viewport()->grab().toImage(), unmarked);
-    std::string sent;
-    dialog.GetDlgItemText("bodyPane", sent);
-    EXPECT_EQ(sent, "one\r\ntwo");
+    EXPECT_EQ(body->Text().replace(u'\n', QStringLiteral("\r\n")).toStdString(), "one\r\ntwo");
 
     ASSERT_TRUE(ChooseFromContextMenu(body->viewport(), label));
     EXPECT_FALSE(PaneSetting::LineEnds().On());
@@ -107,7 +105,7 @@ TEST_F(RequestTest, OpensWithPort80AndEmptyFields) {
 
 struct ComposeCase {
     const char* name;
-    int button;
+    const char* button;
     std::string parameter;
     QString body;
     std::string expected; // with the address written as {host}
@@ -308,7 +306,7 @@ TEST_P(FailureTest, ReportsAndLeavesThePaneEmpty) {
     EXPECT_EQ(messages, std::vector<std::string>{c.message});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Quorvin");
-    EXPECT_EQ(boxes[0].type, MB_OK | MB_ICONWARNING);
+    EXPECT_EQ(boxes[0].kind, BoxKind::Warning);
     EXPECT_EQ(boxes[0].owner, &dialog);
     EXPECT_TRUE(Pane().empty());
     EXPECT_EQ(OpenDescriptorCount(), before);
@@ -373,8 +371,9 @@ TEST_F(RequestTest, HostNameWithoutAddressMakesNoConnection) {
     if (!network.Ok()) {
         GTEST_SKIP() << network.Why();
     }
-    // Look-ups see only this hosts file and no name server. The exchange touches no widget, so
-    // it may run on the helper's thread; the listener lives in the private network too.
+    // Look-ups see only this hosts file and no name server. The exchange's worker is started on
+    // the helper's thread and keeps its namespace; the window waits for its end on its own
+    // thread. The listener lives in the private network too.
     PrivateHosts hosts("127.0.0.1 localhost\n127.0.0.1 known-host.test\n");
     if (!hosts.Ok()) {
         GTEST_SKIP() << hosts.Why();
@@ -390,10 +389,12 @@ TEST_F(RequestTest, HostNameWithoutAddressMakesNoConnection) {
     // The known name shows the set-up works: it reaches the listener.
     for (const Case& c : {Case{"no-such-host.invalid", 0}, Case{"known-host.test", 1}}) {
         Fill(c.host, std::to_string(server.Port()));
-        ASSERT_EQ(dialog.BuildRequest(1), 1);
-        int exchanged = -1;
-        ASSERT_TRUE(hosts.Run([&] { exchanged = Exchange(); })) << hosts.Why();
-        EXPECT_EQ(exchanged, c.exchanged) << c.host;
+        ASSERT_TRUE(dialog.BuildRequest(RequestKind::Get));
+        lastAnswered = false;
+        bool started = false;
+        ASSERT_TRUE(hosts.Run([&] { started = dialog.ExchangeRequest(); })) << hosts.Why();
+        ASSERT_TRUE(WaitUntilIdle(dialog));
+        EXPECT_EQ(started && lastAnswered ? 1 : 0, c.exchanged) << c.host;
     }
     EXPECT_EQ(server.Accepted(), 1);
 }

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Starts the real program on Xvfb, sends one GET by keyboard alone (the window's tab order)
+# Starts the real program on Xvfb (under openbox with "openbox" as the second argument), sends
+# one GET by keyboard alone (the window's tab order)
 # to a loopback server, checks the bytes that arrived, stops a second GET that gets no answer
 # with Esc, sends one verified GET over TLS, then closes the window with Esc.
 set -euo pipefail
 program=$1
+manager=${2:-}
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../../scripts/session.sh"
 
@@ -17,6 +19,9 @@ set -e
 grep -q "no display" "$work/err" || { echo "no display: unexpected message"; cat "$work/err"; exit 1; }
 
 start_xvfb
+if [ "$manager" = openbox ]; then
+    start_openbox
+fi
 
 timeout 90 python3 "$here/smoke_server.py" "$work/port" "$work/request" &
 pids+=($!)

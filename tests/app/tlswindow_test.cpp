@@ -14,7 +14,6 @@
 #include "lineedit.h"
 #include <QApplication>
 #include <QCheckBox>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <openssl/asn1.h>
@@ -41,14 +40,14 @@ protected:
         // Questions are answered from the list, in order; every box text is kept.
         SetMessageHook([this](const MessageRequest& request) {
             messages.push_back(request.text);
-            if ((request.type & 0xFu) == MB_YESNO) {
-                int answer = answers.empty() ? IDNO : answers.front();
+            if (request.kind == BoxKind::Question) {
+                const bool answer = !answers.empty() && answers.front();
                 if (!answers.empty()) {
                     answers.erase(answers.begin());
                 }
                 return answer;
             }
-            return IDOK;
+            return true;
         });
     }
 
@@ -75,35 +74,37 @@ protected:
         QString text;
         std::vector<TextRange> marks;
     };
-    // The certificate view as the window menu opens it, read while it is up, then closed.
+    // The certificate view as the menu bar opens it, read while it is up, then closed.
     ShownText CertificateView() {
         ShownText shown;
-        QTimer::singleShot(0, [&] {
-            QWidget* view = QApplication::activeModalWidget();
-            if (view == nullptr || view == &dialog) {
-                return;
-            }
-            if (auto* pane = view->findChild<TextView*>()) {
-                shown = {pane->Text(), pane->Marks()};
-            }
-            QTest::keyClick(view, Qt::Key_Escape);
-        });
         QAction* item = MenuBarItem("actionViewCertificate");
-        if (item != nullptr) {
-            item->trigger();
+        if (item == nullptr) {
+            return shown;
         }
+        item->trigger();
+        QWidget* view = QApplication::activeModalWidget();
+        if (view == nullptr || view == &dialog) {
+            ADD_FAILURE() << "no certificate view";
+            return shown;
+        }
+        EXPECT_EQ(view->objectName().toStdString(), "certificateView");
+        if (auto* pane = view->findChild<TextView*>("pane")) {
+            shown = {pane->Text(), pane->Marks()};
+        }
+        QTest::keyClick(view, Qt::Key_Escape);
+        QCoreApplication::processEvents();
         return shown;
     }
 
-    std::vector<int> answers;
+    std::vector<bool> answers;
 };
 
 TEST_F(TlsWindowTest, BoxIsOffAtStartAndComesAfterPostAndRaw) {
     auto* box = Control<QCheckBox>("tlsBox");
     EXPECT_FALSE(box->isChecked());
     EXPECT_EQ(box->text().toStdString(), "TLS");
-    QWidget* raw = dialog.GetDlgItem("rawButton");
-    EXPECT_EQ(dialog.GetDlgItem("postButton")->nextInFocusChain(), raw);
+    QWidget* raw = Control("rawButton");
+    EXPECT_EQ(Control("postButton")->nextInFocusChain(), raw);
     EXPECT_EQ(raw->nextInFocusChain(), box);
 }
 
@@ -204,7 +205,7 @@ TEST_P(VerifyTest, AsksBeforeSendingToAnUnverifiedPeer) {
     server.Start(4);
     Fill(c.address, server.Port(), "본문");
 
-    answers = {IDNO};
+    answers = {false};
     EXPECT_EQ(Send(0), 0);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(Has(messages[0], c.reason)) << messages[0];
@@ -214,7 +215,7 @@ TEST_P(VerifyTest, AsksBeforeSendingToAnUnverifiedPeer) {
     EXPECT_TRUE(Has(Status(), "보내지 않음")) << Status();
 
     messages.clear();
-    answers = {IDYES};
+    answers = {true};
     EXPECT_EQ(Send(0), 1);
     EXPECT_EQ(messages.size(), 1u);
     EXPECT_EQ(server.Connection(2).request, dialog.m_strRequest);
@@ -253,7 +254,7 @@ TEST_F(TlsWindowTest, YesHoldsOnlyForTheCertificateShown) {
     server.Start(4);
     Fill("localhost", server.Port(), "본문");
 
-    answers = {IDYES};
+    answers = {true};
     EXPECT_EQ(Send(0), 0);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_TRUE(Has(messages[0], "인증서가 만료됨")) << messages[0];
@@ -264,7 +265,7 @@ TEST_F(TlsWindowTest, YesHoldsOnlyForTheCertificateShown) {
     EXPECT_TRUE(Has(Status(), "보내기로 한 인증서와 다름, 보내지 않음")) << Status();
 
     messages.clear();
-    answers = {IDYES};
+    answers = {true};
     EXPECT_EQ(Send(0), 1);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_TRUE(Has(messages[0], "그래도 요청을 보낼까요?")) << messages[0];
@@ -434,7 +435,7 @@ TEST_P(HostileCertificateTest, ViewShowsItsBytesEscaped) {
     server.Handshake().ReadRequest().Send(kAnswer).Close();
     server.Start();
     Fill("127.0.0.1", server.Port());
-    answers = {IDYES};
+    answers = {true};
     ASSERT_EQ(Send(1), 1);
 
     const ShownText view = CertificateView();
