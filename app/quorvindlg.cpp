@@ -373,10 +373,13 @@ void CQuorvinDlg::OnFileExportHistory() {
 
 void CQuorvinDlg::OnViewHistory() {
     if (!m_historyDlg) {
-        m_historyDlg = std::make_unique<CHistoryDlg>(*this, m_history);
-        m_historyDlg->Create();
-        // This window runs application-modal: only a window of its own is not blocked by it.
-        m_historyDlg->setParent(this, m_historyDlg->windowFlags());
+        // A child window: this one runs application-modal, and blocks only windows not its own.
+        m_historyDlg = std::make_unique<CHistoryDlg>(m_history, this);
+        connect(m_historyDlg.get(), &CHistoryDlg::sendAgainRequested, this,
+                &CQuorvinDlg::SendAgain);
+        connect(m_historyDlg.get(), &CHistoryDlg::putIntoBodyRequested, this,
+                &CQuorvinDlg::PutIntoBody);
+        m_historyDlg->SetRequestRunning(m_running);
     }
     m_historyDlg->show();
     m_historyDlg->raise();
@@ -496,7 +499,7 @@ void CQuorvinDlg::SetRunning(bool running) {
         edit->setEnabled(!running);
     }
     if (m_historyDlg) {
-        m_historyDlg->RunningChanged();
+        m_historyDlg->SetRequestRunning(running);
     }
 }
 

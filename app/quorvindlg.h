@@ -249,6 +249,7 @@ private:
     ExchangeHistory m_history;
     // Makes the history's spare ready after an exchange; owned by the window.
     QTimer* m_spareTimer = nullptr;
+    // A child window, deleted here before the history it listens to.
     std::unique_ptr<CHistoryDlg> m_historyDlg;
     // The last view opened while a request ran; it may outlive the request.
     std::unique_ptr<CDialog> m_openView;

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+LineEdit::LineEdit(QWidget* parent) : LineEdit(QString(), parent) {}
+
 LineEdit::LineEdit(const QString& text, QWidget* parent) : EditPane(parent) {
     SetSingleLine(true);
     SetMenuWords("QLineEdit");

@@ -28,6 +28,7 @@ public:
     // The default maxLength(), in UTF-16 units: any text of 1 MiB in UTF-8 fits.
     static constexpr int kMaxLength = 1 << 20;
 
+    explicit LineEdit(QWidget* parent = nullptr);
     explicit LineEdit(const QString& text, QWidget* parent = nullptr);
 
     void SetPasteHandler(PasteHandler handler) { m_pasteHandler = std::move(handler); }

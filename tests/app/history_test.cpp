@@ -60,9 +60,10 @@ protected:
         return *window;
     }
 
-    template <typename Widget> Widget* In(CHistoryDlg& window, int id) {
-        auto* widget = FindControl<Widget>(window, id);
-        EXPECT_NE(widget, nullptr) << "control " << id;
+    // A control of the history or a compare window, by its object name.
+    template <typename Widget> Widget* In(QWidget& window, const char* name) {
+        auto* widget = window.findChild<Widget*>(name);
+        EXPECT_NE(widget, nullptr) << "control " << name;
         return widget;
     }
 
@@ -75,7 +76,7 @@ protected:
 
     // Selects the rows as ctrl-clicks would.
     void SelectRows(CHistoryDlg& window, std::initializer_list<int> rows) {
-        auto* list = In<QTreeView>(window, IDC_HISTORY_LIST);
+        auto* list = In<QTreeView>(window, "historyList");
         list->selectionModel()->clearSelection();
         // Made current without selecting: the view's own command would clear the others.
         list->selectionModel()->setCurrentIndex(window.Model()->index(*rows.begin(), 0),
@@ -212,28 +213,28 @@ TEST_F(HistoryTest, TheWindowGrowsBesideTheMainWindow) {
     EXPECT_EQ(Cell(window, 0, HistoryColumn::End), "서버가 연결을 닫음");
     EXPECT_TRUE(Cell(window, 0, HistoryColumn::Address).startsWith("127.0.0.1:"));
     EXPECT_EQ(Cell(window, 0, HistoryColumn::Started).size(), 12);
-    EXPECT_EQ(In<QLabel>(window, IDC_HISTORY_COUNT)->text().toStdString(),
+    EXPECT_EQ(In<QLabel>(window, "countLabel")->text().toStdString(),
               "기록 2개 · 한도를 넘어 지운 기록 0개");
 
     // The newest is current; the panes show its request and answer.
-    auto* list = In<QTreeView>(window, IDC_HISTORY_LIST);
+    auto* list = In<QTreeView>(window, "historyList");
     list->setFocus();
     list->setCurrentIndex(window.Model()->index(0, 0));
-    auto* answer = In<TextView>(window, IDC_HISTORY_ANSWER);
+    auto* answer = In<TextView>(window, "answerPane");
     EXPECT_EQ(answer->Text().toStdString(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
-    EXPECT_TRUE(In<TextView>(window, IDC_HISTORY_REQUEST)->Text().startsWith("GET /second"));
+    EXPECT_TRUE(In<TextView>(window, "requestPane")->Text().startsWith("GET /second"));
     // End and Home move through the rows.
     QTest::keyClick(list, Qt::Key_End);
     EXPECT_EQ(list->currentIndex().row(), 1);
-    EXPECT_TRUE(In<TextView>(window, IDC_HISTORY_REQUEST)->Text().startsWith("GET /first"));
+    EXPECT_TRUE(In<TextView>(window, "requestPane")->Text().startsWith("GET /first"));
     QTest::keyClick(list, Qt::Key_Home);
     EXPECT_EQ(list->currentIndex().row(), 0);
 
     // The filter matches the request line.
-    QTest::keyClicks(In<LineEdit>(window, IDC_HISTORY_FILTER), "FIRST");
+    QTest::keyClicks(In<LineEdit>(window, "filterEdit"), "FIRST");
     ASSERT_EQ(window.Model()->rowCount(), 1);
     EXPECT_EQ(Cell(window, 0, HistoryColumn::Request), "GET /first HTTP/1.1");
-    In<LineEdit>(window, IDC_HISTORY_FILTER)->clear();
+    In<LineEdit>(window, "filterEdit")->clear();
     EXPECT_EQ(window.Model()->rowCount(), 2);
 
     // Delete removes the selected row, 모두 지우기 the rest.
@@ -242,10 +243,10 @@ TEST_F(HistoryTest, TheWindowGrowsBesideTheMainWindow) {
     QTest::keyClick(list, Qt::Key_Delete);
     ASSERT_EQ(dialog.History().Entries().size(), 1u);
     EXPECT_EQ(Cell(window, 0, HistoryColumn::Request), "GET /first HTTP/1.1");
-    QTest::mouseClick(In<QPushButton>(window, ID_HISTORY_CLEAR), Qt::LeftButton);
+    QTest::mouseClick(In<QPushButton>(window, "clearButton"), Qt::LeftButton);
     EXPECT_TRUE(dialog.History().Entries().empty());
     EXPECT_EQ(window.Model()->rowCount(), 0);
-    EXPECT_FALSE(In<QPushButton>(window, ID_HISTORY_RESEND)->isEnabled());
+    EXPECT_FALSE(In<QPushButton>(window, "resendButton")->isEnabled());
 }
 
 // The program runs its main window application-modal; the history and compare windows still
@@ -267,13 +268,13 @@ TEST_F(HistoryTest, TheWindowsTakeInputBesideTheModalMainWindow) {
     dialog.History().Add(record);
     CHistoryDlg& window = OpenHistory();
     SelectRows(window, {0, 1});
-    click(In<QPushButton>(window, ID_HISTORY_COMPARE));
+    click(In<QPushButton>(window, "compareButton"));
     ASSERT_NE(window.CompareWindow(), nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.CompareWindow()));
-    auto* requests = FindControl<QCheckBox>(*window.CompareWindow(), IDC_COMPARE_REQUESTS);
+    auto* requests = In<QCheckBox>(*window.CompareWindow(), "requestsBox");
     click(requests);
     EXPECT_TRUE(requests->isChecked());
-    click(In<QPushButton>(window, ID_HISTORY_CLEAR));
+    click(In<QPushButton>(window, "clearButton"));
     EXPECT_TRUE(dialog.History().Entries().empty());
 }
 
@@ -286,12 +287,12 @@ TEST_F(HistoryTest, TheWindowSaysHowManyWent) {
     }
     CHistoryDlg& window = OpenHistory();
     EXPECT_EQ(window.Model()->rowCount(), static_cast<int>(ExchangeHistory::kMostRecords));
-    EXPECT_EQ(In<QLabel>(window, IDC_HISTORY_COUNT)->text().toStdString(),
+    EXPECT_EQ(In<QLabel>(window, "countLabel")->text().toStdString(),
               "기록 200개 · 한도를 넘어 지운 기록 5개");
     dialog.History().Add(record);
     EXPECT_EQ(window.Model()->rowCount(), static_cast<int>(ExchangeHistory::kMostRecords));
     EXPECT_EQ(window.Model()->IdAt(0), dialog.History().Entries().back().id);
-    EXPECT_EQ(In<QLabel>(window, IDC_HISTORY_COUNT)->text().toStdString(),
+    EXPECT_EQ(In<QLabel>(window, "countLabel")->text().toStdString(),
               "기록 200개 · 한도를 넘어 지운 기록 6개");
 }
 
@@ -372,33 +373,33 @@ TEST_F(HistoryTest, TheFilterKeepsTheSelectionOnRowsThatStillShow) {
         dialog.History().Add(record);
     }
     CHistoryDlg& window = OpenHistory();
-    auto* list = In<QTreeView>(window, IDC_HISTORY_LIST);
+    auto* list = In<QTreeView>(window, "historyList");
     // /alphabet and /alpha.
     SelectRows(window, {1, 3});
     const std::vector<uint64_t> selected = window.SelectedIds();
     ASSERT_EQ(selected.size(), 2u);
-    QTest::keyClicks(In<LineEdit>(window, IDC_HISTORY_FILTER), "alp");
+    QTest::keyClicks(In<LineEdit>(window, "filterEdit"), "alp");
     ASSERT_EQ(window.Model()->rowCount(), 2);
     EXPECT_EQ(window.SelectedIds(), selected);
     EXPECT_EQ(window.Model()->IdAt(list->currentIndex().row()), selected.front());
-    EXPECT_TRUE(In<TextView>(window, IDC_HISTORY_REQUEST)->Text().startsWith("GET /alphabet"));
-    EXPECT_TRUE(In<QPushButton>(window, ID_HISTORY_COMPARE)->isEnabled());
+    EXPECT_TRUE(In<TextView>(window, "requestPane")->Text().startsWith("GET /alphabet"));
+    EXPECT_TRUE(In<QPushButton>(window, "compareButton")->isEnabled());
     // A row that no longer shows leaves the selection; clearing the filter keeps the rest.
-    QTest::keyClicks(In<LineEdit>(window, IDC_HISTORY_FILTER), "hab");
+    QTest::keyClicks(In<LineEdit>(window, "filterEdit"), "hab");
     ASSERT_EQ(window.Model()->rowCount(), 1);
     EXPECT_EQ(window.SelectedIds(), std::vector<uint64_t>{selected.front()});
-    In<LineEdit>(window, IDC_HISTORY_FILTER)->clear();
+    In<LineEdit>(window, "filterEdit")->clear();
     EXPECT_EQ(window.Model()->rowCount(), 4);
     EXPECT_EQ(window.SelectedIds(), std::vector<uint64_t>{selected.front()});
-    EXPECT_TRUE(In<TextView>(window, IDC_HISTORY_REQUEST)->Text().startsWith("GET /alphabet"));
+    EXPECT_TRUE(In<TextView>(window, "requestPane")->Text().startsWith("GET /alphabet"));
     // Delete takes only the rows the filter shows.
-    QTest::keyClicks(In<LineEdit>(window, IDC_HISTORY_FILTER), "alpha");
+    QTest::keyClicks(In<LineEdit>(window, "filterEdit"), "alpha");
     SelectRows(window, {0, 1});
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Delete);
     EXPECT_EQ(window.Model()->rowCount(), 0);
     ASSERT_EQ(dialog.History().Entries().size(), 2u);
-    In<LineEdit>(window, IDC_HISTORY_FILTER)->clear();
+    In<LineEdit>(window, "filterEdit")->clear();
     EXPECT_EQ(Cell(window, 0, HistoryColumn::Request), "GET /gamma HTTP/1.1");
     EXPECT_EQ(Cell(window, 1, HistoryColumn::Request), "GET /beta HTTP/1.1");
 }
@@ -411,8 +412,8 @@ TEST_F(HistoryTest, SendingAgainWaitsWhileARequestRuns) {
     dialog.History().Add(record);
     CHistoryDlg& window = OpenHistory();
     SelectRows(window, {0});
-    auto* resend = In<QPushButton>(window, ID_HISTORY_RESEND);
-    auto* toBody = In<QPushButton>(window, ID_HISTORY_TO_BODY);
+    auto* resend = In<QPushButton>(window, "resendButton");
+    auto* toBody = In<QPushButton>(window, "toBodyButton");
     ASSERT_TRUE(resend->isEnabled());
     ScriptedServer server;
     ASSERT_TRUE(server.Ok()) << server.Why();
@@ -457,7 +458,7 @@ TEST_F(HistoryTest, SendingAgainSendsExactlyTheBytes) {
 
     CHistoryDlg& window = OpenHistory();
     SelectRows(window, {0});
-    QTest::mouseClick(In<QPushButton>(window, ID_HISTORY_RESEND), Qt::LeftButton);
+    QTest::mouseClick(In<QPushButton>(window, "resendButton"), Qt::LeftButton);
     EXPECT_EQ(server.Request(0), request);
     // The main window shows the result, and a new record appears.
     EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
@@ -489,11 +490,11 @@ TEST_F(HistoryTest, CtrlEnterSendsAgainFromAnyPartOfTheWindow) {
     dialog.History().Add(record);
     CHistoryDlg& window = OpenHistory();
     const std::pair<const char*, QWidget*> places[kPlaces] = {
-        {"list", In<QTreeView>(window, IDC_HISTORY_LIST)},
-        {"filter", In<LineEdit>(window, IDC_HISTORY_FILTER)},
-        {"request pane", In<TextView>(window, IDC_HISTORY_REQUEST)},
-        {"answer pane", In<TextView>(window, IDC_HISTORY_ANSWER)},
-        {"a button", In<QPushButton>(window, ID_HISTORY_SAVE_ANSWER)},
+        {"list", In<QTreeView>(window, "historyList")},
+        {"filter", In<LineEdit>(window, "filterEdit")},
+        {"request pane", In<TextView>(window, "requestPane")},
+        {"answer pane", In<TextView>(window, "answerPane")},
+        {"a button", In<QPushButton>(window, "saveAnswerButton")},
     };
     for (int i = 0; i < kPlaces; ++i) {
         SCOPED_TRACE(places[i].first);
@@ -518,7 +519,7 @@ TEST_F(HistoryTest, PuttingIntoTheBodyRoundTrips) {
     CHistoryDlg& window = OpenHistory();
     SelectRows(window, {0});
     ASSERT_TRUE(
-        ChooseFromContextMenu(In<QTreeView>(window, IDC_HISTORY_LIST)->viewport(), "본문에 넣기"));
+        ChooseFromContextMenu(In<QTreeView>(window, "historyList")->viewport(), "본문에 넣기"));
     EXPECT_EQ(ReadRawText(body->Text().toStdString()), record.request);
     EXPECT_EQ(Control<LineEdit>(IDC_EDIT_ADDRESS)->text(), "localhost");
     EXPECT_EQ(Control<LineEdit>(IDC_EDIT_PORT)->text(), "8443");
@@ -545,7 +546,7 @@ TEST_F(HistoryTest, PutIntoTheBodyThenRawSendsTheSameBytes) {
     Fill("localhost", "1");
     CHistoryDlg& window = OpenHistory();
     SelectRows(window, {0});
-    QTest::mouseClick(In<QPushButton>(window, ID_HISTORY_TO_BODY), Qt::LeftButton);
+    QTest::mouseClick(In<QPushButton>(window, "toBodyButton"), Qt::LeftButton);
     Click(IDC_BUTTON_RAW);
     EXPECT_EQ(server.Request(0), request);
     EXPECT_EQ(dialog.History().Entries().back().record.request, request);
@@ -562,7 +563,7 @@ TEST_F(HistoryTest, CompareTakesExactlyTwoRows) {
         dialog.History().Add(record);
     }
     CHistoryDlg& window = OpenHistory();
-    auto* compare = In<QPushButton>(window, ID_HISTORY_COMPARE);
+    auto* compare = In<QPushButton>(window, "compareButton");
     SelectRows(window, {0});
     EXPECT_FALSE(compare->isEnabled());
     SelectRows(window, {0, 1, 2});
@@ -574,8 +575,8 @@ TEST_F(HistoryTest, CompareTakesExactlyTwoRows) {
     ASSERT_NE(shown, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
     // The older one on the left.
-    auto* left = FindControl<TextView>(*shown, IDC_COMPARE_LEFT);
-    auto* right = FindControl<TextView>(*shown, IDC_COMPARE_RIGHT);
+    auto* left = In<TextView>(*shown, "leftPane");
+    auto* right = In<TextView>(*shown, "rightPane");
     EXPECT_TRUE(left->Text().contains("A: 1"));
     EXPECT_TRUE(right->Text().contains("A: 2"));
     EXPECT_EQ(shown->Comparison().changes.size(), 1u);
@@ -583,7 +584,7 @@ TEST_F(HistoryTest, CompareTakesExactlyTwoRows) {
     EXPECT_EQ(left->LineTints()[0].first, 1);
     ASSERT_EQ(left->RunTints().size(), 1u);
     EXPECT_EQ(left->Mid(left->RunTints()[0].range.start, left->RunTints()[0].range.length), "1");
-    EXPECT_EQ(FindControl<LineEdit>(*shown, IDC_COMPARE_SUMMARY)->text().toStdString(),
+    EXPECT_EQ(In<LineEdit>(*shown, "summaryEdit")->text().toStdString(),
               "다른 줄 1개 · 다른 바이트 1개 · 변경 1곳");
     // Alt+Down moves to the change, from a pane too, and stays at the last one; the requests
     // are the same.
@@ -595,10 +596,9 @@ TEST_F(HistoryTest, CompareTakesExactlyTwoRows) {
     QTest::keyClick(right, Qt::Key_Up, Qt::AltModifier);
     EXPECT_EQ(shown->CurrentChange(), 0);
     EXPECT_EQ(left->SelectionStart(), shown->Comparison().left.lineStarts[1]);
-    QTest::mouseClick(FindControl<QCheckBox>(*shown, IDC_COMPARE_REQUESTS), Qt::LeftButton);
+    QTest::mouseClick(In<QCheckBox>(*shown, "requestsBox"), Qt::LeftButton);
     EXPECT_TRUE(shown->Comparison().changes.empty());
-    EXPECT_EQ(FindControl<LineEdit>(*shown, IDC_COMPARE_SUMMARY)->text().toStdString(),
-              "두 쪽이 같음");
+    EXPECT_EQ(In<LineEdit>(*shown, "summaryEdit")->text().toStdString(), "두 쪽이 같음");
 }
 
 // The compare window reads the answers as the answer pane does, and follows its EUC-KR item.
@@ -613,13 +613,13 @@ TEST_F(HistoryTest, CompareReadsEucKrAsTheAnswerPaneDoes) {
     AnswerPane::EucKrSetting().SetOn(true);
     CHistoryDlg& window = OpenHistory();
     SelectRows(window, {0, 1});
-    QTest::mouseClick(In<QPushButton>(window, ID_HISTORY_COMPARE), Qt::LeftButton);
+    QTest::mouseClick(In<QPushButton>(window, "compareButton"), Qt::LeftButton);
     CCompareDlg* shown = window.CompareWindow();
     ASSERT_NE(shown, nullptr);
-    EXPECT_TRUE(FindControl<TextView>(*shown, IDC_COMPARE_LEFT)->Text().endsWith("안녕"));
-    EXPECT_TRUE(FindControl<TextView>(*shown, IDC_COMPARE_RIGHT)->Text().endsWith("안히"));
+    EXPECT_TRUE(In<TextView>(*shown, "leftPane")->Text().endsWith("안녕"));
+    EXPECT_TRUE(In<TextView>(*shown, "rightPane")->Text().endsWith("안히"));
     AnswerPane::EucKrSetting().SetOn(false);
-    EXPECT_TRUE(FindControl<TextView>(*shown, IDC_COMPARE_LEFT)->Text().endsWith("\\xE7"));
+    EXPECT_TRUE(In<TextView>(*shown, "leftPane")->Text().endsWith("\\xE7"));
 }
 
 TEST_F(HistoryTest, ExportsTheSelectedRecordsOrAllAsHar) {
