@@ -601,6 +601,94 @@ TEST_F(HistoryTest, CompareTakesExactlyTwoRows) {
     EXPECT_EQ(In<LineEdit>(*shown, "summaryEdit")->text().toStdString(), "두 쪽이 같음");
 }
 
+// The compare window's buttons move as Alt+Down and Alt+Up do; Esc and 닫기 close it, and a
+// closed window goes with its copies of the records.
+TEST_F(HistoryTest, TheCompareWindowsButtonsMoveAndClose) {
+    for (const char* answer :
+         {"HTTP/1.1 200 OK\r\n\r\na\nb\nc\n", "HTTP/1.1 200 OK\r\n\r\nA\nb\nC\n"}) {
+        ExchangeRecord record;
+        record.request = "GET / HTTP/1.1\r\n\r\n";
+        record.answer = SharedBytes(std::string(answer));
+        dialog.History().Add(record);
+    }
+    CHistoryDlg& window = OpenHistory();
+    const struct {
+        const char* name;
+        std::function<void(CCompareDlg&)> close;
+    } cases[] = {
+        {"Esc", [](CCompareDlg& shown) { QTest::keyClick(&shown, Qt::Key_Escape); }},
+        {"닫기",
+         [this](CCompareDlg& shown) {
+             QTest::mouseClick(In<QPushButton>(shown, "closeButton"), Qt::LeftButton);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SelectRows(window, {0, 1});
+        QTest::mouseClick(In<QPushButton>(window, "compareButton"), Qt::LeftButton);
+        CCompareDlg* shown = window.CompareWindow();
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+        EXPECT_FALSE(shown->isModal());
+        ASSERT_EQ(shown->Comparison().changes.size(), 2u);
+        auto* next = In<QPushButton>(*shown, "nextButton");
+        auto* previous = In<QPushButton>(*shown, "previousButton");
+        QTest::mouseClick(next, Qt::LeftButton);
+        EXPECT_EQ(shown->CurrentChange(), 0);
+        QTest::mouseClick(next, Qt::LeftButton);
+        EXPECT_EQ(shown->CurrentChange(), 1);
+        QTest::mouseClick(previous, Qt::LeftButton);
+        EXPECT_EQ(shown->CurrentChange(), 0);
+        c.close(*shown);
+        EXPECT_FALSE(shown->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(window.CompareWindow(), nullptr);
+    }
+    // Esc closes the history window too; it opens again as it was.
+    QTest::keyClick(In<QTreeView>(window, "historyList"), Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+    dialog.OnViewHistory();
+    EXPECT_EQ(dialog.HistoryWindow(), &window);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.Model()->rowCount(), 2);
+}
+
+// What a screen reader and the keyboard find: each field named by the label that is its buddy,
+// every pane, list and summary named; the list and the panes share the height 160:203.
+TEST_F(HistoryTest, TheWindowsNameTheirControls) {
+    ExchangeRecord record;
+    record.request = "GET / HTTP/1.1\r\n\r\n";
+    dialog.History().Add(record);
+    dialog.History().Add(record);
+    CHistoryDlg& window = OpenHistory();
+    auto* filterLabel = In<QLabel>(window, "filterLabel");
+    EXPECT_EQ(filterLabel->buddy(), In<LineEdit>(window, "filterEdit"));
+    EXPECT_TRUE(filterLabel->text().contains("&"));
+    SelectRows(window, {0, 1});
+    QTest::mouseClick(In<QPushButton>(window, "compareButton"), Qt::LeftButton);
+    ASSERT_NE(window.CompareWindow(), nullptr);
+    const struct {
+        QWidget* window;
+        const char* control;
+        const char* name;
+    } cases[] = {
+        {&window, "filterEdit", "찾기"},
+        {&window, "historyList", "기록"},
+        {&window, "requestPane", "기록의 요청"},
+        {&window, "answerPane", "기록의 응답"},
+        {window.CompareWindow(), "leftPane", "이전 응답"},
+        {window.CompareWindow(), "rightPane", "나중 응답"},
+        {window.CompareWindow(), "summaryEdit", "비교 요약"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        EXPECT_EQ(In<QWidget>(*c.window, c.control)->accessibleName().toStdString(), c.name);
+    }
+    const double share = In<QTreeView>(window, "historyList")->height() /
+                         double(In<QWidget>(window, "paneSplitter")->height());
+    EXPECT_NEAR(share, 160.0 / 203, 0.05);
+}
+
 // The compare window reads the answers as the answer pane does, and follows its EUC-KR item.
 TEST_F(HistoryTest, CompareReadsEucKrAsTheAnswerPaneDoes) {
     for (const char* answer :
