@@ -2,7 +2,9 @@
 // CTest runs these on the tests' large screen and again on a 1366x768 laptop screen and on a
 // 2560x1440 screen of twice the DPI, scaled and unscaled (tests/guimain/screens).
 #include "casename.h"
+#include "comparedlg.h"
 #include "controls.h"
+#include "historydlg.h"
 #include "menu.h"
 #include "quorvindlg.h"
 #include "resource.h"
@@ -12,8 +14,10 @@
 #include "lineedit.h"
 #include <QAbstractScrollArea>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -303,6 +307,27 @@ TEST_F(FitTest, TheViewsPaneFollowsItsFrame) {
         const QRect after = pane->geometry();
         EXPECT_EQ(after.topLeft(), before.topLeft());
         EXPECT_EQ(after.size(), before.size() + QSize(200, 100));
+    }
+}
+
+// The history window, and a compare window over it, open within the screen, their frames' room
+// kept, on every screen the tests run on.
+TEST_F(FitTest, TheHistoryAndCompareWindowsOpenWithinTheScreen) {
+    ExchangeRecord record;
+    record.request = "GET / HTTP/1.1\r\n\r\n";
+    dialog.History().Add(record);
+    dialog.History().Add(record);
+    dialog.OnViewHistory();
+    CHistoryDlg* history = dialog.HistoryWindow();
+    ASSERT_NE(history, nullptr);
+    history->findChild<QTreeView*>("historyList")->selectAll();
+    history->findChild<QPushButton*>("compareButton")->click();
+    ASSERT_NE(history->CompareWindow(), nullptr);
+    QWidget* const windows[] = {history, history->CompareWindow()};
+    for (QWidget* shown : windows) {
+        SCOPED_TRACE(shown->objectName().toStdString());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+        EXPECT_TRUE(room.contains(shown->geometry())) << shown->geometry() << " in " << room;
     }
 }
 

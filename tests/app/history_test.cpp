@@ -67,6 +67,17 @@ protected:
         return widget;
     }
 
+    // A record of GET / to 127.0.0.1 for each answer, the first one oldest.
+    void AddAnswers(std::initializer_list<const char*> answers) {
+        for (const char* answer : answers) {
+            ExchangeRecord record;
+            record.host = "127.0.0.1";
+            record.request = "GET / HTTP/1.1\r\n\r\n";
+            record.answer = SharedBytes(std::string(answer));
+            dialog.History().Add(record);
+        }
+    }
+
     QString Cell(CHistoryDlg& window, int row, HistoryColumn column) {
         return window.Model()
             ->index(row, static_cast<int>(column))
@@ -554,14 +565,8 @@ TEST_F(HistoryTest, PutIntoTheBodyThenRawSendsTheSameBytes) {
 }
 
 TEST_F(HistoryTest, CompareTakesExactlyTwoRows) {
-    for (const char* answer : {"HTTP/1.1 200 OK\r\nA: 1\r\n\r\nsame",
-                               "HTTP/1.1 200 OK\r\nA: 2\r\n\r\nsame", "HTTP/1.1 200 OK\r\n\r\n"}) {
-        ExchangeRecord record;
-        record.host = "127.0.0.1";
-        record.request = "GET / HTTP/1.1\r\n\r\n";
-        record.answer = SharedBytes(std::string(answer));
-        dialog.History().Add(record);
-    }
+    AddAnswers({"HTTP/1.1 200 OK\r\nA: 1\r\n\r\nsame", "HTTP/1.1 200 OK\r\nA: 2\r\n\r\nsame",
+                "HTTP/1.1 200 OK\r\n\r\n"});
     CHistoryDlg& window = OpenHistory();
     auto* compare = In<QPushButton>(window, "compareButton");
     SelectRows(window, {0});
@@ -604,13 +609,7 @@ TEST_F(HistoryTest, CompareTakesExactlyTwoRows) {
 // The compare window's buttons move as Alt+Down and Alt+Up do; Esc and 닫기 close it, and a
 // closed window goes with its copies of the records.
 TEST_F(HistoryTest, TheCompareWindowsButtonsMoveAndClose) {
-    for (const char* answer :
-         {"HTTP/1.1 200 OK\r\n\r\na\nb\nc\n", "HTTP/1.1 200 OK\r\n\r\nA\nb\nC\n"}) {
-        ExchangeRecord record;
-        record.request = "GET / HTTP/1.1\r\n\r\n";
-        record.answer = SharedBytes(std::string(answer));
-        dialog.History().Add(record);
-    }
+    AddAnswers({"HTTP/1.1 200 OK\r\n\r\na\nb\nc\n", "HTTP/1.1 200 OK\r\n\r\nA\nb\nC\n"});
     CHistoryDlg& window = OpenHistory();
     const struct {
         const char* name;
@@ -691,13 +690,8 @@ TEST_F(HistoryTest, TheWindowsNameTheirControls) {
 
 // The compare window reads the answers as the answer pane does, and follows its EUC-KR item.
 TEST_F(HistoryTest, CompareReadsEucKrAsTheAnswerPaneDoes) {
-    for (const char* answer :
-         {"HTTP/1.1 200 OK\r\n\r\n\xBE\xC8\xB3\xE7", "HTTP/1.1 200 OK\r\n\r\n\xBE\xC8\xC8\xF7"}) {
-        ExchangeRecord record;
-        record.request = "GET / HTTP/1.1\r\n\r\n";
-        record.answer = SharedBytes(std::string(answer));
-        dialog.History().Add(record);
-    }
+    AddAnswers(
+        {"HTTP/1.1 200 OK\r\n\r\n\xBE\xC8\xB3\xE7", "HTTP/1.1 200 OK\r\n\r\n\xBE\xC8\xC8\xF7"});
     AnswerPane::EucKrSetting().SetOn(true);
     CHistoryDlg& window = OpenHistory();
     SelectRows(window, {0, 1});
