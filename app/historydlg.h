@@ -42,7 +42,7 @@ public slots:
     void SetRequestRunning(bool running);
 
 signals:
-    // The record is the history's own and may go with the next exchange: copy what is kept.
+    // The record lives for the call only (the next exchange may push it out): copy what is kept.
     void sendAgainRequested(const ExchangeRecord& record);
     void putIntoBodyRequested(const ExchangeRecord& record);
 
