@@ -3,12 +3,9 @@
 #include "answerpane.h"
 #include "historymodel.h"
 #include "panesetting.h"
-#include "resource.h"
-#include "resourcescript.h"
-#include "textview.h"
+#include "ui_comparedlg.h"
+#include "windowfit.h"
 
-#include "lineedit.h"
-#include <QCheckBox>
 #include <QScrollBar>
 #include <QShortcut>
 
@@ -24,6 +21,9 @@ const QColor kLeftColor(220, 40, 40);
 const QColor kRightColor(30, 160, 60);
 // Lines shown above a change moved to, for its context.
 constexpr int kLinesAbove = 2;
+// The window's first size, in average characters and lines of its font.
+constexpr int kWidthChars = 155;
+constexpr int kHeightLines = 52;
 
 QColor WithAlpha(QColor color, int alpha) {
     color.setAlpha(alpha);
@@ -59,81 +59,62 @@ void Reveal(TextView& pane, const CompareSide& side, LineRun run) {
 
 } // namespace
 
-CCompareDlg::CCompareDlg(const ExchangeRecord& left, const ExchangeRecord& right, CWnd* parent)
-    : CDialog(IDD_COMPARE, parent), m_left(left.Kept()), m_right(right.Kept()) {}
+CCompareDlg::CCompareDlg(const ExchangeRecord& left, const ExchangeRecord& right, QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::CCompareDlg>()), m_left(left.Kept()),
+      m_right(right.Kept()) {
+    ui->setupUi(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+    constexpr auto started = static_cast<size_t>(HistoryColumn::Started);
+    setWindowTitle(tr("비교 - %1 / %2")
+                       .arg(QString::fromStdString(HistoryRowTexts(m_left)[started]),
+                            QString::fromStdString(HistoryRowTexts(m_right)[started])));
+    FitToScreen(*this, kWidthChars, kHeightLines);
+
+    connect(ui->ignoreBox, &QCheckBox::toggled, this, &CCompareDlg::OnToggle);
+    connect(ui->requestsBox, &QCheckBox::toggled, this, &CCompareDlg::OnToggle);
+    connect(ui->previousButton, &QPushButton::clicked, this, &CCompareDlg::OnPreviousChange);
+    connect(ui->nextButton, &QPushButton::clicked, this, &CCompareDlg::OnNextChange);
+    connect(ui->closeButton, &QPushButton::clicked, this, &CCompareDlg::close);
+    auto* next = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Down), this);
+    connect(next, &QShortcut::activated, this, &CCompareDlg::OnNextChange);
+    auto* previous = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Up), this);
+    connect(previous, &QShortcut::activated, this, &CCompareDlg::OnPreviousChange);
+    // The answer pane's reading, followed while the window is open.
+    connect(&AnswerPane::EucKrSetting(), &PaneSetting::Changed, this, &CCompareDlg::Compare);
+    Compare();
+}
 
 CCompareDlg::~CCompareDlg() = default;
-
-const MessageMap* CCompareDlg::ThisMessageMap() {
-    static constexpr MessageMapEntry entries[] = {
-        msgmap::OnCommand<ID_COMPARE_NEXT, &CCompareDlg::OnNextChange>(),
-        msgmap::OnCommand<ID_COMPARE_PREVIOUS, &CCompareDlg::OnPreviousChange>(),
-        msgmap::OnCommand<IDC_COMPARE_IGNORE, &CCompareDlg::OnToggle>(),
-        msgmap::OnCommand<IDC_COMPARE_REQUESTS, &CCompareDlg::OnToggle>(),
-    };
-    static const MessageMap map{&CDialog::ThisMessageMap, entries};
-    return &map;
-}
-
-void CCompareDlg::DoDataExchange(CDataExchange* pDX) {
-    CDialog::DoDataExchange(pDX);
-    DDX_Control(pDX, IDC_COMPARE_LEFT, m_leftPane);
-    DDX_Control(pDX, IDC_COMPARE_RIGHT, m_rightPane);
-    DDX_Control(pDX, IDC_COMPARE_SUMMARY, m_summary);
-    DDX_Control(pDX, IDC_COMPARE_IGNORE, m_ignoreBox);
-    DDX_Control(pDX, IDC_COMPARE_REQUESTS, m_requestsBox);
-}
-
-bool CCompareDlg::OnInitDialog() {
-    CDialog::OnInitDialog();
-    setWindowTitle(QString::fromStdString(
-        AfxFormatString(IDS_COMPARE_TITLE,
-                        {HistoryRowTexts(m_left)[static_cast<size_t>(HistoryColumn::Started)],
-                         HistoryRowTexts(m_right)[static_cast<size_t>(HistoryColumn::Started)]})));
-    m_leftPane->setAccessibleName(QString::fromStdString(AfxLoadString(IDS_COMPARE_LEFT_NAME)));
-    m_rightPane->setAccessibleName(QString::fromStdString(AfxLoadString(IDS_COMPARE_RIGHT_NAME)));
-    using Move = void (CCompareDlg::*)();
-    for (const std::pair<Qt::Key, Move>& keyAndMove :
-         {std::pair<Qt::Key, Move>{Qt::Key_Down, &CCompareDlg::OnNextChange},
-          std::pair<Qt::Key, Move>{Qt::Key_Up, &CCompareDlg::OnPreviousChange}}) {
-        auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | keyAndMove.first), this);
-        const Move step = keyAndMove.second;
-        connect(shortcut, &QShortcut::activated, this, [this, step] { (this->*step)(); });
-    }
-    // The answer pane's reading, followed while the window is open.
-    connect(&AnswerPane::EucKrSetting(), &PaneSetting::Changed, this, [this] { Compare(); });
-    Compare();
-    return true;
-}
 
 void CCompareDlg::OnToggle() {
     Compare();
 }
 
 void CCompareDlg::Compare() {
-    const bool requests = m_requestsBox->isChecked();
+    const bool requests = ui->requestsBox->isChecked();
     m_comparison =
         CompareAnswers(requests ? std::string_view(m_left.request) : m_left.answer.View(),
                        requests ? std::string_view(m_right.request) : m_right.answer.View(),
-                       {.ignoreChangingHeaders = m_ignoreBox->isChecked(),
+                       {.ignoreChangingHeaders = ui->ignoreBox->isChecked(),
                         .encoding = AnswerPane::EucKrSetting().On() ? AnswerEncoding::Cp949
                                                                     : AnswerEncoding::Utf8});
     m_current = -1;
-    ShowSide(*m_leftPane, m_comparison.left, m_comparison.changes, &CompareChange::left,
+    ShowSide(*ui->leftPane, m_comparison.left, m_comparison.changes, &CompareChange::left,
              kLeftColor);
-    ShowSide(*m_rightPane, m_comparison.right, m_comparison.changes, &CompareChange::right,
+    ShowSide(*ui->rightPane, m_comparison.right, m_comparison.changes, &CompareChange::right,
              kRightColor);
-    std::string summary =
-        m_comparison.changes.empty()
-            ? AfxLoadString(IDS_COMPARE_SAME)
-            : AfxFormatString(IDS_COMPARE_DIFFERENT, {std::to_string(m_comparison.changedLines),
-                                                      std::to_string(m_comparison.changedBytes),
-                                                      std::to_string(m_comparison.changes.size())});
+    QString summary = m_comparison.changes.empty()
+                          ? tr("두 쪽이 같음")
+                          : tr("다른 줄 %1개 · 다른 바이트 %2개 · 변경 %3곳")
+                                .arg(QString::number(m_comparison.changedLines),
+                                     QString::number(m_comparison.changedBytes),
+                                     QString::number(m_comparison.changes.size()));
     if (m_comparison.hex) {
-        summary += AfxLoadString(IDS_COMPARE_HEX);
+        summary += tr(" · 16진수로 비교");
     }
-    m_summary->setText(QString::fromStdString(summary));
-    m_summary->setCursorPosition(0);
+    ui->summaryEdit->setText(summary);
+    ui->summaryEdit->setCursorPosition(0);
 }
 
 void CCompareDlg::MoveTo(int change) {
@@ -142,8 +123,8 @@ void CCompareDlg::MoveTo(int change) {
     }
     m_current = std::clamp(change, 0, static_cast<int>(m_comparison.changes.size()) - 1);
     const CompareChange& at = m_comparison.changes[static_cast<size_t>(m_current)];
-    Reveal(*m_leftPane, m_comparison.left, at.left);
-    Reveal(*m_rightPane, m_comparison.right, at.right);
+    Reveal(*ui->leftPane, m_comparison.left, at.left);
+    Reveal(*ui->rightPane, m_comparison.right, at.right);
 }
 
 void CCompareDlg::OnNextChange() {

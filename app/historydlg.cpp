@@ -5,128 +5,106 @@
 #include "comparedlg.h"
 #include "exchangehistory.h"
 #include "historymodel.h"
-#include "lineedit.h"
-#include "resource.h"
-#include "resourcescript.h"
-#include "textview.h"
+#include "settings.h"
+#include "ui_historydlg.h"
+#include "windowfit.h"
 
 #include <QAction>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QLabel>
-#include <QPushButton>
+#include <QKeyEvent>
 #include <QShortcut>
-#include <QTreeView>
 
 #include <algorithm>
 
 namespace {
 
-QString Text(int id) {
-    return QString::fromStdString(AfxLoadString(id));
-}
+// The window's first size, in average characters and lines of its font; never past its screen.
+constexpr int kWidthChars = 155;
+constexpr int kHeightLines = 52;
+// Room for what a column usually holds, in characters; the last one takes the rest.
+constexpr int kColumnChars[] = {16, 36, 24, 28, 12, 9};
+// The list and the panes share the height as the list's 160 to the panes' 203.
+constexpr int kListShare = 160;
+constexpr int kPanesShare = 203;
 
 } // namespace
 
 CHistoryDlg::CHistoryDlg(ExchangeHistory& history, QWidget* parent)
-    : CDialog(IDD_HISTORY, nullptr), m_history(history) {
-    Create();
-    setParent(parent, windowFlags());
+    : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::CHistoryDlg>()), m_history(history) {
+    ui->setupUi(this);
+    m_model = new HistoryModel(m_history, this);
+    ui->historyList->setModel(m_model);
+    SizeColumns();
+    ui->listSplitter->setSizes({kListShare, kPanesShare});
+    m_answerPane = new AnswerPane(*ui->answerPane);
+
+    connect(ui->filterEdit, &LineEdit::textChanged, this, &CHistoryDlg::OnFilterChanged);
+    connect(ui->historyList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CHistoryDlg::ShowSelected);
+    connect(ui->historyList->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &CHistoryDlg::ShowSelected);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &CHistoryDlg::ShowSelected);
+    connect(ui->resendButton, &QPushButton::clicked, this, &CHistoryDlg::OnResend);
+    connect(ui->toBodyButton, &QPushButton::clicked, this, &CHistoryDlg::OnPutIntoBody);
+    connect(ui->saveAnswerButton, &QPushButton::clicked, this, &CHistoryDlg::OnSaveAnswer);
+    connect(ui->compareButton, &QPushButton::clicked, this, &CHistoryDlg::OnCompare);
+    connect(ui->deleteButton, &QPushButton::clicked, this, &CHistoryDlg::OnDelete);
+    connect(ui->clearButton, &QPushButton::clicked, this, &CHistoryDlg::OnClearAll);
+    m_history.SetListener([this] { HistoryChanged(); });
+
+    for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* resend = new QShortcut(QKeySequence(Qt::CTRL | key), this);
+        connect(resend, &QShortcut::activated, this, &CHistoryDlg::OnResend);
+    }
+    AddRowMenu();
+    HistoryChanged();
+    if (!RestoreWindowPlace(*this, QStringLiteral("history"))) {
+        FitToScreen(*this, kWidthChars, kHeightLines);
+    }
+    ui->historyList->setFocus();
+    if (m_model->rowCount() > 0) {
+        ui->historyList->setCurrentIndex(m_model->index(0, 0));
+    }
 }
 
 CHistoryDlg::~CHistoryDlg() {
     m_history.SetListener({});
 }
 
-const MessageMap* CHistoryDlg::ThisMessageMap() {
-    static constexpr MessageMapEntry entries[] = {
-        msgmap::OnCommand<ID_HISTORY_RESEND, &CHistoryDlg::OnResend>(),
-        msgmap::OnCommand<ID_HISTORY_TO_BODY, &CHistoryDlg::OnPutIntoBody>(),
-        msgmap::OnCommand<ID_HISTORY_SAVE_ANSWER, &CHistoryDlg::OnSaveAnswer>(),
-        msgmap::OnCommand<ID_HISTORY_COMPARE, &CHistoryDlg::OnCompare>(),
-        msgmap::OnCommand<ID_HISTORY_DELETE, &CHistoryDlg::OnDelete>(),
-        msgmap::OnCommand<ID_HISTORY_CLEAR, &CHistoryDlg::OnClearAll>(),
-    };
-    static const MessageMap map{&CDialog::ThisMessageMap, entries};
-    return &map;
-}
-
-void CHistoryDlg::DoDataExchange(CDataExchange* pDX) {
-    CDialog::DoDataExchange(pDX);
-    DDX_Control(pDX, IDC_HISTORY_FILTER, m_filterField);
-    DDX_Control(pDX, IDC_HISTORY_COUNT, m_countLabel);
-    DDX_Control(pDX, IDC_HISTORY_LIST, m_list);
-    DDX_Control(pDX, IDC_HISTORY_REQUEST, m_requestPane);
-    DDX_Control(pDX, IDC_HISTORY_ANSWER, m_answerView);
-    DDX_Control(pDX, ID_HISTORY_RESEND, m_resendButton);
-    DDX_Control(pDX, ID_HISTORY_TO_BODY, m_toBodyButton);
-    DDX_Control(pDX, ID_HISTORY_SAVE_ANSWER, m_saveButton);
-    DDX_Control(pDX, ID_HISTORY_COMPARE, m_compareButton);
-    DDX_Control(pDX, ID_HISTORY_DELETE, m_deleteButton);
-    DDX_Control(pDX, ID_HISTORY_CLEAR, m_clearButton);
-}
-
-bool CHistoryDlg::OnInitDialog() {
-    CDialog::OnInitDialog();
-    m_model = new HistoryModel(m_history, this);
-    m_list->setModel(m_model);
-    m_list->header()->setStretchLastSection(true);
-    m_list->header()->setSectionResizeMode(QHeaderView::Interactive);
-    // Room for what a column usually holds, in characters; the last one takes the rest.
-    static constexpr int kColumnChars[] = {16, 36, 24, 28, 12, 9};
-    const int charWidth = m_list->fontMetrics().averageCharWidth();
+void CHistoryDlg::SizeColumns() {
+    QHeaderView* header = ui->historyList->header();
+    header->setStretchLastSection(true);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    const int charWidth = ui->historyList->fontMetrics().averageCharWidth();
     for (int column = 0; column < static_cast<int>(std::size(kColumnChars)); ++column) {
-        m_list->header()->resizeSection(column, kColumnChars[column] * charWidth);
+        header->resizeSection(column, kColumnChars[column] * charWidth);
     }
-    m_list->setAccessibleName(windowTitle());
-    m_requestPane->setAccessibleName(Text(IDS_HISTORY_REQUEST_NAME));
-    m_answerView->setAccessibleName(Text(IDS_HISTORY_ANSWER_NAME));
-    m_answerPane = new AnswerPane(*m_answerView);
+}
 
-    connect(m_filterField, &LineEdit::textChanged, this, [this](const QString& filter) {
-        m_model->SetFilter(filter);
-        ShowSelected();
-    });
-    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] { ShowSelected(); });
-    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { ShowSelected(); });
-    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { ShowSelected(); });
-    m_history.SetListener([this] { HistoryChanged(); });
-
-    for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
-        auto* resend = new QShortcut(QKeySequence(Qt::CTRL | key), this);
-        connect(resend, &QShortcut::activated, this, [this] { OnResend(); });
-    }
-    AddRowMenu();
-    HistoryChanged();
-    m_list->setFocus();
-    if (m_model->rowCount() > 0) {
-        m_list->setCurrentIndex(m_model->index(0, 0));
-    }
-    return true;
+std::vector<QPushButton*> CHistoryDlg::RowMenuButtons() const {
+    return {ui->resendButton, ui->toBodyButton, ui->saveAnswerButton, ui->compareButton,
+            ui->deleteButton};
 }
 
 void CHistoryDlg::AddRowMenu() {
     // The row's menu holds the buttons' actions that fit a row; Delete works on the list.
-    m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
-    for (QPushButton* button :
-         {m_resendButton, m_toBodyButton, m_saveButton, m_compareButton, m_deleteButton}) {
-        const bool isDelete = button == m_deleteButton;
-        auto* item = new QAction(isDelete ? Text(IDS_HISTORY_DELETE) : button->text(), m_list);
+    for (QPushButton* button : RowMenuButtons()) {
+        const bool isDelete = button == ui->deleteButton;
+        auto* item = new QAction(isDelete ? tr("지우기\tDel") : button->text(), ui->historyList);
         if (isDelete) {
             item->setShortcut(QKeySequence::Delete);
             item->setShortcutContext(Qt::WidgetShortcut);
         }
         item->setEnabled(button->isEnabled());
         connect(item, &QAction::triggered, button, &QPushButton::click);
-        m_list->addAction(item);
+        ui->historyList->addAction(item);
     }
 }
 
 std::vector<uint64_t> CHistoryDlg::SelectedIds() const {
     std::vector<int> rows;
-    for (const QModelIndex& index : m_list->selectionModel()->selectedRows()) {
+    for (const QModelIndex& index : ui->historyList->selectionModel()->selectedRows()) {
         rows.push_back(index.row());
     }
     std::sort(rows.begin(), rows.end());
@@ -142,11 +120,20 @@ const ExchangeRecord* CHistoryDlg::Shown() const {
     return entry != nullptr ? &entry->record : nullptr;
 }
 
+CCompareDlg* CHistoryDlg::CompareWindow() const {
+    return m_compare;
+}
+
+void CHistoryDlg::OnFilterChanged(const QString& filter) {
+    m_model->SetFilter(filter);
+    ShowSelected();
+}
+
 void CHistoryDlg::ShowSelected() {
     // The current row when it is selected, else the first selected one.
-    const QModelIndex current = m_list->currentIndex();
+    const QModelIndex current = ui->historyList->currentIndex();
     uint64_t id = 0;
-    if (current.isValid() && m_list->selectionModel()->isRowSelected(current.row(), {})) {
+    if (current.isValid() && ui->historyList->selectionModel()->isRowSelected(current.row(), {})) {
         id = m_model->IdAt(current.row());
     } else if (const std::vector<uint64_t> ids = SelectedIds(); !ids.empty()) {
         id = ids.front();
@@ -154,11 +141,11 @@ void CHistoryDlg::ShowSelected() {
     const ExchangeHistory::Entry* entry = m_history.Find(id);
     if (entry == nullptr) {
         m_shownId = 0;
-        m_requestPane->SetText({});
+        ui->requestPane->SetText({});
         m_answerPane->Clear();
     } else if (entry->id != m_shownId) {
         m_shownId = entry->id;
-        ShowAnswerBytes(*m_requestPane, SharedBytes(entry->record.request));
+        ShowAnswerBytes(*ui->requestPane, SharedBytes(entry->record.request));
         m_answerPane->Show(entry->record.answer);
     }
     UpdateActions();
@@ -166,34 +153,46 @@ void CHistoryDlg::ShowSelected() {
 
 void CHistoryDlg::HistoryChanged() {
     m_model->Refresh();
-    m_countLabel->setText(QString::fromStdString(
-        AfxFormatString(IDS_HISTORY_COUNT, {std::to_string(m_history.Entries().size()),
-                                            std::to_string(m_history.Dropped())})));
+    ui->countLabel->setText(tr("기록 %1개 · 한도를 넘어 지운 기록 %2개")
+                                .arg(QString::number(m_history.Entries().size()),
+                                     QString::number(m_history.Dropped())));
     ShowSelected();
 }
 
 void CHistoryDlg::UpdateActions() {
     const size_t selected = SelectedIds().size();
     const bool one = Shown() != nullptr;
-    // Both go through the main window's exchange and fields, which a running request holds.
-    const bool idle = !m_running;
-    m_resendButton->setEnabled(one && idle);
-    m_toBodyButton->setEnabled(one && idle);
-    m_saveButton->setEnabled(one && !Shown()->answer.View().empty());
-    m_compareButton->setEnabled(selected == 2);
-    m_deleteButton->setEnabled(selected > 0);
-    m_clearButton->setEnabled(!m_history.Entries().empty());
-    const QList<QAction*> items = m_list->actions();
-    const QPushButton* buttons[] = {m_resendButton, m_toBodyButton, m_saveButton, m_compareButton,
-                                    m_deleteButton};
-    for (qsizetype i = 0; i < items.size() && i < qsizetype(std::size(buttons)); ++i) {
-        items[i]->setEnabled(buttons[i]->isEnabled());
+    ui->resendButton->setEnabled(one && !m_requestRunning);
+    ui->toBodyButton->setEnabled(one && !m_requestRunning);
+    ui->saveAnswerButton->setEnabled(one && !Shown()->answer.View().empty());
+    ui->compareButton->setEnabled(selected == 2);
+    ui->deleteButton->setEnabled(selected > 0);
+    ui->clearButton->setEnabled(!m_history.Entries().empty());
+    const QList<QAction*> items = ui->historyList->actions();
+    const std::vector<QPushButton*> buttons = RowMenuButtons();
+    for (size_t i = 0; i < buttons.size() && i < static_cast<size_t>(items.size()); ++i) {
+        items[static_cast<qsizetype>(i)]->setEnabled(buttons[i]->isEnabled());
     }
 }
 
 void CHistoryDlg::SetRequestRunning(bool running) {
-    m_running = running;
+    m_requestRunning = running;
     UpdateActions();
+}
+
+void CHistoryDlg::hideEvent(QHideEvent* event) {
+    KeepWindowPlace(*this, QStringLiteral("history"));
+    QWidget::hideEvent(event);
+}
+
+void CHistoryDlg::keyPressEvent(QKeyEvent* event) {
+    // Esc closes the window, as a dialog's does, when the focused control leaves it.
+    if (event->key() == Qt::Key_Escape &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void CHistoryDlg::OnResend() {
@@ -225,10 +224,11 @@ void CHistoryDlg::OnCompare() {
     if (older == nullptr || newer == nullptr) {
         return;
     }
-    m_compare = std::make_unique<CCompareDlg>(older->record, newer->record, this);
-    m_compare->Create();
-    // A window of this one's own, so that the main window's modality leaves it usable.
-    m_compare->setParent(this, m_compare->windowFlags());
+    // One compare at a time: the new one takes the old one's place.
+    if (m_compare != nullptr) {
+        m_compare->close();
+    }
+    m_compare = new CCompareDlg(older->record, newer->record, this);
     m_compare->show();
 }
 
@@ -243,7 +243,7 @@ void CHistoryDlg::OnDelete() {
     m_history.Remove(ids);
     const int row = nextId != 0 ? m_model->RowOf(nextId) : m_model->rowCount() - 1;
     if (row >= 0) {
-        m_list->setCurrentIndex(m_model->index(row, 0));
+        ui->historyList->setCurrentIndex(m_model->index(row, 0));
     }
 }
 

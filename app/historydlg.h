@@ -1,10 +1,10 @@
 // The history window: the run's exchanges in a list that grows while requests go, the selected
-// one's request and answer below it, and what can be done with them. Not modal: the main
-// window stays usable beside it.
+// one's request and answer below it, and what can be done with them. A window of its own above
+// its parent, not blocked by it: the main window stays usable beside it.
 #pragma once
 
-#include "dialog.h"
-#include "exchangerecord.h"
+#include <QPointer>
+#include <QWidget>
 
 #include <cstdint>
 #include <memory>
@@ -14,13 +14,14 @@ class AnswerPane;
 class CCompareDlg;
 class ExchangeHistory;
 class HistoryModel;
-class LineEdit;
-class QLabel;
 class QPushButton;
-class QTreeView;
-class TextView;
+struct ExchangeRecord;
 
-class CHistoryDlg : public CDialog {
+namespace Ui {
+class CHistoryDlg;
+}
+
+class CHistoryDlg : public QWidget {
     Q_OBJECT
 
 public:
@@ -28,57 +29,51 @@ public:
     CHistoryDlg(ExchangeHistory& history, QWidget* parent);
     ~CHistoryDlg() override;
 
-    const MessageMap* GetMessageMap() const override { return ThisMessageMap(); }
-    static const MessageMap* ThisMessageMap();
+    // The ids of the selected rows, newest first; and the record the panes show, or null.
+    std::vector<uint64_t> SelectedIds() const;
+    const ExchangeRecord* Shown() const;
+    HistoryModel* Model() const { return m_model; }
+    // The last compare window opened while it is open, or null.
+    CCompareDlg* CompareWindow() const;
 
-    bool OnInitDialog() override;
+public slots:
+    // Sending again and putting into the body wait while a request runs: both go through the
+    // running exchange's fields.
+    void SetRequestRunning(bool running);
 
+signals:
+    // The record lives for the call only (the next exchange may push it out): copy what is kept.
+    void sendAgainRequested(const ExchangeRecord& record);
+    void putIntoBodyRequested(const ExchangeRecord& record);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    // Its size and place are kept for the next time it opens, in this run or the next.
+    void hideEvent(QHideEvent* event) override;
+
+private slots:
     void OnResend();
     void OnPutIntoBody();
     void OnSaveAnswer();
     void OnCompare();
     void OnDelete();
     void OnClearAll();
-
-    // The main window started or ended a request.
-    void SetRequestRunning(bool running);
-
-    // The ids of the selected rows, newest first; and the record the panes show, or null.
-    std::vector<uint64_t> SelectedIds() const;
-    const ExchangeRecord* Shown() const;
-    HistoryModel* Model() const { return m_model; }
-    // The last compare window opened, or null.
-    CCompareDlg* CompareWindow() const { return m_compare.get(); }
-
-signals:
-    void sendAgainRequested(const ExchangeRecord& record);
-    void putIntoBodyRequested(const ExchangeRecord& record);
-
-protected:
-    void DoDataExchange(CDataExchange* pDX) override;
+    void OnFilterChanged(const QString& filter);
+    void ShowSelected();
 
 private:
-    void ShowSelected();
+    void SizeColumns();
     void HistoryChanged();
     void UpdateActions();
     void AddRowMenu();
+    // The buttons whose actions the row's menu holds, in its order.
+    std::vector<QPushButton*> RowMenuButtons() const;
 
-    bool m_running = false;
+    std::unique_ptr<Ui::CHistoryDlg> ui;
     ExchangeHistory& m_history;
     HistoryModel* m_model = nullptr;    // owned by the window
     AnswerPane* m_answerPane = nullptr; // owned by its view
     uint64_t m_shownId = 0;
-    std::unique_ptr<CCompareDlg> m_compare;
-
-    LineEdit* m_filterField = nullptr;
-    QLabel* m_countLabel = nullptr;
-    QTreeView* m_list = nullptr;
-    TextView* m_requestPane = nullptr;
-    TextView* m_answerView = nullptr;
-    QPushButton* m_resendButton = nullptr;
-    QPushButton* m_toBodyButton = nullptr;
-    QPushButton* m_saveButton = nullptr;
-    QPushButton* m_compareButton = nullptr;
-    QPushButton* m_deleteButton = nullptr;
-    QPushButton* m_clearButton = nullptr;
+    bool m_requestRunning = false;
+    QPointer<CCompareDlg> m_compare; // owned by the window, deleted when closed
 };

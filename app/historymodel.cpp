@@ -3,8 +3,6 @@
 #include "answertext.h"
 #include "exchangehistory.h"
 #include "exchangestatus.h"
-#include "resource.h"
-#include "resourcescript.h"
 
 #include <algorithm>
 #include <ctime>
@@ -12,6 +10,14 @@
 namespace {
 
 constexpr int kMsPerSecond = 1000;
+// In the order of HistoryColumn.
+constexpr const char* kColumnTitles[] = {
+    QT_TRANSLATE_NOOP("HistoryModel", "시작"),        QT_TRANSLATE_NOOP("HistoryModel", "요청"),
+    QT_TRANSLATE_NOOP("HistoryModel", "주소"),        QT_TRANSLATE_NOOP("HistoryModel", "상태"),
+    QT_TRANSLATE_NOOP("HistoryModel", "받은 바이트"), QT_TRANSLATE_NOOP("HistoryModel", "전체 ms"),
+    QT_TRANSLATE_NOOP("HistoryModel", "읽기 끝"),
+};
+static_assert(std::size(kColumnTitles) == static_cast<size_t>(HistoryColumn::Count));
 
 std::string TimeText(std::chrono::system_clock::time_point when) {
     const auto since = when.time_since_epoch();
@@ -31,7 +37,9 @@ std::string AddressText(const ExchangeRecord& record) {
     const bool v6 = record.host.find(':') != std::string::npos && !record.host.starts_with('[');
     const std::string place =
         (v6 ? "[" + record.host + "]" : record.host) + ":" + std::to_string(record.port);
-    return record.tls ? AfxFormatString(IDS_HISTORY_TLS_ADDRESS, {place}) : place;
+    return record.tls
+               ? HistoryModel::tr("%1 (TLS)").arg(QString::fromStdString(place)).toStdString()
+               : place;
 }
 
 } // namespace
@@ -47,7 +55,7 @@ HistoryRowTexts(const ExchangeRecord& record) {
     if (report.failure != ExchangeFailure::None) {
         status = ExchangeFailureText(report);
     } else if (record.answer.View().empty()) {
-        status = AfxLoadString(IDS_HISTORY_NO_ANSWER);
+        status = HistoryModel::tr("응답 없음").toStdString();
     } else {
         status = FirstLineText(record.answer.View());
     }
@@ -91,7 +99,7 @@ QVariant HistoryModel::headerData(int section, Qt::Orientation orientation, int 
         section >= columnCount()) {
         return {};
     }
-    return QString::fromStdString(AfxLoadString(IDS_HISTORY_COLUMN_FIRST + section));
+    return tr(kColumnTitles[section]);
 }
 
 void HistoryModel::SetFilter(const QString& filter) {

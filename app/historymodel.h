@@ -21,6 +21,8 @@ HistoryRowTexts(const ExchangeRecord& record);
 std::string FirstLineText(std::string_view bytes);
 
 class HistoryModel : public QAbstractTableModel {
+    Q_OBJECT
+
 public:
     // The history outlives the model.
     HistoryModel(const ExchangeHistory& history, QObject* parent);

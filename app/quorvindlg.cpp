@@ -139,7 +139,11 @@ CQuorvinDlg::CQuorvinDlg(QWidget* parent)
     ui->paneSplitter->restoreState(KeptState(kSplitKey));
 }
 
-CQuorvinDlg::~CQuorvinDlg() = default;
+CQuorvinDlg::~CQuorvinDlg() {
+    // They read the session's history and record, which goes with the window's children.
+    delete m_historyDlg;
+    delete m_arrivalView;
+}
 
 ExchangeHistory& CQuorvinDlg::History() const {
     return m_session->History();

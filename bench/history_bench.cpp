@@ -8,8 +8,6 @@
 #include "historydlg.h"
 #include "quorvindlg.h"
 #include "randombytes.h"
-#include "resource.h"
-#include "resourcescript.h"
 #include "textview.h"
 
 #include <QApplication>
@@ -65,11 +63,10 @@ ExchangeRecord RecordOf(std::string answer) {
 double CompareMs(CQuorvinDlg& dialog, const ExchangeRecord& left, const ExchangeRecord& right) {
     return MedianMs(kRuns, [&] {
         CCompareDlg compare(left, right, &dialog);
-        compare.Create();
         compare.show();
         QApplication::processEvents();
-        for (int id : {IDC_COMPARE_LEFT, IDC_COMPARE_RIGHT}) {
-            qobject_cast<TextView*>(compare.GetDlgItem(id))->viewport()->repaint();
+        for (const char* pane : {"leftPane", "rightPane"}) {
+            compare.findChild<TextView*>(pane)->viewport()->repaint();
         }
     });
 }
@@ -108,8 +105,7 @@ int main(int argc, char** argv) {
             history.Add(RecordOf(HttpAnswer(4096)));
         }
         const double ms = MedianMs(kRuns, [&] {
-            CHistoryDlg window(dialog, history);
-            window.Create();
+            CHistoryDlg window(history, &dialog);
             window.show();
             QApplication::processEvents();
             window.repaint();

@@ -3,6 +3,8 @@
 // screen, and 1600x1200 and 2560x1440 screens of twice the DPI, scaled and unscaled
 // (tests/guimain/screens).
 #include "casename.h"
+#include "comparedlg.h"
+#include "historydlg.h"
 #include "paneviewdlg.h"
 #include "quorvindlg.h"
 #include "windowfixture.h"
@@ -10,10 +12,12 @@
 #include "lineedit.h"
 #include <QAbstractScrollArea>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +208,27 @@ TEST_F(FitTest, TheViewsPaneFollowsItsFrame) {
         EXPECT_EQ(after.topLeft(), before.topLeft());
         EXPECT_EQ(after.size(), before.size() + QSize(200, 100));
         view->close();
+    }
+}
+
+// The history and compare windows open within the screen too, on each screen the fit runs on.
+TEST_F(FitTest, TheHistoryAndCompareWindowsOpenWithinTheScreen) {
+    ExchangeRecord record;
+    record.request = "GET / HTTP/1.1\r\n\r\n";
+    dialog.History().Add(record);
+    dialog.History().Add(record);
+    dialog.OnViewHistory();
+    CHistoryDlg* history = dialog.HistoryWindow();
+    ASSERT_NE(history, nullptr);
+    history->findChild<QTreeView*>("historyList")->selectAll();
+    history->findChild<QPushButton*>("compareButton")->click();
+    ASSERT_NE(history->CompareWindow(), nullptr);
+    QWidget* const windows[] = {history, history->CompareWindow()};
+    for (QWidget* shown : windows) {
+        SCOPED_TRACE(shown->objectName().toStdString());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+        EXPECT_TRUE(room.contains(shown->frameGeometry()))
+            << shown->frameGeometry() << " in " << room;
     }
 }
 

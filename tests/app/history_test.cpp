@@ -42,7 +42,7 @@ protected:
 
     // Stops the request once it runs on its worker.
     void StopOnceRunning() {
-        auto* poll = new QTimer(dialog.Widget());
+        auto* poll = new QTimer(&dialog);
         QObject::connect(poll, &QTimer::timeout, poll, [this, poll] {
             if (dialog.IsRequestRunning() != 0) {
                 dialog.StopRequest();
@@ -53,17 +53,29 @@ protected:
     }
 
     CHistoryDlg& OpenHistory() {
-        QTest::keyClick(dialog.Widget(), Qt::Key_H, Qt::ControlModifier);
+        QTest::keyClick(&dialog, Qt::Key_H, Qt::ControlModifier);
         CHistoryDlg* window = dialog.HistoryWindow();
         EXPECT_NE(window, nullptr);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         return *window;
     }
 
-    template <typename Widget> Widget* In(CHistoryDlg& window, int id) {
-        auto* widget = FindControl<Widget>(window, id);
-        EXPECT_NE(widget, nullptr) << "control " << id;
+    // A control of the history or a compare window, by its object name.
+    template <typename Widget> Widget* In(QWidget& window, const char* name) {
+        auto* widget = window.findChild<Widget*>(name);
+        EXPECT_NE(widget, nullptr) << "control " << name;
         return widget;
+    }
+
+    // A record of GET / to 127.0.0.1 for each answer, the first one oldest.
+    void AddAnswers(std::initializer_list<const char*> answers) {
+        for (const char* answer : answers) {
+            ExchangeRecord record;
+            record.host = "127.0.0.1";
+            record.request = "GET / HTTP/1.1\r\n\r\n";
+            record.answer = SharedBytes(std::string(answer));
+            dialog.History().Add(record);
+        }
     }
 
     QString Cell(CHistoryDlg& window, int row, HistoryColumn column) {
@@ -75,7 +87,7 @@ protected:
 
     // Selects the rows as ctrl-clicks would.
     void SelectRows(CHistoryDlg& window, std::initializer_list<int> rows) {
-        auto* list = In<QTreeView>(window, IDC_HISTORY_LIST);
+        auto* list = In<QTreeView>(window, "historyList");
         list->selectionModel()->clearSelection();
         // Made current without selecting: the view's own command would clear the others.
         list->selectionModel()->setCurrentIndex(window.Model()->index(*rows.begin(), 0),
@@ -92,18 +104,18 @@ public:
         server.ReadRequest().Send(kAnswer).Close();
         server.Start();
         Fill(server);
-        Click(IDC_BUTTON_GET);
+        Click("getButton");
     }
     void SendRefused(FailingPeers& peers, ScriptedServer&) {
         Fill("127.0.0.1", std::to_string(peers.refusedPort));
-        Click(IDC_BUTTON_GET);
+        Click("getButton");
     }
     void SendStopped(FailingPeers&, ScriptedServer& server) {
         server.ReadRequest().Send("HTTP/1.1 200 OK\r\n").HoldOpen(20000);
         server.Start();
         Fill(server);
         StopOnceRunning();
-        Click(IDC_BUTTON_POST);
+        Click("postButton");
     }
     // To a server of the tests' CA, verified.
     void SendTls(FailingPeers&, ScriptedServer&) {
@@ -114,18 +126,18 @@ public:
         server.Handshake().ReadRequest().Send(kAnswer).Close();
         server.Start();
         Fill("127.0.0.1", std::to_string(server.Port()));
-        Control<QCheckBox>(IDC_CHECK_TLS)->setChecked(true);
-        Click(IDC_BUTTON_GET);
-        Control<QCheckBox>(IDC_CHECK_TLS)->setChecked(false);
+        Control<QCheckBox>("tlsBox")->setChecked(true);
+        Click("getButton");
+        Control<QCheckBox>("tlsBox")->setChecked(false);
     }
     // To a plain server: the handshake fails, and the record says it went over TLS.
     void SendTlsToPlain(FailingPeers&, ScriptedServer& server) {
         server.ReadFor(500).Send(kAnswer).Close();
         server.Start();
         Fill(server);
-        Control<QCheckBox>(IDC_CHECK_TLS)->setChecked(true);
-        Click(IDC_BUTTON_GET);
-        Control<QCheckBox>(IDC_CHECK_TLS)->setChecked(false);
+        Control<QCheckBox>("tlsBox")->setChecked(true);
+        Click("getButton");
+        Control<QCheckBox>("tlsBox")->setChecked(false);
     }
     void SendRaw(FailingPeers&, ScriptedServer& server) {
         server.ReadRequest().Send(kAnswer).Close();
@@ -134,7 +146,7 @@ public:
         record.host = "127.0.0.1";
         record.port = server.Port();
         record.request = "OPTIONS * HTTP/1.1\r\nHost: x\r\n\r\n";
-        dialog.SendAgain(record);
+        SendAgain(record);
     }
 };
 
@@ -201,7 +213,7 @@ TEST_F(HistoryTest, TheWindowGrowsBesideTheMainWindow) {
         server.ReadRequest().Send(kAnswer).Close();
         server.Start();
         Fill(server, path);
-        Click(IDC_BUTTON_GET);
+        Click("getButton");
     }
     ASSERT_EQ(window.Model()->rowCount(), 2);
     EXPECT_EQ(Cell(window, 0, HistoryColumn::Request), "GET /second HTTP/1.1");
@@ -212,28 +224,28 @@ TEST_F(HistoryTest, TheWindowGrowsBesideTheMainWindow) {
     EXPECT_EQ(Cell(window, 0, HistoryColumn::End), "서버가 연결을 닫음");
     EXPECT_TRUE(Cell(window, 0, HistoryColumn::Address).startsWith("127.0.0.1:"));
     EXPECT_EQ(Cell(window, 0, HistoryColumn::Started).size(), 12);
-    EXPECT_EQ(In<QLabel>(window, IDC_HISTORY_COUNT)->text().toStdString(),
+    EXPECT_EQ(In<QLabel>(window, "countLabel")->text().toStdString(),
               "기록 2개 · 한도를 넘어 지운 기록 0개");
 
     // The newest is current; the panes show its request and answer.
-    auto* list = In<QTreeView>(window, IDC_HISTORY_LIST);
+    auto* list = In<QTreeView>(window, "historyList");
     list->setFocus();
     list->setCurrentIndex(window.Model()->index(0, 0));
-    auto* answer = In<TextView>(window, IDC_HISTORY_ANSWER);
+    auto* answer = In<TextView>(window, "answerPane");
     EXPECT_EQ(answer->Text().toStdString(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
-    EXPECT_TRUE(In<TextView>(window, IDC_HISTORY_REQUEST)->Text().startsWith("GET /second"));
+    EXPECT_TRUE(In<TextView>(window, "requestPane")->Text().startsWith("GET /second"));
     // End and Home move through the rows.
     QTest::keyClick(list, Qt::Key_End);
     EXPECT_EQ(list->currentIndex().row(), 1);
-    EXPECT_TRUE(In<TextView>(window, IDC_HISTORY_REQUEST)->Text().startsWith("GET /first"));
+    EXPECT_TRUE(In<TextView>(window, "requestPane")->Text().startsWith("GET /first"));
     QTest::keyClick(list, Qt::Key_Home);
     EXPECT_EQ(list->currentIndex().row(), 0);
 
     // The filter matches the request line.
-    QTest::keyClicks(In<LineEdit>(window, IDC_HISTORY_FILTER), "FIRST");
+    QTest::keyClicks(In<LineEdit>(window, "filterEdit"), "FIRST");
     ASSERT_EQ(window.Model()->rowCount(), 1);
     EXPECT_EQ(Cell(window, 0, HistoryColumn::Request), "GET /first HTTP/1.1");
-    In<LineEdit>(window, IDC_HISTORY_FILTER)->clear();
+    In<LineEdit>(window, "filterEdit")->clear();
     EXPECT_EQ(window.Model()->rowCount(), 2);
 
     // Delete removes the selected row, 모두 지우기 the rest.
@@ -242,10 +254,10 @@ TEST_F(HistoryTest, TheWindowGrowsBesideTheMainWindow) {
     QTest::keyClick(list, Qt::Key_Delete);
     ASSERT_EQ(dialog.History().Entries().size(), 1u);
     EXPECT_EQ(Cell(window, 0, HistoryColumn::Request), "GET /first HTTP/1.1");
-    QTest::mouseClick(In<QPushButton>(window, ID_HISTORY_CLEAR), Qt::LeftButton);
+    QTest::mouseClick(In<QPushButton>(window, "clearButton"), Qt::LeftButton);
     EXPECT_TRUE(dialog.History().Entries().empty());
     EXPECT_EQ(window.Model()->rowCount(), 0);
-    EXPECT_FALSE(In<QPushButton>(window, ID_HISTORY_RESEND)->isEnabled());
+    EXPECT_FALSE(In<QPushButton>(window, "resendButton")->isEnabled());
 }
 
 // The program runs its main window application-modal; the history and compare windows still
@@ -257,23 +269,23 @@ TEST_F(HistoryTest, TheWindowsTakeInputBesideTheModalMainWindow) {
                           control->mapTo(top, control->rect().center()));
         QApplication::processEvents();
     };
-    dialog.Widget()->hide();
-    dialog.Widget()->setWindowModality(Qt::ApplicationModal);
-    dialog.Widget()->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.Widget()));
+    dialog.hide();
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     ExchangeRecord record;
     record.request = "GET / HTTP/1.1\r\n\r\n";
     dialog.History().Add(record);
     dialog.History().Add(record);
     CHistoryDlg& window = OpenHistory();
     SelectRows(window, {0, 1});
-    click(In<QPushButton>(window, ID_HISTORY_COMPARE));
+    click(In<QPushButton>(window, "compareButton"));
     ASSERT_NE(window.CompareWindow(), nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.CompareWindow()));
-    auto* requests = FindControl<QCheckBox>(*window.CompareWindow(), IDC_COMPARE_REQUESTS);
+    auto* requests = In<QCheckBox>(*window.CompareWindow(), "requestsBox");
     click(requests);
     EXPECT_TRUE(requests->isChecked());
-    click(In<QPushButton>(window, ID_HISTORY_CLEAR));
+    click(In<QPushButton>(window, "clearButton"));
     EXPECT_TRUE(dialog.History().Entries().empty());
 }
 
@@ -286,12 +298,12 @@ TEST_F(HistoryTest, TheWindowSaysHowManyWent) {
     }
     CHistoryDlg& window = OpenHistory();
     EXPECT_EQ(window.Model()->rowCount(), static_cast<int>(ExchangeHistory::kMostRecords));
-    EXPECT_EQ(In<QLabel>(window, IDC_HISTORY_COUNT)->text().toStdString(),
+    EXPECT_EQ(In<QLabel>(window, "countLabel")->text().toStdString(),
               "기록 200개 · 한도를 넘어 지운 기록 5개");
     dialog.History().Add(record);
     EXPECT_EQ(window.Model()->rowCount(), static_cast<int>(ExchangeHistory::kMostRecords));
     EXPECT_EQ(window.Model()->IdAt(0), dialog.History().Entries().back().id);
-    EXPECT_EQ(In<QLabel>(window, IDC_HISTORY_COUNT)->text().toStdString(),
+    EXPECT_EQ(In<QLabel>(window, "countLabel")->text().toStdString(),
               "기록 200개 · 한도를 넘어 지운 기록 6개");
 }
 
@@ -372,33 +384,33 @@ TEST_F(HistoryTest, TheFilterKeepsTheSelectionOnRowsThatStillShow) {
         dialog.History().Add(record);
     }
     CHistoryDlg& window = OpenHistory();
-    auto* list = In<QTreeView>(window, IDC_HISTORY_LIST);
+    auto* list = In<QTreeView>(window, "historyList");
     // /alphabet and /alpha.
     SelectRows(window, {1, 3});
     const std::vector<uint64_t> selected = window.SelectedIds();
     ASSERT_EQ(selected.size(), 2u);
-    QTest::keyClicks(In<LineEdit>(window, IDC_HISTORY_FILTER), "alp");
+    QTest::keyClicks(In<LineEdit>(window, "filterEdit"), "alp");
     ASSERT_EQ(window.Model()->rowCount(), 2);
     EXPECT_EQ(window.SelectedIds(), selected);
     EXPECT_EQ(window.Model()->IdAt(list->currentIndex().row()), selected.front());
-    EXPECT_TRUE(In<TextView>(window, IDC_HISTORY_REQUEST)->Text().startsWith("GET /alphabet"));
-    EXPECT_TRUE(In<QPushButton>(window, ID_HISTORY_COMPARE)->isEnabled());
+    EXPECT_TRUE(In<TextView>(window, "requestPane")->Text().startsWith("GET /alphabet"));
+    EXPECT_TRUE(In<QPushButton>(window, "compareButton")->isEnabled());
     // A row that no longer shows leaves the selection; clearing the filter keeps the rest.
-    QTest::keyClicks(In<LineEdit>(window, IDC_HISTORY_FILTER), "hab");
+    QTest::keyClicks(In<LineEdit>(window, "filterEdit"), "hab");
     ASSERT_EQ(window.Model()->rowCount(), 1);
     EXPECT_EQ(window.SelectedIds(), std::vector<uint64_t>{selected.front()});
-    In<LineEdit>(window, IDC_HISTORY_FILTER)->clear();
+    In<LineEdit>(window, "filterEdit")->clear();
     EXPECT_EQ(window.Model()->rowCount(), 4);
     EXPECT_EQ(window.SelectedIds(), std::vector<uint64_t>{selected.front()});
-    EXPECT_TRUE(In<TextView>(window, IDC_HISTORY_REQUEST)->Text().startsWith("GET /alphabet"));
+    EXPECT_TRUE(In<TextView>(window, "requestPane")->Text().startsWith("GET /alphabet"));
     // Delete takes only the rows the filter shows.
-    QTest::keyClicks(In<LineEdit>(window, IDC_HISTORY_FILTER), "alpha");
+    QTest::keyClicks(In<LineEdit>(window, "filterEdit"), "alpha");
     SelectRows(window, {0, 1});
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Delete);
     EXPECT_EQ(window.Model()->rowCount(), 0);
     ASSERT_EQ(dialog.History().Entries().size(), 2u);
-    In<LineEdit>(window, IDC_HISTORY_FILTER)->clear();
+    In<LineEdit>(window, "filterEdit")->clear();
     EXPECT_EQ(Cell(window, 0, HistoryColumn::Request), "GET /gamma HTTP/1.1");
     EXPECT_EQ(Cell(window, 1, HistoryColumn::Request), "GET /beta HTTP/1.1");
 }
@@ -411,8 +423,8 @@ TEST_F(HistoryTest, SendingAgainWaitsWhileARequestRuns) {
     dialog.History().Add(record);
     CHistoryDlg& window = OpenHistory();
     SelectRows(window, {0});
-    auto* resend = In<QPushButton>(window, ID_HISTORY_RESEND);
-    auto* toBody = In<QPushButton>(window, ID_HISTORY_TO_BODY);
+    auto* resend = In<QPushButton>(window, "resendButton");
+    auto* toBody = In<QPushButton>(window, "toBodyButton");
     ASSERT_TRUE(resend->isEnabled());
     ScriptedServer server;
     ASSERT_TRUE(server.Ok()) << server.Why();
@@ -421,7 +433,7 @@ TEST_F(HistoryTest, SendingAgainWaitsWhileARequestRuns) {
     Fill(server);
     bool seenRunning = false;
     bool enabledWhileRunning = true;
-    auto* poll = new QTimer(dialog.Widget());
+    auto* poll = new QTimer(&dialog);
     QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
         if (dialog.IsRequestRunning() != 0) {
             seenRunning = true;
@@ -431,7 +443,7 @@ TEST_F(HistoryTest, SendingAgainWaitsWhileARequestRuns) {
         }
     });
     poll->start(0);
-    Click(IDC_BUTTON_GET);
+    Click("getButton");
     ASSERT_TRUE(seenRunning);
     EXPECT_FALSE(enabledWhileRunning);
     // The run's own record is the newest; the actions come back with the window's.
@@ -457,7 +469,8 @@ TEST_F(HistoryTest, SendingAgainSendsExactlyTheBytes) {
 
     CHistoryDlg& window = OpenHistory();
     SelectRows(window, {0});
-    QTest::mouseClick(In<QPushButton>(window, ID_HISTORY_RESEND), Qt::LeftButton);
+    QTest::mouseClick(In<QPushButton>(window, "resendButton"), Qt::LeftButton);
+    ASSERT_TRUE(WaitUntilIdle(dialog));
     EXPECT_EQ(server.Request(0), request);
     // The main window shows the result, and a new record appears.
     EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
@@ -468,6 +481,7 @@ TEST_F(HistoryTest, SendingAgainSendsExactlyTheBytes) {
     // Ctrl+Enter in the history window does the same for the selected row.
     SelectRows(window, {0});
     QTest::keyClick(&window, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(WaitUntilIdle(dialog));
     EXPECT_EQ(server.Request(1), request);
     EXPECT_EQ(dialog.History().Entries().size(), 3u);
     EXPECT_TRUE(Newest().report.failure == ExchangeFailure::None);
@@ -489,11 +503,11 @@ TEST_F(HistoryTest, CtrlEnterSendsAgainFromAnyPartOfTheWindow) {
     dialog.History().Add(record);
     CHistoryDlg& window = OpenHistory();
     const std::pair<const char*, QWidget*> places[kPlaces] = {
-        {"list", In<QTreeView>(window, IDC_HISTORY_LIST)},
-        {"filter", In<LineEdit>(window, IDC_HISTORY_FILTER)},
-        {"request pane", In<TextView>(window, IDC_HISTORY_REQUEST)},
-        {"answer pane", In<TextView>(window, IDC_HISTORY_ANSWER)},
-        {"a button", In<QPushButton>(window, ID_HISTORY_SAVE_ANSWER)},
+        {"list", In<QTreeView>(window, "historyList")},
+        {"filter", In<LineEdit>(window, "filterEdit")},
+        {"request pane", In<TextView>(window, "requestPane")},
+        {"answer pane", In<TextView>(window, "answerPane")},
+        {"a button", In<QPushButton>(window, "saveAnswerButton")},
     };
     for (int i = 0; i < kPlaces; ++i) {
         SCOPED_TRACE(places[i].first);
@@ -501,13 +515,14 @@ TEST_F(HistoryTest, CtrlEnterSendsAgainFromAnyPartOfTheWindow) {
         SelectRows(window, {window.Model()->rowCount() - 1});
         places[i].second->setFocus();
         QTest::keyClick(places[i].second, Qt::Key_Return, Qt::ControlModifier);
+        ASSERT_TRUE(WaitUntilIdle(dialog));
         ASSERT_EQ(dialog.History().Entries().size(), static_cast<size_t>(i) + 2);
         EXPECT_EQ(server.Request(i), record.request);
     }
 }
 
 TEST_F(HistoryTest, PuttingIntoTheBodyRoundTrips) {
-    auto* body = Control<EditPane>(IDC_EDIT_BODY);
+    auto* body = Control<EditPane>("bodyPane");
     body->SetText("before");
     ExchangeRecord record;
     record.host = "localhost";
@@ -518,11 +533,11 @@ TEST_F(HistoryTest, PuttingIntoTheBodyRoundTrips) {
     CHistoryDlg& window = OpenHistory();
     SelectRows(window, {0});
     ASSERT_TRUE(
-        ChooseFromContextMenu(In<QTreeView>(window, IDC_HISTORY_LIST)->viewport(), "본문에 넣기"));
+        ChooseFromContextMenu(In<QTreeView>(window, "historyList")->viewport(), "본문에 넣기"));
     EXPECT_EQ(ReadRawText(body->Text().toStdString()), record.request);
-    EXPECT_EQ(Control<LineEdit>(IDC_EDIT_ADDRESS)->text(), "localhost");
-    EXPECT_EQ(Control<LineEdit>(IDC_EDIT_PORT)->text(), "8443");
-    EXPECT_TRUE(Control<QCheckBox>(IDC_CHECK_TLS)->isChecked());
+    EXPECT_EQ(Control<LineEdit>("addressEdit")->text(), "localhost");
+    EXPECT_EQ(Control<LineEdit>("portEdit")->text(), "8443");
+    EXPECT_TRUE(Control<QCheckBox>("tlsBox")->isChecked());
     // One undo step brings the body back.
     body->Undo();
     EXPECT_EQ(body->Text(), "before");
@@ -545,24 +560,18 @@ TEST_F(HistoryTest, PutIntoTheBodyThenRawSendsTheSameBytes) {
     Fill("localhost", "1");
     CHistoryDlg& window = OpenHistory();
     SelectRows(window, {0});
-    QTest::mouseClick(In<QPushButton>(window, ID_HISTORY_TO_BODY), Qt::LeftButton);
-    Click(IDC_BUTTON_RAW);
+    QTest::mouseClick(In<QPushButton>(window, "toBodyButton"), Qt::LeftButton);
+    Click("rawButton");
     EXPECT_EQ(server.Request(0), request);
     EXPECT_EQ(dialog.History().Entries().back().record.request, request);
     EXPECT_EQ(dialog.History().Entries().back().record.port, server.Port());
 }
 
 TEST_F(HistoryTest, CompareTakesExactlyTwoRows) {
-    for (const char* answer : {"HTTP/1.1 200 OK\r\nA: 1\r\n\r\nsame",
-                               "HTTP/1.1 200 OK\r\nA: 2\r\n\r\nsame", "HTTP/1.1 200 OK\r\n\r\n"}) {
-        ExchangeRecord record;
-        record.host = "127.0.0.1";
-        record.request = "GET / HTTP/1.1\r\n\r\n";
-        record.answer = SharedBytes(std::string(answer));
-        dialog.History().Add(record);
-    }
+    AddAnswers({"HTTP/1.1 200 OK\r\nA: 1\r\n\r\nsame", "HTTP/1.1 200 OK\r\nA: 2\r\n\r\nsame",
+                "HTTP/1.1 200 OK\r\n\r\n"});
     CHistoryDlg& window = OpenHistory();
-    auto* compare = In<QPushButton>(window, ID_HISTORY_COMPARE);
+    auto* compare = In<QPushButton>(window, "compareButton");
     SelectRows(window, {0});
     EXPECT_FALSE(compare->isEnabled());
     SelectRows(window, {0, 1, 2});
@@ -574,8 +583,8 @@ TEST_F(HistoryTest, CompareTakesExactlyTwoRows) {
     ASSERT_NE(shown, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
     // The older one on the left.
-    auto* left = FindControl<TextView>(*shown, IDC_COMPARE_LEFT);
-    auto* right = FindControl<TextView>(*shown, IDC_COMPARE_RIGHT);
+    auto* left = In<TextView>(*shown, "leftPane");
+    auto* right = In<TextView>(*shown, "rightPane");
     EXPECT_TRUE(left->Text().contains("A: 1"));
     EXPECT_TRUE(right->Text().contains("A: 2"));
     EXPECT_EQ(shown->Comparison().changes.size(), 1u);
@@ -583,7 +592,7 @@ TEST_F(HistoryTest, CompareTakesExactlyTwoRows) {
     EXPECT_EQ(left->LineTints()[0].first, 1);
     ASSERT_EQ(left->RunTints().size(), 1u);
     EXPECT_EQ(left->Mid(left->RunTints()[0].range.start, left->RunTints()[0].range.length), "1");
-    EXPECT_EQ(FindControl<LineEdit>(*shown, IDC_COMPARE_SUMMARY)->text().toStdString(),
+    EXPECT_EQ(In<LineEdit>(*shown, "summaryEdit")->text().toStdString(),
               "다른 줄 1개 · 다른 바이트 1개 · 변경 1곳");
     // Alt+Down moves to the change, from a pane too, and stays at the last one; the requests
     // are the same.
@@ -595,31 +604,107 @@ TEST_F(HistoryTest, CompareTakesExactlyTwoRows) {
     QTest::keyClick(right, Qt::Key_Up, Qt::AltModifier);
     EXPECT_EQ(shown->CurrentChange(), 0);
     EXPECT_EQ(left->SelectionStart(), shown->Comparison().left.lineStarts[1]);
-    QTest::mouseClick(FindControl<QCheckBox>(*shown, IDC_COMPARE_REQUESTS), Qt::LeftButton);
+    QTest::mouseClick(In<QCheckBox>(*shown, "requestsBox"), Qt::LeftButton);
     EXPECT_TRUE(shown->Comparison().changes.empty());
-    EXPECT_EQ(FindControl<LineEdit>(*shown, IDC_COMPARE_SUMMARY)->text().toStdString(),
-              "두 쪽이 같음");
+    EXPECT_EQ(In<LineEdit>(*shown, "summaryEdit")->text().toStdString(), "두 쪽이 같음");
+}
+
+// The compare window's buttons move as Alt+Down and Alt+Up do; Esc and 닫기 close it, and a
+// closed window goes with its copies of the records.
+TEST_F(HistoryTest, TheCompareWindowsButtonsMoveAndClose) {
+    AddAnswers({"HTTP/1.1 200 OK\r\n\r\na\nb\nc\n", "HTTP/1.1 200 OK\r\n\r\nA\nb\nC\n"});
+    CHistoryDlg& window = OpenHistory();
+    const struct {
+        const char* name;
+        std::function<void(CCompareDlg&)> close;
+    } cases[] = {
+        {"Esc", [](CCompareDlg& shown) { QTest::keyClick(&shown, Qt::Key_Escape); }},
+        {"닫기",
+         [this](CCompareDlg& shown) {
+             QTest::mouseClick(In<QPushButton>(shown, "closeButton"), Qt::LeftButton);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SelectRows(window, {0, 1});
+        QTest::mouseClick(In<QPushButton>(window, "compareButton"), Qt::LeftButton);
+        CCompareDlg* shown = window.CompareWindow();
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+        EXPECT_FALSE(shown->isModal());
+        ASSERT_EQ(shown->Comparison().changes.size(), 2u);
+        auto* next = In<QPushButton>(*shown, "nextButton");
+        auto* previous = In<QPushButton>(*shown, "previousButton");
+        QTest::mouseClick(next, Qt::LeftButton);
+        EXPECT_EQ(shown->CurrentChange(), 0);
+        QTest::mouseClick(next, Qt::LeftButton);
+        EXPECT_EQ(shown->CurrentChange(), 1);
+        QTest::mouseClick(previous, Qt::LeftButton);
+        EXPECT_EQ(shown->CurrentChange(), 0);
+        c.close(*shown);
+        EXPECT_FALSE(shown->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(window.CompareWindow(), nullptr);
+    }
+    // Esc closes the history window too; it opens again as it was.
+    QTest::keyClick(In<QTreeView>(window, "historyList"), Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+    dialog.OnViewHistory();
+    EXPECT_EQ(dialog.HistoryWindow(), &window);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.Model()->rowCount(), 2);
+}
+
+// What a screen reader and the keyboard find: each field named by the label that is its buddy,
+// every pane, list and summary named; the list and the panes share the height 160:203.
+TEST_F(HistoryTest, TheWindowsNameTheirControls) {
+    ExchangeRecord record;
+    record.request = "GET / HTTP/1.1\r\n\r\n";
+    dialog.History().Add(record);
+    dialog.History().Add(record);
+    CHistoryDlg& window = OpenHistory();
+    auto* filterLabel = In<QLabel>(window, "filterLabel");
+    EXPECT_EQ(filterLabel->buddy(), In<LineEdit>(window, "filterEdit"));
+    EXPECT_TRUE(filterLabel->text().contains("&"));
+    SelectRows(window, {0, 1});
+    QTest::mouseClick(In<QPushButton>(window, "compareButton"), Qt::LeftButton);
+    ASSERT_NE(window.CompareWindow(), nullptr);
+    const struct {
+        QWidget* window;
+        const char* control;
+        const char* name;
+    } cases[] = {
+        {&window, "filterEdit", "찾기"},
+        {&window, "historyList", "기록"},
+        {&window, "requestPane", "기록의 요청"},
+        {&window, "answerPane", "기록의 응답"},
+        {window.CompareWindow(), "leftPane", "이전 응답"},
+        {window.CompareWindow(), "rightPane", "나중 응답"},
+        {window.CompareWindow(), "summaryEdit", "비교 요약"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        EXPECT_EQ(In<QWidget>(*c.window, c.control)->accessibleName().toStdString(), c.name);
+    }
+    const double share = In<QTreeView>(window, "historyList")->height() /
+                         double(In<QWidget>(window, "paneSplitter")->height());
+    EXPECT_NEAR(share, 160.0 / 203, 0.05);
 }
 
 // The compare window reads the answers as the answer pane does, and follows its EUC-KR item.
 TEST_F(HistoryTest, CompareReadsEucKrAsTheAnswerPaneDoes) {
-    for (const char* answer :
-         {"HTTP/1.1 200 OK\r\n\r\n\xBE\xC8\xB3\xE7", "HTTP/1.1 200 OK\r\n\r\n\xBE\xC8\xC8\xF7"}) {
-        ExchangeRecord record;
-        record.request = "GET / HTTP/1.1\r\n\r\n";
-        record.answer = SharedBytes(std::string(answer));
-        dialog.History().Add(record);
-    }
+    AddAnswers(
+        {"HTTP/1.1 200 OK\r\n\r\n\xBE\xC8\xB3\xE7", "HTTP/1.1 200 OK\r\n\r\n\xBE\xC8\xC8\xF7"});
     AnswerPane::EucKrSetting().SetOn(true);
     CHistoryDlg& window = OpenHistory();
     SelectRows(window, {0, 1});
-    QTest::mouseClick(In<QPushButton>(window, ID_HISTORY_COMPARE), Qt::LeftButton);
+    QTest::mouseClick(In<QPushButton>(window, "compareButton"), Qt::LeftButton);
     CCompareDlg* shown = window.CompareWindow();
     ASSERT_NE(shown, nullptr);
-    EXPECT_TRUE(FindControl<TextView>(*shown, IDC_COMPARE_LEFT)->Text().endsWith("안녕"));
-    EXPECT_TRUE(FindControl<TextView>(*shown, IDC_COMPARE_RIGHT)->Text().endsWith("안히"));
+    EXPECT_TRUE(In<TextView>(*shown, "leftPane")->Text().endsWith("안녕"));
+    EXPECT_TRUE(In<TextView>(*shown, "rightPane")->Text().endsWith("안히"));
     AnswerPane::EucKrSetting().SetOn(false);
-    EXPECT_TRUE(FindControl<TextView>(*shown, IDC_COMPARE_LEFT)->Text().endsWith("\\xE7"));
+    EXPECT_TRUE(In<TextView>(*shown, "leftPane")->Text().endsWith("\\xE7"));
 }
 
 TEST_F(HistoryTest, ExportsTheSelectedRecordsOrAllAsHar) {
@@ -647,16 +732,16 @@ TEST_F(HistoryTest, ExportsTheSelectedRecordsOrAllAsHar) {
     };
 
     // With no history window open: all of them, in the order they started.
-    MenuBarItem(ID_FILE_EXPORT_HISTORY)->trigger();
+    MenuBarItem("actionExportHistory")->trigger();
     EXPECT_EQ(urls(), (std::vector<std::string>{"http://h/one", "http://h/two", "http://h/three"}));
     CHistoryDlg& window = OpenHistory();
     SelectRows(window, {0, 2});
-    MenuBarItem(ID_FILE_EXPORT_HISTORY)->trigger();
+    MenuBarItem("actionExportHistory")->trigger();
     EXPECT_EQ(urls(), (std::vector<std::string>{"http://h/one", "http://h/three"}));
     EXPECT_TRUE(messages.empty());
 
     dialog.History().Clear();
-    MenuBarItem(ID_FILE_EXPORT_HISTORY)->trigger();
+    MenuBarItem("actionExportHistory")->trigger();
     EXPECT_EQ(messages, (std::vector<std::string>{"내보낼 기록이 없습니다"}));
     SetFileChooser(previous);
 }
