@@ -19,17 +19,15 @@
 #include "settings.h"
 #include "statusline.h"
 #include "textview.h"
+#include "windowfit.h"
 #include "ui_quorvindlg.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QCursor>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
-#include <QWindow>
 
 #include <algorithm>
 #include <optional>
@@ -40,9 +38,9 @@ namespace {
 // The body and response panes share extra height as 245:223.
 constexpr int kBodyShare = 245;
 constexpr int kResponseShare = 223;
-// The size the window opens at where the screen has room, in units of the font's line height,
-// about 975×922 px at 96 dpi; and the width of the port field in digits.
-constexpr int kOpenWidthLines = 65;
+// The size the window first opens at where the screen has room, in average characters and lines
+// of its font: about 975×922 px at 96 dpi. And the width of the port field in digits.
+constexpr int kOpenWidthChars = 139;
 constexpr int kOpenHeightLines = 61;
 constexpr int kPortDigits = 7;
 // Where the window's place and its pane split are kept.
@@ -58,16 +56,6 @@ void ReplaceText(LineEdit& field, const std::string& text) {
 // The edits speak CR LF, as the requests do.
 std::string WithCrLf(const QString& text) {
     return QString(text).replace(u'\n', QStringLiteral("\r\n")).toStdString();
-}
-
-// X11 tells a window's frame only once a window manager has framed it: a title bar of two and
-// a half text lines and borders of half a line stand for it until then.
-QMargins ExpectedFrame(const QWidget& window) {
-    if (window.windowHandle() != nullptr && !window.windowHandle()->frameMargins().isNull()) {
-        return window.windowHandle()->frameMargins();
-    }
-    const int line = window.fontMetrics().height();
-    return QMargins(line / 2, line * 5 / 2, line / 2, line / 2);
 }
 
 } // namespace
@@ -134,7 +122,7 @@ CQuorvinDlg::CQuorvinDlg(QWidget* parent)
     ui->portEdit->setText(QStringLiteral("80"));
     ui->addressEdit->setFocus();
     if (!RestoreWindowPlace(*this, kWindowName)) {
-        FitToScreen();
+        FitToScreen(*this, kOpenWidthChars, kOpenHeightLines);
     }
     ui->paneSplitter->restoreState(KeptState(kSplitKey));
 }
@@ -159,23 +147,6 @@ const ExchangeRecord& CQuorvinDlg::LastRecord() const {
 
 const ExchangeReport& CQuorvinDlg::LastReport() const {
     return m_session->LastReport();
-}
-
-void CQuorvinDlg::FitToScreen() {
-    const int line = fontMetrics().height();
-    const QSize open(kOpenWidthLines * line, kOpenHeightLines * line);
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (screen == nullptr) {
-        screen = this->screen();
-    }
-    const QRect area = screen->availableGeometry();
-    const QMargins frame = ExpectedFrame(*this);
-    const QSize room = area.size().shrunkBy(frame);
-    resize(open.boundedTo(room).expandedTo(minimumSizeHint()));
-    // Centred with its frame: a position given before the window is made is the frame's.
-    QRect outer(QPoint(0, 0), size().grownBy(frame));
-    outer.moveCenter(area.center());
-    move(std::max(outer.left(), area.left()), std::max(outer.top(), area.top()));
 }
 
 void CQuorvinDlg::BindMenuBar() {

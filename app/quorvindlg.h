@@ -132,8 +132,6 @@ private:
     // While a request runs, the button that started it reads 중지, the other buttons, the fields
     // and the items that change the body pane take no input.
     void SetRunning(bool running);
-    // Opens the window at its size where the screen has room, or as large as it allows.
-    void FitToScreen();
 
     std::unique_ptr<Ui::CQuorvinDlg> ui;
     ExchangeSession* m_session = nullptr; // owned by the window
