@@ -3,8 +3,8 @@
 #include "answerpane.h"
 #include "exchangestatus.h"
 #include "quorvindlg.h"
-#include "resource.h"
-#include "resourcescript.h"
+
+#include <QCoreApplication>
 
 ArrivalSource ArrivalsOf(const CQuorvinDlg& window) {
     ArrivalSource source;
@@ -39,7 +39,7 @@ QString ByteArrivalText(const ArrivalTimeline& timeline, std::int64_t offset) {
         return {};
     }
     const Arrival& read = timeline.reads[static_cast<size_t>(entry)];
-    return QString::fromStdString(AfxLoadString(IDS_ARRIVALS_OFFSET))
+    return QCoreApplication::translate("ArrivalSource", "오프셋 %1 · +%2 ms")
         .arg(QString::fromStdString(GroupedNumber(offset)),
              QString::fromStdString(TenthsOfMs(read.lastUs)));
 }

@@ -411,11 +411,7 @@ void CQuorvinDlg::PutIntoBody(const ExchangeRecord& record) {
 
 void CQuorvinDlg::OnViewArrivals() {
     if (m_arrivalView == nullptr) {
-        m_arrivalView = std::make_unique<CArrivalDlg>(ArrivalsOf(*this), this);
-        if (!m_arrivalView->Create()) {
-            m_arrivalView.reset();
-            return;
-        }
+        m_arrivalView = new CArrivalDlg(ArrivalsOf(*this), this);
     }
     m_arrivalView->Refresh();
     m_arrivalView->show();

@@ -144,7 +144,7 @@ public:
     // Shows the arrival record's window, which stays open beside the main one.
     void OnViewArrivals();
     // That window once opened, else null.
-    CArrivalDlg* ArrivalView() const { return m_arrivalView.get(); }
+    CArrivalDlg* ArrivalView() const { return m_arrivalView; }
     void OnAppAbout();
     // The body pane's own item: its one request's Content-Length set to its body's length.
     void OnFitContentLength();
@@ -252,5 +252,5 @@ private:
     std::unique_ptr<CHistoryDlg> m_historyDlg;
     // The last view opened while a request ran; it may outlive the request.
     std::unique_ptr<CDialog> m_openView;
-    std::unique_ptr<CArrivalDlg> m_arrivalView;
+    CArrivalDlg* m_arrivalView = nullptr; // owned by the window
 };

@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev qt6-wayland qt6-qpa-plugins
     libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev libssl-dev
     clang libclang-rt-14-dev clang-format clang-tidy
-    xvfb xauth xdotool x11-utils weston libxcb1-dev
+    xvfb xauth xdotool x11-utils weston libxcb1-dev openbox imagemagick
     fonts-nanum
     node-llhttp libgit2-dev
     iproute2 python3 openssl bsdextrautils
