@@ -70,14 +70,24 @@ QLabel* CArrivalDlg::Status() const {
 
 void CArrivalDlg::FitScreen() {
     // The parent's screen, else the one the pointer is on, as a dialog picks it.
-    QScreen* screen = parentWidget() != nullptr ? parentWidget()->window()->screen()
-                                                : QGuiApplication::screenAt(QCursor::pos());
+    QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    QScreen* screen =
+        owner != nullptr ? owner->screen() : QGuiApplication::screenAt(QCursor::pos());
     if (screen == nullptr) {
         screen = this->screen();
     }
-    const QSize room = screen->availableGeometry().size().shrunkBy(
-        QMargins(kFrameRoom / 2, kFrameRoom, kFrameRoom / 2, 0));
-    resize(size().boundedTo(room).expandedTo(minimumSizeHint().boundedTo(room)));
+    const QRect area = screen->availableGeometry();
+    const QRect room = area.marginsRemoved(QMargins(kFrameRoom / 2, kFrameRoom, kFrameRoom / 2, 0));
+    resize(size().boundedTo(room.size()).expandedTo(minimumSizeHint().boundedTo(room.size())));
+    // Centred over the parent and wholly on its screen: a window manager's own placement may
+    // put a window this tall partly below the screen's edge.
+    QRect place(QPoint(0, 0), size());
+    place.moveCenter(owner != nullptr ? owner->frameGeometry().center() : area.center());
+    place.moveLeft(
+        std::clamp(place.left(), room.left(), std::max(room.left(), room.right() - width())));
+    place.moveTop(
+        std::clamp(place.top(), room.top(), std::max(room.top(), room.bottom() - height())));
+    move(place.topLeft());
 }
 
 void CArrivalDlg::Refresh() {
