@@ -211,7 +211,7 @@ TEST_F(ArrivalWindowTest, TakesClicksDuringAndAfterARequest) {
     // The pieces after the second wait for the click made while the request runs.
     std::atomic<bool> clicked{false};
     CArrivalDlg* view = nullptr;
-    int selectedDuring = -1;
+    bool selectedDuring = false;
     const auto openAndClick = [&] {
         if (clicked.load()) {
             return;
@@ -222,15 +222,17 @@ TEST_F(ArrivalWindowTest, TakesClicksDuringAndAfterARequest) {
         }
         view->Refresh();
         if (view->Table()->model()->rowCount() >= 1 && view->windowHandle()->isExposed()) {
+            // The answer shows once the request has ended: until then the row alone tells.
+            view->Table()->clearSelection();
             ClickRow(*view->Table(), 0);
-            selectedDuring = view->Table()->currentIndex().row();
+            selectedDuring = view->Table()->selectionModel()->isRowSelected(0);
             clicked.store(true);
         }
     };
     ASSERT_NO_FATAL_FAILURE(
         Drip([&clicked](int count) { return count < 2 || clicked.load(); }, openAndClick));
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(selectedDuring, 0);
+    EXPECT_TRUE(selectedDuring);
 
     view->Refresh();
     ASSERT_EQ(view->Table()->model()->rowCount(), static_cast<int>(kPieces.size()));
