@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygonF>
+#include <QStringList>
 #include <QToolTip>
 
 #include <algorithm>
@@ -20,6 +21,17 @@ constexpr int kAxisBottom = 34;
 constexpr int kStepRow = 16;
 constexpr int kStepCount = 6;
 constexpr double kPickPixels = 6;
+
+// In the order of the marks that start them; waiting ends at the first byte, receiving at the
+// last.
+const char* const kStepNames[kStepCount] = {
+    QT_TRANSLATE_NOOP("ArrivalChart", "이름 조회"),
+    QT_TRANSLATE_NOOP("ArrivalChart", "연결"),
+    QT_TRANSLATE_NOOP("ArrivalChart", "TLS 핸드셰이크"),
+    QT_TRANSLATE_NOOP("ArrivalChart", "보내기"),
+    QT_TRANSLATE_NOOP("ArrivalChart", "첫 바이트 대기"),
+    QT_TRANSLATE_NOOP("ArrivalChart", "받기"),
+};
 
 double Ms(std::int64_t us) {
     return static_cast<double>(us) / 1000.0;
@@ -55,6 +67,11 @@ QString TickLabel(double value, double step) {
 
 } // namespace
 
+struct ArrivalChart::Step {
+    std::int64_t startUs = -1;
+    std::int64_t stopUs = -1;
+};
+
 // Where things go in a box of one size: the waterfall's rows, then the chart's plot area;
 // times in ms since the exchange began, on one axis for both.
 struct ArrivalChart::Frame {
@@ -69,10 +86,10 @@ struct ArrivalChart::Frame {
     double Y(double bytes) const { return plot.bottom() - plot.height() * bytes / mostBytes; }
 };
 
-ArrivalChart::ArrivalChart(ArrivalChartTexts texts, QWidget* parent)
-    : QWidget(parent), m_texts(std::move(texts)) {
+ArrivalChart::ArrivalChart(QWidget* parent) : QWidget(parent) {
     setMouseTracking(true);
     setMinimumHeight(220);
+    setAccessibleDescription(Description());
 }
 
 QSize ArrivalChart::sizeHint() const {
@@ -82,6 +99,7 @@ QSize ArrivalChart::sizeHint() const {
 void ArrivalChart::SetTimeline(ArrivalTimeline timeline, std::vector<ByteSpan> messages) {
     m_timeline = std::move(timeline);
     m_messages = std::move(messages);
+    setAccessibleDescription(Description());
     update();
 }
 
@@ -94,8 +112,8 @@ ArrivalChart::Frame ArrivalChart::FrameOf(QSize size) const {
     Frame frame;
     // The step names and the largest count set the left edge, a step's duration the right.
     const QFontMetricsF metrics(font());
-    for (const QString& step : m_texts.steps) {
-        frame.left = std::max(frame.left, metrics.horizontalAdvance(step) + 2 * kMargin);
+    for (const char* step : kStepNames) {
+        frame.left = std::max(frame.left, metrics.horizontalAdvance(tr(step)) + 2 * kMargin);
     }
     frame.left = std::max(frame.left,
                           metrics.horizontalAdvance(Number(static_cast<double>(m_timeline.bytes))) +
@@ -107,21 +125,24 @@ ArrivalChart::Frame ArrivalChart::FrameOf(QSize size) const {
     const double top = frame.waterfall.bottom() + 2 * kMargin;
     frame.plot = QRectF(frame.left, top, width, std::max(size.height() - top - kAxisBottom, 10.0));
     frame.sentMs = std::max<double>(Ms(m_timeline.Mark(ArrivalMark::Sent)), 0);
-    double end = Ms(std::max<std::int64_t>(m_timeline.Mark(ArrivalMark::End), 0));
-    if (!m_timeline.reads.empty()) {
-        end = std::max(end, frame.sentMs + Ms(m_timeline.reads.back().lastUs));
-    }
-    for (const std::int64_t mark : m_timeline.marksUs) {
-        end = std::max(end, Ms(mark));
-    }
-    frame.endMs = std::max(end * 1.02, 1.0);
+    frame.endMs = std::max(Ms(LastUs()) * 1.02, 1.0);
     frame.mostBytes = std::max<double>(static_cast<double>(m_timeline.bytes), 1);
     return frame;
 }
 
-void ArrivalChart::DrawWaterfall(QPainter& painter, const Frame& frame) const {
-    // Each step runs from its own mark to the next one reached; waiting ends at the first
-    // byte, receiving at the last.
+std::int64_t ArrivalChart::LastUs() const {
+    const std::int64_t sent = std::max<std::int64_t>(m_timeline.Mark(ArrivalMark::Sent), 0);
+    std::int64_t last = std::max<std::int64_t>(m_timeline.Mark(ArrivalMark::End), 0);
+    if (!m_timeline.reads.empty()) {
+        last = std::max(last, sent + m_timeline.reads.back().lastUs);
+    }
+    for (const std::int64_t mark : m_timeline.marksUs) {
+        last = std::max(last, mark);
+    }
+    return last;
+}
+
+std::vector<ArrivalChart::Step> ArrivalChart::Steps(std::int64_t nowUs) const {
     const auto mark = [this](ArrivalMark which) { return m_timeline.Mark(which); };
     const std::int64_t firstRead =
         m_timeline.reads.empty() ? -1 : mark(ArrivalMark::Sent) + m_timeline.reads.front().firstUs;
@@ -131,15 +152,8 @@ void ArrivalChart::DrawWaterfall(QPainter& painter, const Frame& frame) const {
     const std::int64_t starts[kStepCount] = {
         mark(ArrivalMark::Lookup), mark(ArrivalMark::Connect), mark(ArrivalMark::Handshake),
         mark(ArrivalMark::Send),   mark(ArrivalMark::Sent),    firstRead};
-    const std::int64_t now = static_cast<std::int64_t>(frame.endMs / 1.02 * 1000);
-    const QColor colours[kStepCount] = {QColor(0x8e, 0x6c, 0xc0), QColor(0xe0, 0x8a, 0x1e),
-                                        QColor(0xc0, 0x39, 0x2b), QColor(0x27, 0xae, 0x60),
-                                        QColor(0xa0, 0xa0, 0xa0), QColor(0x29, 0x80, 0xb9)};
-    painter.setPen(palette().color(QPalette::WindowText));
+    std::vector<Step> steps(kStepCount);
     for (int step = 0; step < kStepCount; ++step) {
-        const double top = frame.waterfall.top() + step * kStepRow;
-        painter.drawText(QRectF(0, top, frame.left - kMargin, kStepRow),
-                         Qt::AlignRight | Qt::AlignVCenter, m_texts.steps[step]);
         const std::int64_t start = starts[step];
         if (start < 0) {
             continue;
@@ -152,14 +166,56 @@ void ArrivalChart::DrawWaterfall(QPainter& painter, const Frame& frame) const {
             stop = lastRead;
         }
         if (stop < 0) {
-            stop = end >= 0 ? end : now;
+            stop = end >= 0 ? end : nowUs;
+        }
+        steps[static_cast<size_t>(step)] = {start, stop};
+    }
+    return steps;
+}
+
+QString ArrivalChart::Description() const {
+    // Merged entries hold several reads each.
+    const int reads = std::max(m_timeline.readCount, static_cast<int>(m_timeline.reads.size()));
+    const std::int64_t lastUs = m_timeline.reads.empty() ? 0 : m_timeline.reads.back().lastUs;
+    QString text = tr("읽기 %1번, %2바이트, 보낸 뒤 %3 ms까지.")
+                       .arg(QString::fromStdString(GroupedNumber(reads)),
+                            QString::fromStdString(GroupedNumber(m_timeline.bytes)),
+                            QString::fromStdString(TenthsOfMs(lastUs)));
+    const std::vector<Step> steps = Steps(LastUs());
+    QStringList times;
+    for (int step = 0; step < kStepCount; ++step) {
+        const Step& span = steps[static_cast<size_t>(step)];
+        if (span.startUs >= 0) {
+            times << tr("%1 %2 ms")
+                         .arg(tr(kStepNames[step]),
+                              QString::fromStdString(TenthsOfMs(span.stopUs - span.startUs)));
+        }
+    }
+    if (!times.isEmpty()) {
+        text += QLatin1Char(' ') + times.join(tr(", ")) + QLatin1Char('.');
+    }
+    return text;
+}
+
+void ArrivalChart::DrawWaterfall(QPainter& painter, const Frame& frame) const {
+    const std::vector<Step> steps = Steps(LastUs());
+    const QColor colours[kStepCount] = {QColor(0x8e, 0x6c, 0xc0), QColor(0xe0, 0x8a, 0x1e),
+                                        QColor(0xc0, 0x39, 0x2b), QColor(0x27, 0xae, 0x60),
+                                        QColor(0xa0, 0xa0, 0xa0), QColor(0x29, 0x80, 0xb9)};
+    painter.setPen(palette().color(QPalette::WindowText));
+    for (int step = 0; step < kStepCount; ++step) {
+        const double top = frame.waterfall.top() + step * kStepRow;
+        painter.drawText(QRectF(0, top, frame.left - kMargin, kStepRow),
+                         Qt::AlignRight | Qt::AlignVCenter, tr(kStepNames[step]));
+        const auto [start, stop] = steps[static_cast<size_t>(step)];
+        if (start < 0) {
+            continue;
         }
         const double left = frame.X(Ms(start));
         const double right = std::max(frame.X(Ms(stop)), left + 1);
         painter.fillRect(QRectF(left, top + 3, right - left, kStepRow - 6), colours[step]);
         painter.drawText(QRectF(right + 3, top, 120, kStepRow), Qt::AlignLeft | Qt::AlignVCenter,
-                         QString::fromStdString(TenthsOfMs(stop - start)) + QLatin1Char(' ') +
-                             m_texts.ms);
+                         tr("%1 ms").arg(QString::fromStdString(TenthsOfMs(stop - start))));
     }
 }
 
@@ -176,7 +232,7 @@ void ArrivalChart::DrawBytes(QPainter& painter, const Frame& frame) const {
                          i % 2 == 0 ? QColor(0x29, 0x80, 0xb9, 28) : QColor(0xe0, 0x8a, 0x1e, 28));
         painter.setPen(QColor(0x55, 0x55, 0x55));
         painter.drawText(band.adjusted(4, 0, -4, 0), Qt::AlignRight | Qt::AlignBottom,
-                         m_texts.message.arg(i + 1));
+                         tr("메시지 %1").arg(i + 1));
     }
     // Axes with round ticks, in ms and bytes.
     painter.setPen(text);
@@ -190,7 +246,7 @@ void ArrivalChart::DrawBytes(QPainter& painter, const Frame& frame) const {
                          TickLabel(ms, timeStep));
     }
     painter.drawText(QRectF(plot.left(), plot.bottom() + 18, plot.width(), 14),
-                     Qt::AlignHCenter | Qt::AlignTop, m_texts.ms);
+                     Qt::AlignHCenter | Qt::AlignTop, tr("ms"));
     const double byteStep = std::max(1.0, TickStep(frame.mostBytes, 4));
     for (double bytes = 0; bytes <= frame.mostBytes; bytes += byteStep) {
         const double y = frame.Y(bytes);
@@ -199,7 +255,7 @@ void ArrivalChart::DrawBytes(QPainter& painter, const Frame& frame) const {
                          Qt::AlignRight | Qt::AlignVCenter, Number(bytes));
     }
     painter.drawText(QRectF(0, plot.top() - 16, frame.left - kMargin, 14), Qt::AlignRight,
-                     m_texts.bytes);
+                     tr("바이트"));
     if (m_timeline.reads.empty()) {
         return;
     }
@@ -286,7 +342,8 @@ QString ArrivalChart::HoverText(QPointF point) const {
         }
         bytes = read.offset + read.bytes;
     }
-    return m_texts.hover.arg(QString::number(ms, 'f', 1), Number(static_cast<double>(bytes)));
+    return tr("%1 ms · %2바이트")
+        .arg(QString::number(ms, 'f', 1), Number(static_cast<double>(bytes)));
 }
 
 void ArrivalChart::paintEvent(QPaintEvent* /*event*/) {
@@ -296,8 +353,8 @@ void ArrivalChart::paintEvent(QPaintEvent* /*event*/) {
 
 void ArrivalChart::mousePressEvent(QMouseEvent* event) {
     const int entry = EntryAt(event->position());
-    if (entry >= 0 && m_clicked) {
-        m_clicked(entry);
+    if (entry >= 0) {
+        emit readClicked(entry);
     }
 }
 

@@ -9,7 +9,6 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 // A message's bytes in the answer, [begin, end).
@@ -18,21 +17,14 @@ struct ByteSpan {
     std::int64_t end = 0;
 };
 
-struct ArrivalChartTexts {
-    QString steps[6]; // look-up, connect, handshake, sending, waiting, receiving
-    QString ms;
-    QString bytes;
-    QString message; // %1: its number
-    QString hover;   // %1: ms, %2: bytes
-};
-
 class ArrivalChart : public QWidget {
-public:
-    ArrivalChart(ArrivalChartTexts texts, QWidget* parent);
+    Q_OBJECT
 
+public:
+    explicit ArrivalChart(QWidget* parent = nullptr);
+
+    // Also the accessible description, which says in words what the chart draws.
     void SetTimeline(ArrivalTimeline timeline, std::vector<ByteSpan> messages);
-    // A click near a read: its entry.
-    void SetReadClicked(std::function<void(int entry)> clicked) { m_clicked = std::move(clicked); }
     void SetCurrent(int entry);
 
     // Draws the whole picture into a box of that size: the screen's and the saved pictures'.
@@ -42,7 +34,14 @@ public:
     // The tooltip's text for a point over the chart, empty outside it.
     QString HoverText(QPointF point) const;
 
+    // "읽기 5번, 26바이트, 120.3 ms 동안. 연결 0.2 ms, ...": the reads, then each step reached.
+    QString Description() const;
+
     QSize sizeHint() const override;
+
+signals:
+    // A click near a read's mark.
+    void readClicked(int entry);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -51,13 +50,17 @@ protected:
 
 private:
     struct Frame;
+    struct Step;
     Frame FrameOf(QSize size) const;
+    // The latest time the record names, in µs since the exchange began.
+    std::int64_t LastUs() const;
+    // Each step from its own mark to the next one reached, until nowUs while it lasts; a step
+    // not reached starts at -1.
+    std::vector<Step> Steps(std::int64_t nowUs) const;
     void DrawWaterfall(QPainter& painter, const Frame& frame) const;
     void DrawBytes(QPainter& painter, const Frame& frame) const;
 
-    ArrivalChartTexts m_texts;
     ArrivalTimeline m_timeline;
     std::vector<ByteSpan> m_messages;
-    std::function<void(int)> m_clicked;
     int m_current = -1;
 };

@@ -2,129 +2,82 @@
 
 #include "arrivaltable.h"
 #include "filechooser.h"
-#include "messagebox.h"
-#include "resource.h"
-#include "resourcescript.h"
+#include "messages.h"
+#include "settings.h"
+#include "ui_arrivaldlg.h"
+#include "windowfit.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QImage>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
-#include <QSplitter>
+#include <QShortcut>
 #include <QSvgGenerator>
 #include <QTableView>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
 
-QString Text(int id) {
-    return QString::fromStdString(AfxLoadString(id));
-}
-
-ArrivalChartTexts ChartTexts() {
-    ArrivalChartTexts texts;
-    const QStringList steps = Text(IDS_ARRIVALS_STEPS).split(QLatin1Char('\t'));
-    for (int i = 0; i < 6 && i < steps.size(); ++i) {
-        texts.steps[i] = steps[i];
-    }
-    texts.ms = Text(IDS_ARRIVALS_MS);
-    texts.bytes = Text(IDS_ARRIVALS_BYTES);
-    texts.message = Text(IDS_ARRIVALS_MESSAGE);
-    texts.hover = Text(IDS_ARRIVALS_HOVER);
-    return texts;
-}
-
-// Ctrl+C copies the selected rows whole, where a table would copy its current cell.
-class ReadsTable : public QTableView {
-public:
-    ReadsTable(std::function<void()> copy, QWidget* parent)
-        : QTableView(parent), m_copy(std::move(copy)) {}
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->matches(QKeySequence::Copy)) {
-            m_copy();
-            event->accept();
-            return;
-        }
-        QTableView::keyPressEvent(event);
-    }
-
-private:
-    std::function<void()> m_copy;
-};
+// The size it first opens at, in average characters and lines of its font.
+constexpr int kWidthChars = 100;
+constexpr int kHeightLines = 40;
 
 } // namespace
 
 CArrivalDlg::CArrivalDlg(ArrivalSource source, QWidget* parent)
-    : CDialog(IDD_ARRIVALS, nullptr), m_source(std::move(source)) {
-    Create();
-    setParent(parent, windowFlags());
+    : QWidget(parent, Qt::Window), ui(std::make_unique<Ui::CArrivalDlg>()),
+      m_source(std::move(source)) {
+    ui->setupUi(this);
+    m_model = new ArrivalTableModel(
+        {tr("보낸 뒤 ms"), tr("간격 ms"), tr("바이트"), tr("첫 오프셋"), tr("끝 오프셋")}, this);
+    QTableView* table = ui->arrivalTable;
+    table->setModel(m_model);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Rows of one height: a table of 65,536 reads needs no measuring.
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 4);
+    connect(table, &QTableView::clicked, this, &CArrivalDlg::OnTableClicked);
+    connect(ui->arrivalChart, &ArrivalChart::readClicked, this, &CArrivalDlg::SelectRead);
+    connect(ui->savePictureButton, &QPushButton::clicked, this, &CArrivalDlg::OnSavePicture);
+    // Ctrl+C copies the selected rows whole, where the table would copy its current cell.
+    auto* copy = new QShortcut(QKeySequence::Copy, table, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(copy, &QShortcut::activated, this, &CArrivalDlg::CopySelection);
+    auto* escape = new QShortcut(QKeySequence::Cancel, this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    m_timer = new QTimer(this);
+    connect(m_timer, &QTimer::timeout, this, &CArrivalDlg::Refresh);
+    m_timer->start(kRefreshMs);
+    if (!RestoreWindowPlace(*this, QStringLiteral("arrivals"))) {
+        FitToScreen(*this, kWidthChars, kHeightLines);
+    }
+    Refresh();
 }
 
 CArrivalDlg::~CArrivalDlg() = default;
 
-const MessageMap* CArrivalDlg::ThisMessageMap() {
-    static const MessageMap map{&CDialog::ThisMessageMap, {}};
-    return &map;
+ArrivalChart* CArrivalDlg::Chart() const {
+    return ui->arrivalChart;
 }
 
-void CArrivalDlg::DoDataExchange(CDataExchange* pDX) {
-    CDialog::DoDataExchange(pDX);
+QTableView* CArrivalDlg::Table() const {
+    return ui->arrivalTable;
 }
 
-bool CArrivalDlg::OnInitDialog() {
-    CDialog::OnInitDialog();
-    QWidget* client = ClientArea();
-    auto* layout = new QVBoxLayout(client);
-    auto* split = new QSplitter(Qt::Vertical, client);
-    m_chart = new ArrivalChart(ChartTexts(), split);
-    m_chart->SetReadClicked([this](int entry) { SelectRead(entry); });
-    m_table = new ReadsTable([this] { CopySelection(); }, split);
-    m_model = new ArrivalTableModel(Text(IDS_ARRIVALS_COLUMNS).split(QLatin1Char('\t')), m_table);
-    m_table->setModel(m_model);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    // Rows of one height: a table of 65,536 reads needs no measuring.
-    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 4);
-    QObject::connect(m_table, &QTableView::clicked, this,
-                     [this](const QModelIndex& index) { SelectRead(index.row()); });
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
-    layout->addWidget(split, 1);
-    m_status = new QLabel(client);
-    m_status->setWordWrap(true);
-    m_status->setTextFormat(Qt::PlainText);
-    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    layout->addWidget(m_status);
-    auto* save = new QPushButton(Text(IDS_ARRIVALS_SAVE), client);
-    save->setAutoDefault(false);
-    QObject::connect(save, &QPushButton::clicked, this, [this] { OnSavePicture(); });
-    layout->addWidget(save, 0, Qt::AlignRight);
-    setWindowTitle(Text(IDS_ARRIVALS_TITLE));
-    setModal(false);
-    m_timer = new QTimer(this);
-    QObject::connect(m_timer, &QTimer::timeout, this, [this] { Refresh(); });
-    m_timer->start(kRefreshMs);
-    Refresh();
-    return true;
+QLabel* CArrivalDlg::Status() const {
+    return ui->statusLabel;
 }
 
-void CArrivalDlg::OnCancel() {
-    hide();
+void CArrivalDlg::hideEvent(QHideEvent* event) {
+    KeepWindowPlace(*this, QStringLiteral("arrivals"));
+    QWidget::hideEvent(event);
 }
 
 void CArrivalDlg::Refresh() {
-    if (m_chart == nullptr || !m_source.view) {
+    if (!m_source.view) {
         return;
     }
     const std::uint64_t version = m_source.version ? m_source.version() : m_shownVersion + 1;
@@ -136,21 +89,25 @@ void CArrivalDlg::Refresh() {
         // The status line goes on changing while nothing arrives.
         view.status = m_source.view().status;
         if (view.status != m_shownStatus) {
-            m_status->setText(view.status);
+            ui->statusLabel->setText(view.status);
             m_shownStatus = view.status;
         }
         return;
     }
     m_shownOnce = true;
     m_shownVersion = version;
-    const int current = m_table->currentIndex().row();
+    const int current = ui->arrivalTable->currentIndex().row();
     m_model->SetTimeline(view.timeline);
-    m_chart->SetTimeline(std::move(view.timeline), std::move(view.messages));
+    ui->arrivalChart->SetTimeline(std::move(view.timeline), std::move(view.messages));
     if (current >= 0 && current < m_model->rowCount()) {
-        m_table->selectRow(current);
+        ui->arrivalTable->selectRow(current);
     }
-    m_status->setText(view.status);
+    ui->statusLabel->setText(view.status);
     m_shownStatus = view.status;
+}
+
+void CArrivalDlg::OnTableClicked(const QModelIndex& index) {
+    SelectRead(index.row());
 }
 
 void CArrivalDlg::SelectRead(int entry) {
@@ -158,9 +115,9 @@ void CArrivalDlg::SelectRead(int entry) {
     if (entry < 0 || entry >= static_cast<int>(reads.size())) {
         return;
     }
-    m_table->selectRow(entry);
-    m_table->scrollTo(m_model->index(entry, 0));
-    m_chart->SetCurrent(entry);
+    ui->arrivalTable->selectRow(entry);
+    ui->arrivalTable->scrollTo(m_model->index(entry, 0));
+    ui->arrivalChart->SetCurrent(entry);
     if (m_source.select) {
         const Arrival& read = reads[static_cast<size_t>(entry)];
         m_source.select(read.offset, read.bytes);
@@ -169,7 +126,7 @@ void CArrivalDlg::SelectRead(int entry) {
 
 std::string CArrivalDlg::SelectedLines() const {
     std::vector<int> rows;
-    for (const QModelIndex& index : m_table->selectionModel()->selectedRows()) {
+    for (const QModelIndex& index : ui->arrivalTable->selectionModel()->selectedRows()) {
         rows.push_back(index.row());
     }
     std::sort(rows.begin(), rows.end());
@@ -188,35 +145,35 @@ void CArrivalDlg::CopySelection() const {
 }
 
 bool CArrivalDlg::SavePicture(const QString& path) const {
-    const QSize size = m_chart->size().expandedTo(m_chart->sizeHint());
+    ArrivalChart* chart = ui->arrivalChart;
+    const QSize size = chart->size().expandedTo(chart->sizeHint());
     if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
         QSvgGenerator svg;
         svg.setFileName(path);
         svg.setSize(size);
         svg.setViewBox(QRect(QPoint(0, 0), size));
-        svg.setTitle(Text(IDS_ARRIVALS_TITLE));
+        svg.setTitle(tr("수신 기록"));
         QPainter painter;
         if (!painter.begin(&svg)) {
             return false;
         }
-        m_chart->Draw(painter, size);
+        chart->Draw(painter, size);
         return painter.end();
     }
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     {
         QPainter painter(&image);
-        m_chart->Draw(painter, size);
+        chart->Draw(painter, size);
     }
     return image.save(path, "PNG");
 }
 
 void CArrivalDlg::OnSavePicture() {
-    const QString path =
-        ChooseFile({this, FileUse::Save, Text(IDS_ARRIVALS_SAVE), Text(IDS_ARRIVALS_PICTURE)});
+    const QString path = ChooseFile({this, FileUse::Save, tr("그림 저장..."), tr("수신 기록.png")});
     if (path.isEmpty()) {
         return;
     }
     if (!SavePicture(path)) {
-        MessageBox(AfxLoadString(IDS_ARRIVALS_SAVE_FAILED), {}, MB_OK | MB_ICONWARNING);
+        ShowMessage(this, tr("그림을 저장하지 못했습니다"));
     }
 }

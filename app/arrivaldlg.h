@@ -1,22 +1,28 @@
-// The arrival record's window, not modal: the waterfall and the bytes chart, the table of reads
-// and the status line's whole text. It reads its source at least four times a second, so it
-// follows a request while it runs.
+// The arrival record's window, one of its own beside the main window: the waterfall and the
+// bytes chart, the table of reads and the status line's whole text. It reads its source at
+// least four times a second, so it follows a request while it runs.
 #pragma once
 
 #include "arrivalchart.h"
-#include "dialog.h"
 
 #include <QString>
+#include <QWidget>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class ArrivalTableModel;
 class QLabel;
+class QModelIndex;
 class QTableView;
 class QTimer;
+
+namespace Ui {
+class CArrivalDlg;
+}
 
 // What the window shows, as the main window gives it.
 struct ArrivalView {
@@ -33,46 +39,48 @@ struct ArrivalSource {
     std::function<void(std::int64_t offset, std::int64_t bytes)> select;
 };
 
-class CArrivalDlg : public CDialog {
+class CArrivalDlg : public QWidget {
+    Q_OBJECT
+
 public:
     static constexpr int kRefreshMs = 200;
 
+    // A window of its own that stays above the parent and takes input while the parent does;
+    // owned by the parent.
     CArrivalDlg(ArrivalSource source, QWidget* parent);
     ~CArrivalDlg() override;
 
-    const MessageMap* GetMessageMap() const override { return ThisMessageMap(); }
-    static const MessageMap* ThisMessageMap();
+    // The selected rows as ArrivalLines gives them.
+    std::string SelectedLines() const;
+    // The waterfall and the chart as a picture: SVG for a name ending in .svg, PNG otherwise.
+    bool SavePicture(const QString& path) const;
 
-    bool OnInitDialog() override;
+    ArrivalChart* Chart() const;
+    QTableView* Table() const;
+    QLabel* Status() const;
 
+public slots:
     // Reads the source again now; the timer does it while the window shows.
     void Refresh();
     // Selects the read's row and mark, and its bytes in the answer pane.
     void SelectRead(int entry);
-    // The selected rows as ArrivalLines gives them.
-    std::string SelectedLines() const;
     void CopySelection() const;
-    // The waterfall and the chart as a picture: SVG for a name ending in .svg, PNG otherwise.
-    bool SavePicture(const QString& path) const;
     // Asks for a file, then saves.
     void OnSavePicture();
 
-    ArrivalChart* Chart() const { return m_chart; }
-    QTableView* Table() const { return m_table; }
-    QLabel* Status() const { return m_status; }
-
 protected:
-    void DoDataExchange(CDataExchange* pDX) override;
-    void OnCancel() override;
+    // Its size and place are kept for the next time it opens, in this run or the next.
+    void hideEvent(QHideEvent* event) override;
+
+private slots:
+    void OnTableClicked(const QModelIndex& index);
 
 private:
+    std::unique_ptr<Ui::CArrivalDlg> ui;
     ArrivalSource m_source;
     std::uint64_t m_shownVersion = 0;
     bool m_shownOnce = false;
     QString m_shownStatus;
-    ArrivalChart* m_chart = nullptr;
-    QTableView* m_table = nullptr;
-    ArrivalTableModel* m_model = nullptr;
-    QLabel* m_status = nullptr;
-    QTimer* m_timer = nullptr;
+    ArrivalTableModel* m_model = nullptr; // owned by the window
+    QTimer* m_timer = nullptr;            // owned by the window
 };

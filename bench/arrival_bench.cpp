@@ -4,8 +4,6 @@
 //   arrival_bench
 #include "arrivaldlg.h"
 #include "benchreport.h"
-#include "resource.h"
-#include "resourcescript.h"
 
 #include <QApplication>
 #include <QTableView>
@@ -48,7 +46,6 @@ void PaintWindow(CArrivalDlg& window) {
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
-    AfxSetResourceScript(&QuorvinResources());
     const ArrivalTimeline timeline = Drip();
     ArrivalSource source;
     source.version = [] { return std::uint64_t{1}; };
@@ -59,7 +56,6 @@ int main(int argc, char** argv) {
         kRuns, [&window] { window.reset(); },
         [&window, &source] {
             window = std::make_unique<CArrivalDlg>(source, nullptr);
-            window->Create();
             window->show();
             QApplication::processEvents();
             PaintWindow(*window);

@@ -21,6 +21,10 @@ summary=$work/summary
 # Qt wants a private runtime directory; one of our own keeps its warning out of the figures.
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR=$work/runtime
+# Settings of the run's own: every window opens as a first run's does, and the user's stay as
+# they were.
+mkdir -m 700 "$work/config" "$work/state"
+export XDG_CONFIG_HOME=$work/config XDG_STATE_HOME=$work/state
 
 # Runs one benchmark with a time bound, shows its output and keeps its summary rows.
 step() {
@@ -65,10 +69,28 @@ export QT_QPA_PLATFORM=xcb
 step "Start-up: quorvin beside a minimal QWidget (window_probe)" \
     "$bin/window_probe" "$startup_runs" "$quorvin" "$bin/minimal_widget"
 reference_hwm=$(awk -F'\t' '/^reference_hwm_kib/ {print $2}' "$work/out")
-# The same controls and menu bar in Qt's own widgets, at quorvin's template size at 96 dpi.
-step "Start-up: quorvin beside a plain QDialog with its controls and menu bar (window_probe)" \
-    "$bin/window_probe" "$startup_runs" "$quorvin" "$bin/plain_dialog" \
-    "plain QDialog, menu bar" 1.25 975 922
+
+# The size quorvin opens at on this screen, which the plain window is given.
+opening_size() {
+    QT_QPA_PLATFORM=xcb "$quorvin" >"$work/app.log" 2>&1 &
+    local probe=$!
+    pids+=($probe)
+    local found
+    found=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quorvin$' | head -n1)
+    [ -n "$found" ] || { echo "no Quorvin window"; cat "$work/app.log"; exit 1; }
+    eval "$(xdotool getwindowgeometry --shell "$found")"
+    kill "$probe"
+    ended "$probe" || { echo "quorvin still running after SIGTERM"; exit 1; }
+    wait "$probe" 2>/dev/null || true
+    echo "${WIDTH}x$HEIGHT"
+}
+size=$(opening_size)
+echo
+echo "quorvin opens at $size"
+# The same menus, fields, panes and status bar in Qt's own widgets, at that size.
+step "Start-up: quorvin beside a plain QMainWindow with its widgets and menus (window_probe)" \
+    "$bin/window_probe" "$startup_runs" "$quorvin" "$bin/plain_mainwindow" \
+    "plain QMainWindow" 1.15 "${size%x*}" "${size#*x}"
 
 status_kib() { awk -v key="$2:" '$1 == key {print $2}' "/proc/$1/status"; }
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
@@ -132,7 +154,7 @@ awk -v hwm="$hwm" -v rss="$rss" -v ref="$reference_hwm" 'BEGIN {
 grep '^summary' "$work/out" | tail -n1 >>"$summary"
 
 echo
-echo "=== Peak memory: quorvin after three 1 MiB shapes, beside a plain QDialog idle ==="
+echo "=== Peak memory: quorvin after three 1 MiB shapes, beside a plain QMainWindow idle ==="
 start_answer_server 3 120 shapes
 start_quorvin "$quorvin" "$(cat "$work/port")" /
 for n in 1 2 3; do get_answer "$n"; done
@@ -140,18 +162,18 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 hwm=$(status_kib "$app" VmHWM)
 stop_quorvin
 # The reference, at the size quorvin's window had.
-"$bin/plain_dialog" "$WIDTH" "$HEIGHT" >"$work/plain.log" 2>&1 &
+"$bin/plain_mainwindow" "$WIDTH" "$HEIGHT" >"$work/plain.log" 2>&1 &
 plain=$!
 pids+=($plain)
-timeout 30 xdotool search --sync --onlyvisible --name '^Reference dialog$' >/dev/null ||
-    { echo "no reference dialog"; cat "$work/plain.log"; exit 1; }
+timeout 30 xdotool search --sync --onlyvisible --name '^Reference main window$' >/dev/null ||
+    { echo "no reference main window"; cat "$work/plain.log"; exit 1; }
 settle "$plain" || exit 1
 plain_hwm=$(status_kib "$plain" VmHWM)
 kill "$plain"
 awk -v hwm="$hwm" -v ref="$plain_hwm" -v size="${WIDTH}x$HEIGHT" 'BEGIN {
-    printf "  quorvin VmHWM %.1f MiB after short lines, one long line and binary; plain QDialog (%s) idle %.1f MiB\n",
+    printf "  quorvin VmHWM %.1f MiB after short lines, one long line and binary; plain QMainWindow (%s) idle %.1f MiB\n",
            hwm / 1024, size, ref / 1024
-    printf "summary\tPeak RSS, three 1 MiB shapes\t%.1f MiB\tplain QDialog, idle\t%.1f MiB\t%.2f\t<= 1.50x\t%s\n",
+    printf "summary\tPeak RSS, three 1 MiB shapes\t%.1f MiB\tplain QMainWindow, idle\t%.1f MiB\t%.2f\t<= 1.50x\t%s\n",
            hwm / 1024, ref / 1024, hwm / ref, hwm <= 1.5 * ref ? "PASS" : "MISS"
 }' | tee -a "$work/out"
 grep '^summary' "$work/out" | tail -n1 >>"$summary"

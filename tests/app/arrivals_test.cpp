@@ -15,6 +15,7 @@
 #include "scriptedserver.h"
 #include "windowfixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -26,10 +27,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolTip>
+#include <QWindow>
 #include <QtMath>
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,7 +56,7 @@ TEST(ArrivalLinesTest, TabSeparatedColumns) {
     EXPECT_EQ(ArrivalLines(timeline, 3, 9), "");
 }
 
-class ArrivalTextTest : public WithQuorvinResources, public ::testing::Test {};
+class ArrivalTextTest : public ::testing::Test {};
 
 TEST_F(ArrivalTextTest, ByteTipNamesOffsetAndTime) {
     ArrivalTimeline timeline;
@@ -81,7 +84,7 @@ protected:
     }
 
     CArrivalDlg* Open() {
-        QAction* item = MenuBarItem(ID_VIEW_ARRIVALS);
+        QAction* item = MenuBarItem("actionViewArrivals");
         EXPECT_NE(item, nullptr);
         if (item == nullptr) {
             return nullptr;
@@ -91,28 +94,33 @@ protected:
         return dialog.ArrivalView();
     }
 
-    // A GET to the drip server with the window open. The server sends each piece only once the
-    // window's table shows every read before it, so the request can end only if the window
-    // follows it while it runs.
-    void DripWithWindowOpen(CArrivalDlg& view) {
-        std::atomic<int> shown{0};
-        DripServer server(kPieces, [&shown](int count) { return shown.load() >= count; });
+    // A GET to the drip server, with tick called every 10 ms while the request runs.
+    void Drip(std::function<bool(int count)> readUpTo, const std::function<void()>& tick) {
+        DripServer server(kPieces, std::move(readUpTo));
         ASSERT_TRUE(server.Ok());
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
             if (dialog.IsRequestRunning() != 0) {
-                shown.store(view.Table()->model()->rowCount());
+                tick();
             }
         });
         watch.start(10);
         // The answer says its length, so the reading ends with its last piece; a stalled GUI
         // thread between pieces must not end it first.
-        dialog.m_limits.silenceMs = 20000;
+        dialog.Session().m_limits.silenceMs = 20000;
         Fill("127.0.0.1", std::to_string(server.Port()));
-        Click(IDC_BUTTON_GET);
+        Click("getButton");
         watch.stop();
         EXPECT_TRUE(server.Join());
         ASSERT_TRUE(messages.empty()) << messages.front();
+    }
+
+    // With the window open, the server sends each piece only once the window's table shows
+    // every read before it, so the request can end only if the window follows it while it runs.
+    void DripWithWindowOpen(CArrivalDlg& view) {
+        std::atomic<int> shown{0};
+        ASSERT_NO_FATAL_FAILURE(Drip([&shown](int count) { return shown.load() >= count; },
+                                     [&] { shown.store(view.Table()->model()->rowCount()); }));
         view.Refresh();
     }
 
@@ -124,8 +132,44 @@ protected:
         return answer;
     }
 
-    TextView* Pane() { return Control<TextView>(IDC_EDIT_RESPONSE); }
+    TextView* Pane() { return Control<TextView>("responsePane"); }
+
+    // The arrival window's control of that name, or null.
+    template <typename Widget> static Widget* Named(CArrivalDlg& view, const char* name) {
+        auto* widget = view.findChild<Widget*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    // A click on the table's row as the window system gives it, through the window: a window
+    // blocked by a modal one never sees it.
+    static void ClickRow(QTableView& table, int row) {
+        const QRect cell = table.visualRect(table.model()->index(row, 0));
+        QWindow* window = table.window()->windowHandle();
+        ASSERT_NE(window, nullptr);
+        const QPoint at = table.viewport()->mapTo(table.window(), cell.center());
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);
+    }
 };
+
+// The control names the window's accessors stand for.
+TEST_F(ArrivalWindowTest, ControlsHaveNames) {
+    CArrivalDlg* view = Open();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(Named<ArrivalChart>(*view, "arrivalChart"), view->Chart());
+    EXPECT_EQ(Named<QTableView>(*view, "arrivalTable"), view->Table());
+    EXPECT_EQ(Named<QLabel>(*view, "statusLabel"), view->Status());
+    QPushButton* save = Named<QPushButton>(*view, "savePictureButton");
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->text().toStdString(), "그림 저장...");
+    EXPECT_EQ(view->windowTitle().toStdString(), "수신 기록");
+    const QAbstractItemModel* model = view->Table()->model();
+    std::string headings;
+    for (int column = 0; column < model->columnCount(); ++column) {
+        headings += model->headerData(column, Qt::Horizontal).toString().toStdString() + '\t';
+    }
+    EXPECT_EQ(headings, "보낸 뒤 ms\t간격 ms\t바이트\t첫 오프셋\t끝 오프셋\t");
+}
 
 TEST_F(ArrivalWindowTest, OpensBesideTheWindowAndFollowsARunningRequest) {
     CArrivalDlg* view = Open();
@@ -142,8 +186,90 @@ TEST_F(ArrivalWindowTest, OpensBesideTheWindowAndFollowsARunningRequest) {
     }
     EXPECT_EQ(view->Status()->text().toStdString(), dialog.StatusText());
     EXPECT_TRUE(view->Status()->wordWrap());
-    // A second open shows the same window again.
+    // A second open shows the same window again; Esc puts it away, the item brings it back.
     EXPECT_EQ(Open(), view);
+    // Its own window, kept above the main one.
+    EXPECT_TRUE(view->isWindow());
+    ASSERT_NE(view->windowHandle(), nullptr);
+    EXPECT_EQ(view->windowHandle()->transientParent(), dialog.windowHandle());
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(Open(), view);
+    EXPECT_TRUE(view->isVisible());
+}
+
+// The main window may run application-modal: the arrival window opened from it, during a
+// request and after it, still takes the clicks on its rows.
+TEST_F(ArrivalWindowTest, TakesClicksDuringAndAfterARequest) {
+    QWidget* main = &dialog;
+    main->hide();
+    main->setWindowModality(Qt::ApplicationModal);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    ASSERT_EQ(QApplication::activeModalWidget(), main);
+
+    // The pieces after the second wait for the click made while the request runs.
+    std::atomic<bool> clicked{false};
+    CArrivalDlg* view = nullptr;
+    bool selectedDuring = false;
+    const auto openAndClick = [&] {
+        if (clicked.load()) {
+            return;
+        }
+        if (view == nullptr) {
+            view = Open();
+            return;
+        }
+        view->Refresh();
+        if (view->Table()->model()->rowCount() >= 1 && view->windowHandle()->isExposed()) {
+            // The answer shows once the request has ended: until then the row alone tells.
+            view->Table()->clearSelection();
+            ClickRow(*view->Table(), 0);
+            selectedDuring = view->Table()->selectionModel()->isRowSelected(0);
+            clicked.store(true);
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(
+        Drip([&clicked](int count) { return count < 2 || clicked.load(); }, openAndClick));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(selectedDuring);
+
+    view->Refresh();
+    ASSERT_EQ(view->Table()->model()->rowCount(), static_cast<int>(kPieces.size()));
+    for (int row : {3, 1}) {
+        ClickRow(*view->Table(), row);
+        EXPECT_EQ(view->Table()->currentIndex().row(), row);
+        EXPECT_EQ(Pane()->SelectedText().toStdString(), kPieces[static_cast<size_t>(row)].bytes)
+            << "row " << row;
+    }
+}
+
+// A screen reader hears the table's name, and the chart's reads and steps in words.
+TEST_F(ArrivalWindowTest, ChartAndTableSpeak) {
+    CArrivalDlg* view = Open();
+    ASSERT_NE(view, nullptr);
+    const auto spoken = [](QWidget* widget, QAccessible::Text text) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        return face != nullptr ? face->text(text).toStdString() : std::string();
+    };
+    EXPECT_EQ(spoken(view->Table(), QAccessible::Name), "수신 기록 표");
+    EXPECT_EQ(spoken(view->Chart(), QAccessible::Name), "수신 기록 그림");
+    EXPECT_EQ(spoken(view->Chart(), QAccessible::Description),
+              "읽기 0번, 0바이트, 보낸 뒤 0.0 ms까지.");
+    ASSERT_NO_FATAL_FAILURE(DripWithWindowOpen(*view));
+    const ArrivalTimeline timeline = dialog.LastReport().arrivals.Snapshot();
+    const std::string said = spoken(view->Chart(), QAccessible::Description);
+    const std::string reads = "읽기 " + std::to_string(timeline.readCount) + "번, " +
+                              GroupedNumber(timeline.bytes) + "바이트, 보낸 뒤 " +
+                              TenthsOfMs(timeline.reads.back().lastUs) + " ms까지. ";
+    EXPECT_EQ(said.substr(0, reads.size()), reads) << said;
+    // Each step a plain connection reaches, with its time; no handshake.
+    for (const char* step :
+         {"이름 조회 ", ", 연결 ", ", 보내기 ", ", 첫 바이트 대기 ", ", 받기 "}) {
+        EXPECT_NE(said.find(step), std::string::npos) << step << " in " << said;
+    }
+    EXPECT_EQ(said.find("TLS"), std::string::npos) << said;
+    EXPECT_EQ(said.back(), '.');
 }
 
 TEST_F(ArrivalWindowTest, ClickedReadSelectsItsBytesInTheAnswer) {
@@ -254,12 +380,7 @@ TEST_F(ArrivalWindowTest, SavedPicturesLoadBack) {
     for (const char* name : {"arrivals.png", "arrivals.svg"}) {
         const QString path = folder.filePath(QString::fromLatin1(name));
         SetFileChooser([&path](const FileQuestion&) { return path; });
-        QPushButton* save = nullptr;
-        for (QPushButton* button : view->findChildren<QPushButton*>()) {
-            if (button->text().toStdString() == "그림 저장...") {
-                save = button;
-            }
-        }
+        QPushButton* save = Named<QPushButton>(*view, "savePictureButton");
         ASSERT_NE(save, nullptr);
         QTest::mouseClick(save, Qt::LeftButton);
         EXPECT_TRUE(messages.empty());
@@ -297,7 +418,7 @@ protected:
         server.Close();
         server.Start();
         Fill(server);
-        Click(IDC_BUTTON_GET);
+        Click("getButton");
         ASSERT_TRUE(messages.empty()) << messages.front();
         timeline = dialog.LastReport().arrivals.Snapshot();
         ASSERT_EQ(timeline.bytes, static_cast<std::int64_t>(answer.size()));
@@ -343,7 +464,7 @@ protected:
         }
     }
 
-    TextView* Pane() { return Control<TextView>(IDC_EDIT_RESPONSE); }
+    TextView* Pane() { return Control<TextView>("responsePane"); }
     HexView& Hex() { return HexPaneOf(*Pane()); }
 
     // In the text: the byte at offset shows as the length characters at the first place after

@@ -21,8 +21,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
 #include <netinet/in.h>
@@ -569,6 +571,120 @@ TEST_F(ExchangeTest, RunningRequestKeepsTheWindowAliveAndTheInputsStill) {
     EXPECT_TRUE(Control<QPushButton>("rawButton")->isEnabled());
     EXPECT_FALSE(Control<LineEdit>("addressEdit")->isReadOnly());
 }
+
+// A click starts the request and gives the window its events back at once: as the click returns
+// the request runs and its button reads 중지, and a timer of the window's thread fires while the
+// answer is still awaited, not after it.
+TEST_F(ExchangeTest, ClickReturnsToTheEventsAtOnce) {
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().Pause(1000).Send(kAnswer).Close();
+    server.Start();
+    Fill(server.Port());
+    auto* get = Control<QPushButton>("getButton");
+    QTest::mouseClick(get, Qt::LeftButton);
+    EXPECT_TRUE(dialog.IsRequestRunning());
+    EXPECT_EQ(get->text(), "중지");
+    EXPECT_TRUE(Control<LineEdit>("addressEdit")->isReadOnly());
+    EXPECT_FALSE(Control<QPushButton>("postButton")->isEnabled());
+    EXPECT_TRUE(Pane().empty());
+
+    bool fired = false;
+    bool firedWhileRunning = false;
+    bool onWindowThread = false;
+    std::string status;
+    QObject scope;
+    QTimer::singleShot(100, &scope, [&] {
+        fired = true;
+        firedWhileRunning = dialog.IsRequestRunning();
+        onWindowThread = QThread::currentThread() == dialog.thread();
+        status = Control<LineEdit>("statusEdit")->text().toStdString();
+    });
+    ASSERT_TRUE(WaitUntilIdle(dialog));
+    EXPECT_TRUE(fired);
+    EXPECT_TRUE(firedWhileRunning);
+    EXPECT_TRUE(onWindowThread);
+    EXPECT_TRUE(Has(status, "진행 중: ")) << status;
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Pane(), "HTTP/1.1 200 OK\nContent-Length: 2\n\nok");
+    EXPECT_EQ(get->text(), "GET");
+    EXPECT_FALSE(Control<LineEdit>("addressEdit")->isReadOnly());
+}
+
+struct StopNowCase {
+    const char* name;
+    std::function<void(CQuorvinDlg&)> stop;
+    // The window goes with the request.
+    bool closes;
+};
+
+void PrintTo(const StopNowCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class StopAfterClickTest : public ExchangeTest,
+                           public ::testing::WithParamInterface<StopNowCase> {};
+
+// With the click returned and part of the answer in, a stop given from the window's own events
+// ends the request: what arrived is shown, with no message.
+TEST_P(StopAfterClickTest, ShowsWhatArrived) {
+    const std::string sent = "HTTP/1.1 200 OK\r\n";
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().Send(sent);
+    // A byte at a time, each well within the silent second that would end the reading.
+    for (int i = 0; i < 30; ++i) {
+        server.Send("x").Pause(300);
+    }
+    server.Start();
+    Fill(server.Port());
+    int received = 0;
+    QObject scope;
+    QObject::connect(&dialog.Session(), &ExchangeSession::progress, &scope,
+                     [&received](int, int bytes, int) { received = bytes; });
+    QTest::mouseClick(Control<QPushButton>("getButton"), Qt::LeftButton);
+    ASSERT_TRUE(dialog.IsRequestRunning());
+    QDeadlineTimer deadline(kMostRequestMs);
+    while (received < static_cast<int>(sent.size()) && dialog.IsRequestRunning() &&
+           !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+    ASSERT_TRUE(dialog.IsRequestRunning()) << "the request ended before the stop";
+
+    GetParam().stop(dialog);
+    ASSERT_TRUE(WaitUntilIdle(dialog));
+    EXPECT_TRUE(dialog.LastReport().stopped);
+    EXPECT_EQ(dialog.LastReport().failure, ExchangeFailure::None);
+    EXPECT_TRUE(messages.empty());
+    const std::string shown = Pane();
+    const std::string whole = "HTTP/1.1 200 OK\n" + std::string(30, 'x');
+    EXPECT_GE(shown.size(), sent.size() - 1) << shown;
+    EXPECT_EQ(shown, whole.substr(0, shown.size()));
+    EXPECT_LT(shown.size(), whole.size()) << "read to the end, not stopped";
+    EXPECT_TRUE(Has(Shown(), "사용자가 중지함")) << Shown();
+    EXPECT_EQ(Control<QPushButton>("getButton")->text(), "GET");
+    EXPECT_EQ(dialog.isVisible(), !GetParam().closes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, StopAfterClickTest,
+    ::testing::Values(
+        StopNowCase{"Escape", [](CQuorvinDlg& window) { QTest::keyClick(&window, Qt::Key_Escape); },
+                    false},
+        StopNowCase{"RunningButton",
+                    [](CQuorvinDlg& window) {
+                        QTest::mouseClick(window.findChild<QPushButton*>("getButton"),
+                                          Qt::LeftButton);
+                    },
+                    false},
+        StopNowCase{"CloseBox", [](CQuorvinDlg& window) { window.close(); }, true},
+        StopNowCase{"CtrlQ",
+                    [](CQuorvinDlg& window) {
+                        QTest::keyClick(window.findChild<QWidget*>("bodyPane"), Qt::Key_Q,
+                                        Qt::ControlModifier);
+                    },
+                    true}),
+    CaseName());
 
 struct LeaveCase {
     const char* name;

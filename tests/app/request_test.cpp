@@ -20,8 +20,6 @@
 #include <QImage>
 #include <QInputMethodEvent>
 #include <QPushButton>
-#include <QLayout>
-#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -68,6 +66,9 @@ TEST_F(RequestTest, PaneMarksOnlyTheEscapesItMade) {
 TEST_F(RequestTest, LineEndToggleInEveryPane) {
     const QString label = QString::fromUtf8("줄 끝 표시");
     ASSERT_EQ(label.toStdString(), "줄 끝 표시");
+    // The panes are compared as drawn, at the size the window's layout gives them once shown.
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     ScriptedServer server;
     ASSERT_TRUE(server.Ok()) << server.Why();
     server.ReadRequest().Send("HTTP/1.1 200 OK\r\nA: b\n\r\nbody\r").Close();
@@ -79,11 +80,6 @@ TEST_F(RequestTest, LineEndToggleInEveryPane) {
 
     auto* pane = Control<TextView>("responsePane");
     auto* body = Control<EditPane>("bodyPane");
-    std::printf("A w=%d vbar=%d hbar=%d\n", body->viewport()->width(), body->verticalScrollBar()->isVisible(), body->horizontalScrollBar()->isVisible());
-    dialog.layout()->activate();
-    std::printf("A1 w=%d\n", body->viewport()->width());
-    QCoreApplication::processEvents();
-    std::printf("A2 w=%d vbar=%d hbar=%d\n", body->viewport()->width(), body->verticalScrollBar()->isVisible(), body->horizontalScrollBar()->isVisible());
     body->viewport()->repaint();
     const QImage unmarked = body->viewport()->grab().toImage();
     ASSERT_TRUE(ChooseFromContextMenu(pane->viewport(), label));
@@ -94,16 +90,12 @@ TEST_F(RequestTest, LineEndToggleInEveryPane) {
     EXPECT_NE(body->viewport()->grab().toImage(), unmarked);
     EXPECT_EQ(body->Text().replace(u'\n', QStringLiteral("\r\n")).toStdString(), "one\r\ntwo");
 
-    std::printf("B w=%d vbar=%d hbar=%d\n", body->viewport()->width(), body->verticalScrollBar()->isVisible(), body->horizontalScrollBar()->isVisible());
     ASSERT_TRUE(ChooseFromContextMenu(body->viewport(), label));
-    std::printf("C w=%d vbar=%d hbar=%d\n", body->viewport()->width(), body->verticalScrollBar()->isVisible(), body->horizontalScrollBar()->isVisible());
     EXPECT_FALSE(PaneSetting::LineEnds().On());
     EXPECT_EQ(Pane(), plain);
     EXPECT_TRUE(pane->Marks().empty());
     body->viewport()->repaint();
     EXPECT_EQ(body->viewport()->grab().toImage(), unmarked);
-    { QImage after = body->viewport()->grab().toImage(); std::printf("fmt %d %d size %dx%d %dx%d\n", (int)unmarked.format(), (int)after.format(), unmarked.width(), unmarked.height(), after.width(), after.height());
-      int n=0; for (int y=0;y<after.height()&&y<unmarked.height();++y) for(int x=0;x<after.width()&&x<unmarked.width();++x) if (after.pixel(x,y)!=unmarked.pixel(x,y)) { if(n<10) std::printf("%d,%d %x %x\n",x,y,after.pixel(x,y),unmarked.pixel(x,y)); ++n;} std::printf("n=%d dpr %f %f\n",n, unmarked.devicePixelRatio(), after.devicePixelRatio()); }
 }
 
 TEST_F(RequestTest, OpensWithPort80AndEmptyFields) {
@@ -306,7 +298,22 @@ void PrintTo(const InputCase& row, std::ostream* out) {
     *out << row.name;
 }
 
-class FailureTest : public RequestTest, public ::testing::WithParamInterface<InputCase> {};
+class FailureTest : public RequestTest, public ::testing::WithParamInterface<InputCase> {
+protected:
+    // The boxes are captioned with the program's name, which its start-up gives the application.
+    void SetUp() override {
+        RequestTest::SetUp();
+        m_displayName = QApplication::applicationDisplayName();
+        QApplication::setApplicationDisplayName(QStringLiteral("Quorvin"));
+    }
+    void TearDown() override {
+        QApplication::setApplicationDisplayName(m_displayName);
+        RequestTest::TearDown();
+    }
+
+private:
+    QString m_displayName;
+};
 
 TEST_P(FailureTest, ReportsAndLeavesThePaneEmpty) {
     const InputCase& c = GetParam();

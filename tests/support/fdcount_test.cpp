@@ -71,7 +71,9 @@ TEST(OpenDescriptorCountTest, LeavesFontFilesOut) {
     std::error_code error;
     for (std::filesystem::recursive_directory_iterator it("/usr/share/fonts", error), end;
          !error && it != end; it.increment(error)) {
-        if (it->is_regular_file(error)) {
+        // A link's descriptor names its target, which may lie outside the font folders
+        // (poppler-data links its cMaps there).
+        if (!it->is_symlink(error) && it->is_regular_file(error)) {
             font = it->path();
             break;
         }
