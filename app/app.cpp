@@ -1,5 +1,6 @@
 #include "app.h"
 
+#include "answerlimit.h"
 #include "messagebox.h"
 #include "quorvindlg.h"
 #include "resource.h"
@@ -7,6 +8,9 @@
 #include "version.h"
 
 #include <QGuiApplication>
+
+// The window keeps its answer buffer's size by the name its dialog has always had.
+static_assert(CQuorvinDlg::kResponseBufferSize == kAnswerBufferBytes);
 
 CQuorvinApp::CQuorvinApp() {
     AfxSetResourceScript(&QuorvinResources());
