@@ -167,8 +167,8 @@ std::string WriteRawText(std::string_view bytes) {
             out = WriteByteEscape(out, byte);
             ++at;
         } else if (IsHiddenCharacter(character.point)) {
-            const std::string_view escape = CodePointEscapeText(character.point).View();
-            out = std::copy(escape.begin(), escape.end(), out);
+            const CodePointEscapeText escape(character.point);
+            out = std::copy(escape.View().begin(), escape.View().end(), out);
             at += character.length;
         } else {
             out = std::copy_n(bytes.data() + at, character.length, out);
