@@ -1,8 +1,10 @@
 #include "answerdiff.h"
 
 #include "answertext.h"
-#include "cp949.h"
+#include "controlbytes.h"
+#include "hexlines.h"
 #include "messagecut.h"
+#include "utf8.h"
 
 #include <git2.h>
 
@@ -20,7 +22,7 @@ constexpr std::string_view kChangingHeaders[] = {
     "Tracestate", "Server-Timing", "X-Response-Time",  "X-Runtime",
 };
 
-constexpr size_t kHexBytesPerLine = 16;
+constexpr size_t kHexBytesPerLine = hexlines::kBytesPerLine;
 // A quarter of the bytes not text makes an answer binary.
 constexpr size_t kBinaryShareDivisor = 4;
 // Characters are compared only within runs of changed lines this short, and lines this long:
@@ -94,40 +96,6 @@ std::vector<ByteRun> Heads(std::string_view bytes) {
     return heads;
 }
 
-// The length in bytes of the valid UTF-8 sequence at the start, or 0.
-size_t Utf8Length(std::string_view bytes) {
-    const auto lead = static_cast<unsigned char>(bytes[0]);
-    size_t length = 0;
-    if (lead < 0x80) {
-        return 1;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-    } else {
-        return 0;
-    }
-    if (bytes.size() < length) {
-        return 0;
-    }
-    for (size_t i = 1; i < length; ++i) {
-        if ((static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80) {
-            return 0;
-        }
-    }
-    return length;
-}
-
-int Utf16Units(unsigned char lead) {
-    if ((lead & 0xC0) == 0x80) {
-        return 0;
-    }
-    return lead >= 0xF0 ? 2 : 1;
-}
-
 void EnsureLibrary() {
     static std::once_flag once;
     std::call_once(once, [] { git_libgit2_init(); });
@@ -173,7 +141,7 @@ std::string DiffInput(const CompareSide& side) {
     input.reserve(side.text.size() + side.text.size() / 8 + 1);
     int units = 0;
     for (char c : side.text) {
-        const int width = Utf16Units(static_cast<unsigned char>(c));
+        const int width = Utf16UnitsOfByte(static_cast<unsigned char>(c));
         if (width > 0 && c == '\\' && InEscape(side.escapes, units)) {
             input += kEscapeMark;
         }
@@ -199,7 +167,7 @@ Characters CharactersOf(std::string_view line, int lineStart,
     bool inEscape = false;
     for (size_t at = 0; at < line.size(); ++at) {
         const auto byte = static_cast<unsigned char>(line[at]);
-        const int width = Utf16Units(byte);
+        const int width = Utf16UnitsOfByte(byte);
         if (width > 0) {
             const bool escaped = InEscape(escapes, lineStart + units);
             // Within an escape a new one begins at each backslash.
@@ -240,7 +208,7 @@ std::vector<size_t> IndexLines(CompareSide& side) {
     int units = 0;
     for (size_t at = 0; at < side.text.size(); ++at) {
         const auto byte = static_cast<unsigned char>(side.text[at]);
-        units += Utf16Units(byte);
+        units += Utf16UnitsOfByte(byte);
         if (byte == '\n') {
             byteStarts.push_back(at + 1);
             side.lineStarts.push_back(units);
@@ -265,26 +233,16 @@ struct SideLines {
     }
 };
 
-// The byte of a hex line that a column shows, in its hex or its printable part; -1 for a gap.
-int HexByteAt(int column) {
-    constexpr int kHalf = static_cast<int>(kHexBytesPerLine / 2);
-    constexpr int kPrintable = static_cast<int>(kHexBytesPerLine) * 3 + 2;
-    if (column >= kPrintable) {
-        return column - kPrintable;
-    }
-    const int byte = column < kHalf * 3 ? column / 3 : (column - 1) / 3;
-    return byte < static_cast<int>(kHexBytesPerLine) ? byte : -1;
-}
-
 // How many of the line's bytes the changed runs of its text show.
 size_t BytesShown(std::string_view line, const std::vector<TextRange>& changed, bool hex,
                   AnswerEncoding encoding) {
     if (hex) {
         std::vector<bool> seen(line.size(), false);
+        const int count = static_cast<int>(line.size());
         for (const TextRange& range : changed) {
             for (int column = range.start; column < range.start + range.length; ++column) {
-                const int byte = HexByteAt(column);
-                if (byte >= 0 && static_cast<size_t>(byte) < line.size()) {
+                const int byte = hexlines::PlaceAt(column, count);
+                if (byte >= 0) {
                     seen[static_cast<size_t>(byte)] = true;
                 }
             }
@@ -300,18 +258,9 @@ size_t BytesShown(std::string_view line, const std::vector<TextRange>& changed, 
     int unit = 0;
     for (size_t at = 0; at < body.size();) {
         starts.emplace_back(unit, at);
-        const auto byte = static_cast<unsigned char>(body[at]);
-        size_t length = 1;
-        if (encoding == AnswerEncoding::Cp949 && byte >= 0x80) {
-            length = at + 1 < body.size() &&
-                             Cp949Pair(byte, static_cast<unsigned char>(body[at + 1])) != 0
-                         ? 2
-                         : 1;
-        } else if (encoding == AnswerEncoding::Utf8) {
-            length = std::max<size_t>(ReadUtf8Character(body, at).length, 1);
-        }
+        const size_t length = std::max<size_t>(ReadCharacter(body, at, encoding).length, 1);
         for (char c : RenderAnswer(body.substr(at, length), options).text) {
-            unit += Utf16Units(static_cast<unsigned char>(c));
+            unit += Utf16UnitsOfByte(static_cast<unsigned char>(c));
         }
         at += length;
     }
@@ -391,7 +340,7 @@ std::vector<size_t> SourceLineBytes(std::string_view bytes, bool hex) {
 CompareSide SideOf(std::string_view bytes, bool hex, AnswerEncoding encoding) {
     CompareSide side;
     if (hex) {
-        side.text = HexLines(bytes);
+        side.text = hexlines::Dump(bytes);
         if (!side.text.empty()) {
             side.text.pop_back();
         }
@@ -437,15 +386,8 @@ bool LooksBinary(std::string_view bytes, AnswerEncoding encoding) {
     size_t notText = 0;
     for (size_t at = 0; at < bytes.size();) {
         const auto byte = static_cast<unsigned char>(bytes[at]);
-        size_t length = Utf8Length(bytes.substr(at));
-        if (encoding == AnswerEncoding::Cp949 && byte >= 0x80) {
-            length = at + 1 < bytes.size() &&
-                             Cp949Pair(byte, static_cast<unsigned char>(bytes[at + 1])) != 0
-                         ? 2
-                         : 0;
-        }
-        if (length == 0 || (byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') ||
-            byte == 0x7F) {
+        const size_t length = byte < 0x80 ? 1 : ReadCharacter(bytes, at, encoding).length;
+        if (length == 0 || (IsControlByte(byte) && byte != '\t' && !IsLineBreakByte(byte))) {
             ++notText;
             ++at;
         } else {
@@ -453,31 +395,6 @@ bool LooksBinary(std::string_view bytes, AnswerEncoding encoding) {
         }
     }
     return notText * kBinaryShareDivisor > bytes.size();
-}
-
-std::string HexLines(std::string_view bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve((bytes.size() / kHexBytesPerLine + 1) * (kHexBytesPerLine * 4 + 4));
-    for (size_t at = 0; at < bytes.size(); at += kHexBytesPerLine) {
-        const std::string_view line = bytes.substr(at, kHexBytesPerLine);
-        for (size_t i = 0; i < kHexBytesPerLine; ++i) {
-            if (i < line.size()) {
-                const auto byte = static_cast<unsigned char>(line[i]);
-                text += kDigits[byte >> 4];
-                text += kDigits[byte & 0xF];
-            } else {
-                text += "  ";
-            }
-            text += i + 1 == kHexBytesPerLine / 2 ? "  " : " ";
-        }
-        text += ' ';
-        for (char c : line) {
-            text += c >= 0x20 && c < 0x7F ? c : '.';
-        }
-        text += '\n';
-    }
-    return text;
 }
 
 AnswerComparison CompareAnswers(std::string_view left, std::string_view right,

@@ -1,7 +1,7 @@
 // Two answers compared line by line, and within a changed line character by character, as the
 // answer pane shows them with their line ends: CR LF against LF, a zero byte against the text
 // "\x00" and every invisible character are changes one can see. Answers that are mostly not
-// text are compared as lines of 16 bytes in hex. The diff is libgit2's (git's xdiff).
+// text are compared as the hex view's lines (hexlines.h). The diff is libgit2's (git's xdiff).
 #pragma once
 
 #include "answertext.h"
@@ -21,8 +21,6 @@ std::string WithoutChangingHeaders(std::string_view answer);
 // More than a quarter of the bytes are control bytes (other than tab, CR and LF) or not
 // characters of the encoding (UTF-8, or CP949 whose pairs are characters too).
 bool LooksBinary(std::string_view bytes, AnswerEncoding encoding = AnswerEncoding::Utf8);
-// Sixteen bytes a line: their hex, then the printable ones as they are and '.' for the rest.
-std::string HexLines(std::string_view bytes);
 
 struct CompareOptions {
     bool ignoreChangingHeaders = false;

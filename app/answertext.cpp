@@ -1,37 +1,16 @@
 #include "answertext.h"
 
+#include "controlbytes.h"
 #include "cp949.h"
+#include "escapes.h"
+#include "hiddencharacters.h"
+#include "utf8.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <iterator>
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr size_t kMostUnitsAByte = 4;
-
-// Code points drawn as nothing or that move the text around them: Unicode's default-ignorable
-// code points, the C1 controls, the line and paragraph separators and the interlinear
-// annotation controls. Sorted, inclusive.
-struct CodePointRange {
-    char32_t first;
-    char32_t last;
-};
-constexpr CodePointRange kHidden[] = {
-    {0x0080, 0x009F},   {0x00AD, 0x00AD},   {0x034F, 0x034F},   {0x061C, 0x061C}, {0x115F, 0x1160},
-    {0x17B4, 0x17B5},   {0x180B, 0x180F},   {0x200B, 0x200F},   {0x2028, 0x202E}, {0x2060, 0x206F},
-    {0x3164, 0x3164},   {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},   {0xFFA0, 0xFFA0}, {0xFFF0, 0xFFFB},
-    {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0000, 0xE0FFF},
-};
-
-constexpr bool IsShownAsIs(unsigned char byte) {
-    return byte == '\t' || (byte >= 0x20 && byte < 0x7F);
-}
-
-constexpr bool IsContinuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
 
 // For the bytes that stand alone, shown as they are or as \xHH: a byte that is neither a line
 // break nor, followed by the next, maybe a character's start in the reading. The test is
@@ -47,10 +26,10 @@ constexpr LoneBytes MakeLoneBytes(AnswerEncoding encoding) {
     LoneBytes table{};
     for (int value = 0; value < 256; ++value) {
         const auto byte = static_cast<unsigned char>(value);
-        table.breaks[value] = byte == '\r' || byte == '\n';
+        table.breaks[value] = IsLineBreakByte(byte);
         if (encoding == AnswerEncoding::Utf8) {
-            table.lead[value] = byte >= 0xC2 && byte <= 0xF4;
-            table.follows[value] = IsContinuation(byte);
+            table.lead[value] = IsUtf8Lead(byte);
+            table.follows[value] = IsUtf8Continuation(byte);
         } else if (encoding == AnswerEncoding::Cp949) {
             table.lead[value] = byte >= 0x81 && byte <= 0xFE;
             table.follows[value] = true;
@@ -66,75 +45,7 @@ bool IsLone(std::string_view bytes, size_t at, const LoneBytes& table) {
     return !(table.breaks[byte] | (table.lead[byte] & table.follows[next]));
 }
 
-// Length of the well-formed UTF-8 sequence starting at bytes[at], or 0 if there is none.
-size_t SequenceLength(std::string_view bytes, size_t at) {
-    const auto lead = static_cast<unsigned char>(bytes[at]);
-    size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) {
-            low = 0xA0; // no overlong forms
-        } else if (lead == 0xED) {
-            high = 0x9F; // no surrogates
-        }
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) {
-            low = 0x90;
-        } else if (lead == 0xF4) {
-            high = 0x8F; // nothing above U+10FFFF
-        }
-    } else {
-        return 0;
-    }
-    if (at + length > bytes.size()) {
-        return 0;
-    }
-    const auto second = static_cast<unsigned char>(bytes[at + 1]);
-    if (second < low || second > high) {
-        return 0;
-    }
-    for (size_t i = 2; i < length; ++i) {
-        if (!IsContinuation(static_cast<unsigned char>(bytes[at + i]))) {
-            return 0;
-        }
-    }
-    return length;
-}
-
-// A character read from bytes from 0x80 up: its length in bytes, 0 when none starts there.
-struct Decoded {
-    size_t length;
-    char32_t point;
-};
-
-Decoded DecodeUtf8(std::string_view bytes, size_t at) {
-    constexpr unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-    const size_t length = SequenceLength(bytes, at);
-    if (length == 0) {
-        return {0, 0};
-    }
-    char32_t point = static_cast<unsigned char>(bytes[at]) & kLeadBits[length];
-    for (size_t i = 1; i < length; ++i) {
-        point = (point << 6) | (static_cast<unsigned char>(bytes[at + i]) & 0x3Fu);
-    }
-    return {length, point};
-}
-
-Decoded DecodeCp949(std::string_view bytes, size_t at) {
-    if (at + 1 >= bytes.size()) {
-        return {0, 0};
-    }
-    const char16_t point =
-        Cp949Pair(static_cast<unsigned char>(bytes[at]), static_cast<unsigned char>(bytes[at + 1]));
-    return {point != 0 ? size_t{2} : size_t{0}, point};
-}
-
-Decoded DecodeNone(std::string_view /*bytes*/, size_t /*at*/) {
+DecodedCharacter ReadNone(std::string_view /*bytes*/, size_t /*at*/) {
     return {0, 0};
 }
 
@@ -151,18 +62,8 @@ public:
     }
 
     void Character(char32_t point) {
-        if (point < 0x800) {
-            m_text += static_cast<char>(0xC0 | (point >> 6));
-        } else {
-            if (point < 0x10000) {
-                m_text += static_cast<char>(0xE0 | (point >> 12));
-            } else {
-                m_text += static_cast<char>(0xF0 | (point >> 18));
-                m_text += static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-            }
-            m_text += static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-        }
-        m_text += static_cast<char>(0x80 | (point & 0x3F));
+        char utf8[4];
+        m_text.append(utf8, static_cast<size_t>(WriteUtf8(utf8, point) - utf8));
         m_units += point > 0xFFFF ? 2 : 1;
     }
 
@@ -177,8 +78,8 @@ public:
     }
 
     void Byte(unsigned char byte) {
-        const char escape[] = {'\\', 'x', kHexDigits[byte >> 4], kHexDigits[byte & 0x0F]};
-        Escape({escape, sizeof escape});
+        const auto escape = ByteEscape(byte);
+        Escape({escape.data(), escape.size()});
     }
 
     static bool Ends(size_t /*at*/) { return false; }
@@ -266,7 +167,7 @@ public:
     void Ascii(std::string_view text) { m_units += static_cast<int>(text.size()); }
     void Character(char32_t point) { m_units += point > 0xFFFF ? 2 : 1; }
     void Escape(std::string_view text) { Ascii(text); }
-    void Byte(unsigned char /*byte*/) { m_units += kByteEscapeLength; }
+    void Byte(unsigned char /*byte*/) { m_units += static_cast<int>(kByteEscapeLength); }
 
     bool Ends(size_t at) {
         m_piece.bytes = at - m_piece.offset;
@@ -281,25 +182,10 @@ public:
     const AnswerPiece& Piece() const { return m_piece; }
 
 private:
-    static constexpr int kByteEscapeLength = 4;
     size_t m_offset;
     int m_position;
     int m_units = 0;
     AnswerPiece m_piece{0, 0, 0, 0};
-};
-
-// A hidden code point's escape, \u{XXXX}, or with five digits above U+FFFF.
-struct CodePointEscape {
-    explicit CodePointEscape(char32_t point) {
-        for (int shift = point > 0xFFFF ? 16 : 12; shift >= 0; shift -= 4) {
-            text[length++] = kHexDigits[(point >> shift) & 0x0F];
-        }
-        text[length++] = '}';
-    }
-    std::string_view View() const { return {text, length}; }
-
-    char text[12] = {'\\', 'u', '{'};
-    size_t length = 3;
 };
 
 // Bounds taken first save growing the text and the escapes, and copying them, several times
@@ -317,7 +203,7 @@ SizeBounds Bounds(std::string_view bytes, AnswerRenderOptions options) {
     // Without branches: random bytes would mispredict nearly every one.
     for (char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        const bool control = (byte < 0x20) & (byte != '\t') & (byte != '\n');
+        const bool control = IsControlByte(byte) & (byte != '\t') & (byte != '\n');
         special += static_cast<size_t>(control | (byte >= 0x7F));
         breaks += static_cast<size_t>(byte == '\n');
     }
@@ -332,7 +218,7 @@ template <typename Sink> constexpr bool TakesLoneBytes() {
     return false;
 }
 
-template <typename Sink, Decoded (*DecodeAt)(std::string_view, size_t)>
+template <typename Sink, DecodedCharacter (*DecodeAt)(std::string_view, size_t)>
 void RenderAs(std::string_view bytes, AnswerRenderOptions options, const LoneBytes& lone,
               Sink& sink) {
     size_t at = 0;
@@ -348,7 +234,7 @@ void RenderAs(std::string_view bytes, AnswerRenderOptions options, const LoneByt
                 continue;
             }
         }
-        if (byte == '\r' || byte == '\n') {
+        if (IsLineBreakByte(byte)) {
             const bool crLf = byte == '\r' && at + 1 < bytes.size() && bytes[at + 1] == '\n';
             if (options.showLineEnds || options.escapeLineBreaks) {
                 sink.Escape(crLf ? "\\r\\n" : byte == '\r' ? "\\r" : "\\n");
@@ -368,9 +254,9 @@ void RenderAs(std::string_view bytes, AnswerRenderOptions options, const LoneByt
         } else if (byte < 0x80) {
             sink.Byte(byte);
             ++at;
-        } else if (const Decoded decoded = DecodeAt(bytes, at); decoded.length > 0) {
+        } else if (const DecodedCharacter decoded = DecodeAt(bytes, at); decoded.length > 0) {
             if (IsHiddenCharacter(decoded.point)) {
-                sink.Escape(CodePointEscape(decoded.point).View());
+                sink.Escape(CodePointEscapeText(decoded.point).View());
             } else {
                 sink.Character(decoded.point);
             }
@@ -389,30 +275,15 @@ void Render(std::string_view bytes, AnswerRenderOptions options, Sink& sink) {
     static constexpr LoneBytes kCp949 = MakeLoneBytes(AnswerEncoding::Cp949);
     static constexpr LoneBytes kSevenBit = MakeLoneBytes(AnswerEncoding::SevenBit);
     if (options.encoding == AnswerEncoding::Cp949) {
-        RenderAs<Sink, DecodeCp949>(bytes, options, kCp949, sink);
+        RenderAs<Sink, ReadCp949Character>(bytes, options, kCp949, sink);
     } else if (options.encoding == AnswerEncoding::SevenBit) {
-        RenderAs<Sink, DecodeNone>(bytes, options, kSevenBit, sink);
+        RenderAs<Sink, ReadNone>(bytes, options, kSevenBit, sink);
     } else {
-        RenderAs<Sink, DecodeUtf8>(bytes, options, kUtf8, sink);
+        RenderAs<Sink, ReadUtf8Character>(bytes, options, kUtf8, sink);
     }
 }
 
 } // namespace
-
-bool IsHiddenCharacter(char32_t point) {
-    auto after = std::upper_bound(std::begin(kHidden), std::end(kHidden), point,
-                                  [](char32_t p, const CodePointRange& r) { return p < r.first; });
-    return after != std::begin(kHidden) && point <= (after - 1)->last;
-}
-
-std::string HiddenCharacterEscape(char32_t point) {
-    return std::string(CodePointEscape(point).View());
-}
-
-Utf8Character ReadUtf8Character(std::string_view bytes, size_t at) {
-    const Decoded decoded = DecodeUtf8(bytes, at);
-    return {decoded.length, decoded.point};
-}
 
 RenderedAnswer RenderAnswer(std::string_view bytes, AnswerRenderOptions options) {
     RenderedAnswer out;

@@ -1,6 +1,7 @@
 // Turns an answer's raw bytes into text for the response pane, hiding none of them.
 #pragma once
 
+#include "answerencoding.h"
 #include "textrange.h"
 #include "unitflags.h"
 
@@ -10,33 +11,15 @@
 #include <string_view>
 #include <vector>
 
-// Valid UTF-8 stays as it is, except characters that show nothing or reorder the text around
-// them (C1 controls, soft hyphen, zero-width characters and joiners, bidirectional marks,
-// embeddings, overrides and isolates, the byte order mark, line and paragraph separators,
-// variation selectors, tag characters and the other code points Unicode lets a font draw as
-// nothing), which show as \u{XXXX}. CR LF, a lone LF and a lone CR each become one line break;
-// TAB stays; every other control byte, DEL and every byte outside valid UTF-8 shows as \xHH.
+// Valid UTF-8 (utf8.h) stays as it is, except characters that show nothing or reorder the text
+// around them (IsHiddenCharacter), which show as \u{XXXX}. CR LF, a lone LF and a lone CR each
+// become one line break; TAB stays; every other control byte, DEL and every byte outside valid
+// UTF-8 shows as \xHH.
 std::string RenderAnswerText(std::string_view bytes);
 
-// The characters RenderAnswerText() shows as \u{XXXX}, and that escape: upper-case digits, four
-// of them, five above U+FFFF.
-bool IsHiddenCharacter(char32_t point);
-std::string HiddenCharacterEscape(char32_t point);
-
-// The well-formed UTF-8 character at bytes[at], as the renderer reads it; length 0 when none
-// starts there (an ASCII byte included).
-struct Utf8Character {
-    size_t length;
-    char32_t point;
-};
-Utf8Character ReadUtf8Character(std::string_view bytes, size_t at);
-
-// How bytes from 0x80 up are read. CP949 (EUC-KR and its extension) reads a lead byte and a
-// trail byte as one character; every byte that is not part of a pair shows as \xHH, and the
-// scan goes on at the next byte, as it does after bytes outside valid UTF-8. SevenBit reads
-// none of them: each shows as \xHH. All other rules, the hidden characters among them, are the
-// same for all.
-enum class AnswerEncoding { Utf8, Cp949, SevenBit };
+// Bytes from 0x80 up are read as the AnswerEncoding says; every byte that starts no character
+// shows as \xHH, and the scan goes on at the next byte. All other rules, the hidden characters
+// among them, are the same for all.
 
 struct AnswerRenderOptions {
     // Writes \r and \n before each line break for the bytes that made it, as escapes.

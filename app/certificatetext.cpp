@@ -1,5 +1,7 @@
 #include "certificatetext.h"
 
+#include "utf8.h"
+
 namespace {
 
 // Pieces rendered one after the other, their escapes moved to where each piece lands.
@@ -16,23 +18,14 @@ public:
                 m_out.escapes.push_back(escape);
             }
         }
-        m_units += Utf16Length(piece.text);
+        // The renderer writes valid UTF-8.
+        m_units += Utf16Units(piece.text);
         m_out.text += piece.text;
     }
 
     RenderedAnswer Take() { return std::move(m_out); }
 
 private:
-    // The renderer writes valid UTF-8: a unit for each lead byte, two for each of four bytes.
-    static int Utf16Length(std::string_view text) {
-        int units = 0;
-        for (char c : text) {
-            const auto byte = static_cast<unsigned char>(c);
-            units += static_cast<int>((byte & 0xC0) != 0x80) + static_cast<int>(byte >= 0xF0);
-        }
-        return units;
-    }
-
     RenderedAnswer m_out;
     int m_units = 0;
 };

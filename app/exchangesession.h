@@ -4,6 +4,7 @@
 // the window's thread through its signals.
 #pragma once
 
+#include "answerlimit.h"
 #include "exchangehistory.h"
 #include "exchangerecord.h"
 
@@ -33,7 +34,7 @@ class ExchangeSession : public QObject {
 
 public:
     // Room for the answer, the last byte kept for the terminating zero.
-    static constexpr int kResponseBufferSize = 0x100000;
+    static constexpr int kResponseBufferSize = kAnswerBufferBytes;
 
     explicit ExchangeSession(QObject* parent = nullptr);
     // Stops a running exchange and waits for its worker, which ends within a slice.

@@ -1,6 +1,5 @@
 #include "messages.h"
 
-#include <QApplication>
 #include <QMessageBox>
 
 #include <mutex>
@@ -38,8 +37,8 @@ bool Show(const MessageRequest& request) {
 }
 
 MessageRequest RequestOf(QWidget* owner, const QString& text, const QString& detail, BoxKind kind) {
-    return {owner, text.toStdString(), detail.toStdString(),
-            QApplication::applicationDisplayName().toStdString(), kind};
+    // The program's name, whatever the application object is named (a test's, say).
+    return {owner, text.toStdString(), detail.toStdString(), "Quorvin", kind};
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #include "rawtext.h"
 
-#include "answertext.h"
+#include "controlbytes.h"
+#include "escapes.h"
+#include "hiddencharacters.h"
+#include "utf8.h"
 
 #include <algorithm>
 #include <array>
@@ -9,61 +12,13 @@
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr size_t kMaxCodePointDigits = 6;
 constexpr char32_t kLastCodePoint = 0x10FFFF;
-// QTextDocument takes these noncharacters for the start and end of a frame and breaks the line
-// there, so the body pane cannot hold them as they are.
-constexpr char32_t kFrameStart = 0xFDD0;
-constexpr char32_t kFrameEnd = 0xFDD1;
 // \xHH for one byte, or \u{0085} for two.
 constexpr size_t kMostCharactersPerByte = 4;
 
-// A hex digit's value, -1 for any other byte: a table, as random text mispredicts the tests.
-constexpr auto kHexValues = [] {
-    std::array<signed char, 256> values{};
-    values.fill(-1);
-    for (int digit = 0; digit < 10; ++digit) {
-        values['0' + digit] = static_cast<signed char>(digit);
-    }
-    for (int digit = 0; digit < 6; ++digit) {
-        values['a' + digit] = static_cast<signed char>(10 + digit);
-        values['A' + digit] = static_cast<signed char>(10 + digit);
-    }
-    return values;
-}();
-
-int HexValue(char c) {
-    return kHexValues[static_cast<unsigned char>(c)];
-}
-
-bool IsWrittenAsEscape(char32_t point) {
-    return IsHiddenCharacter(point) || point == kFrameStart || point == kFrameEnd;
-}
-
 bool IsScalarValue(char32_t point) {
     return point <= kLastCodePoint && (point < 0xD800 || point > 0xDFFF);
-}
-
-// Writes the character at out in UTF-8; returns the end.
-char* AppendUtf8(char* out, char32_t point) {
-    if (point < 0x80) {
-        *out++ = static_cast<char>(point);
-        return out;
-    }
-    if (point < 0x800) {
-        *out++ = static_cast<char>(0xC0 | (point >> 6));
-    } else {
-        if (point < 0x10000) {
-            *out++ = static_cast<char>(0xE0 | (point >> 12));
-        } else {
-            *out++ = static_cast<char>(0xF0 | (point >> 18));
-            *out++ = static_cast<char>(0x80 | ((point >> 12) & 0x3F));
-        }
-        *out++ = static_cast<char>(0x80 | ((point >> 6) & 0x3F));
-    }
-    *out++ = static_cast<char>(0x80 | (point & 0x3F));
-    return out;
 }
 
 // An escape in the text: how many characters it takes, 0 when none starts at text[at], and the
@@ -79,8 +34,8 @@ Escape EscapeAt(std::string_view text, size_t at) {
     const char* escape = text.data() + at;
     const size_t left = text.size() - at;
     if (left >= 4 && escape[1] == 'x') {
-        const int high = HexValue(escape[2]);
-        const int low = HexValue(escape[3]);
+        const int high = HexDigitValue(escape[2]);
+        const int low = HexDigitValue(escape[3]);
         if ((high | low) < 0) {
             return {};
         }
@@ -92,7 +47,7 @@ Escape EscapeAt(std::string_view text, size_t at) {
     char32_t point = 0;
     size_t digits = 0;
     for (; 3 + digits < left && digits <= kMaxCodePointDigits; ++digits) {
-        const int value = HexValue(escape[3 + digits]);
+        const int value = HexDigitValue(escape[3 + digits]);
         if (value < 0) {
             break;
         }
@@ -105,14 +60,6 @@ Escape EscapeAt(std::string_view text, size_t at) {
     return {digits + 4, point, false};
 }
 
-char* WriteByteEscape(char* out, unsigned char byte) {
-    *out++ = '\\';
-    *out++ = 'x';
-    *out++ = kHexDigits[byte >> 4];
-    *out++ = kHexDigits[byte & 0x0F];
-    return out;
-}
-
 // What the writing does with a byte, by a table: random bytes would mispredict a chain of tests.
 enum class ByteKind : unsigned char { AsIs, Backslash, Cr, Lead, Escaped };
 
@@ -120,10 +67,9 @@ constexpr auto kByteKinds = [] {
     std::array<ByteKind, 256> kinds{};
     for (int byte = 0; byte < 256; ++byte) {
         ByteKind kind = ByteKind::Escaped;
-        if (byte == '\t' || (byte >= 0x20 && byte < 0x7F)) {
+        if (IsShownAsIs(static_cast<unsigned char>(byte))) {
             kind = ByteKind::AsIs;
-        } else if (byte >= 0xC2 && byte <= 0xF4) {
-            // Only these begin a well-formed UTF-8 sequence.
+        } else if (IsUtf8Lead(static_cast<unsigned char>(byte))) {
             kind = ByteKind::Lead;
         }
         kinds[static_cast<size_t>(byte)] = kind;
@@ -152,7 +98,7 @@ std::string ReadRawText(std::string_view text) {
         } else if (const Escape escape = EscapeAt(text, static_cast<size_t>(at - text.data()));
                    escape.length > 0) {
             out = escape.isByte ? (*out = static_cast<char>(escape.value), out + 1)
-                                : AppendUtf8(out, escape.value);
+                                : WriteUtf8(out, escape.value);
             at += escape.length;
         } else {
             *out++ = *at++;
@@ -172,7 +118,7 @@ std::optional<size_t> RawTextAt(std::string_view text, size_t byte) {
         } else if (const Escape escape = text[at] == '\\' ? EscapeAt(text, at) : Escape{};
                    escape.length > 0) {
             char utf8[4];
-            read += escape.isByte ? 1 : static_cast<size_t>(AppendUtf8(utf8, escape.value) - utf8);
+            read += escape.isByte ? 1 : static_cast<size_t>(WriteUtf8(utf8, escape.value) - utf8);
             at += escape.length;
         } else {
             ++read;
@@ -215,14 +161,14 @@ std::string WriteRawText(std::string_view bytes) {
             at += 2;
             continue;
         }
-        const Utf8Character character =
-            kind == ByteKind::Lead ? ReadUtf8Character(bytes, at) : Utf8Character{0, 0};
+        const DecodedCharacter character =
+            kind == ByteKind::Lead ? ReadUtf8Character(bytes, at) : DecodedCharacter{0, 0};
         if (character.length == 0) {
             out = WriteByteEscape(out, byte);
             ++at;
-        } else if (IsWrittenAsEscape(character.point)) {
-            const std::string escape = HiddenCharacterEscape(character.point);
-            out = std::copy(escape.begin(), escape.end(), out);
+        } else if (IsHiddenCharacter(character.point)) {
+            const CodePointEscapeText escape(character.point);
+            out = std::copy(escape.View().begin(), escape.View().end(), out);
             at += character.length;
         } else {
             out = std::copy_n(bytes.data() + at, character.length, out);

@@ -12,8 +12,9 @@
 // - CR LF is a line break, a tab stays, printable ASCII and UTF-8 stay as they are;
 // - \xHH, upper case, stands for the other control bytes, DEL, a CR or LF outside a CR LF pair
 //   and every byte outside valid UTF-8;
-// - \u{XXXX} stands for the characters the answer pane hides (IsHiddenCharacter), and for
-//   U+FDD0 and U+FDD1, which a text document keeps as frame marks, not as text;
+// - \u{XXXX} stands for the characters the answer pane hides (IsHiddenCharacter); U+FDD0 and
+//   U+FDD1 stay as they are (files written when the pane was a text document have them as
+//   \u{FDD0} and \u{FDD1}, which read as ever);
 // - \x5C stands for a backslash that the reading would take for the start of an escape.
 //
 // Reading what was written gives back the same bytes, for any bytes.

@@ -8,6 +8,7 @@
 // time (MakeSpare), and Add copies the next answer of about that size into it.
 #pragma once
 
+#include "answerlimit.h"
 #include "exchangerecord.h"
 
 #include <cstddef>
@@ -24,7 +25,7 @@ public:
     static constexpr size_t kMostBytes = size_t{128} << 20;
     // The spare's bounds: the window's answer buffer at most; smaller answers take chunks malloc
     // has already handed out and taken back, warm.
-    static constexpr size_t kMostSpareBytes = size_t{1} << 20;
+    static constexpr size_t kMostSpareBytes = kAnswerBufferBytes;
     static constexpr size_t kLeastSpareBytes = size_t{64} << 10;
 
     struct Entry {

@@ -1,6 +1,6 @@
 // Any bytes through the raw writing and back: the reading gives the same bytes, the text is fit
-// for the pane (valid UTF-8, no CR, no control but LF and TAB, nothing that shows nothing, no
-// frame mark), and both the reading and the writing agree with a plain reading of the rule in
+// for the pane (valid UTF-8, no CR, no control but LF and TAB, nothing that shows nothing), and
+// both the reading and the writing agree with a plain reading of the rule in
 // rawtext.h. The same bytes, taken as text, go through the reading and are checked against that
 // rule too.
 #include "fuzzcheck.h"
@@ -16,11 +16,6 @@
 #include <vector>
 
 namespace {
-
-// What a text document keeps as a frame's start or end, never as a character.
-bool IsFrameMark(char32_t c) {
-    return c == 0xFDD0 || c == 0xFDD1;
-}
 
 bool IsHexDigit(char c) {
     return std::string_view("0123456789abcdefABCDEF").find(c) != std::string_view::npos;
@@ -101,9 +96,8 @@ std::string ReferenceWriting(std::string_view bytes) {
             ++at;
         } else if (byte >= 0x80 && length > 0) {
             const char32_t point = DecodeUtf8(bytes, at, length);
-            piece = IsInvisible(point) || IsFrameMark(point)
-                        ? CodePointEscape(point)
-                        : std::string(bytes.substr(at, length));
+            piece =
+                IsInvisible(point) ? CodePointEscape(point) : std::string(bytes.substr(at, length));
             at += length;
         } else {
             piece = HexEscape(byte);
@@ -145,9 +139,6 @@ void CheckFitForThePane(std::string_view text, std::string_view bytes) {
         }
         if (IsInvisible(point)) {
             Fail("written text holds a character that shows nothing", bytes, text);
-        }
-        if (IsFrameMark(point)) {
-            Fail("written text holds a frame mark the pane would break the line at", bytes, text);
         }
         at += length;
     }

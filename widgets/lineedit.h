@@ -7,6 +7,7 @@
 // as they come.
 #pragma once
 
+#include "answerlimit.h"
 #include "editpane.h"
 
 #include <QClipboard>
@@ -26,7 +27,7 @@ public:
     using OverflowHandler = std::function<void()>;
 
     // The default maxLength(), in UTF-16 units: any text of 1 MiB in UTF-8 fits.
-    static constexpr int kMaxLength = 1 << 20;
+    static constexpr int kMaxLength = static_cast<int>(kAnswerBufferBytes);
 
     explicit LineEdit(QWidget* parent = nullptr);
     explicit LineEdit(const QString& text, QWidget* parent = nullptr);

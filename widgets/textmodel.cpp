@@ -12,9 +12,8 @@
 namespace {
 
 // The four characters an escaped byte shows as.
-std::array<char16_t, 4> EscapeOf(char16_t byte) {
-    constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
-    return {u'\\', u'x', kHexDigits[(byte >> 4) & 0x0F], kHexDigits[byte & 0x0F]};
+std::array<char16_t, kByteEscapeLength> EscapeOf(char16_t byte) {
+    return ByteEscape<char16_t>(static_cast<unsigned char>(byte));
 }
 
 // Tab stops every 80 pixels, as in Qt's editable panes.

@@ -9,6 +9,7 @@
 // window.
 #pragma once
 
+#include "escapes.h"
 #include "markedtext.h"
 #include "textrange.h"
 
@@ -102,7 +103,7 @@ private:
     // With escaped bytes in the text, the position of every this many units is kept: one
     // word of flags.
     static constexpr size_t kUnitSpacing = UnitFlags::kBits;
-    static constexpr int kEscapeLength = 4;
+    static constexpr int kEscapeLength = static_cast<int>(kByteEscapeLength);
     // Past this, a unit is found from the kept positions rather than by walking on.
     static constexpr int kWalkLimit = static_cast<int>(kUnitSpacing) * kEscapeLength;
     // Lines whose characters join, combine or run right to left are laid out by Qt as a whole

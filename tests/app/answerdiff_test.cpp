@@ -1,6 +1,8 @@
 // Two answers compared as the answer pane shows them: what counts as a change, where it is
 // marked, and the headers that may be left out.
 #include "answerdiff.h"
+#include "casename.h"
+#include "invalidutf8.h"
 
 #include <gtest/gtest.h>
 
@@ -202,12 +204,15 @@ TEST(AnswerDiffTest, ChangesNameTheirLines) {
     EXPECT_EQ(result.changes[1].right.count, 1);
 }
 
-TEST(AnswerDiffTest, WritesSixteenBytesALineInHex) {
-    std::string bytes = "HTTP/1.1 200 OK\r\n";
-    bytes += std::string(1, '\0');
-    EXPECT_EQ(HexLines(bytes),
-              "48 54 54 50 2F 31 2E 31  20 32 30 30 20 4F 4B 0D  HTTP/1.1 200 OK.\n"
-              "0A 00                                             ..\n");
+// Hex is the hex view's lines, as `hexdump -C -v` prints them without its end offset.
+TEST(AnswerDiffTest, WritesTheHexViewsLinesInHex) {
+    const std::string bytes = "HTTP/1.1 200 OK\r\n" + std::string(8, '\0');
+    const AnswerComparison result = CompareAnswers(bytes, bytes);
+    EXPECT_TRUE(result.hex);
+    EXPECT_EQ(result.left.text,
+              "00000000  48 54 54 50 2f 31 2e 31  20 32 30 30 20 4f 4b 0d  |HTTP/1.1 200 OK.|\n"
+              "00000010  0a 00 00 00 00 00 00 00  00                       |.........|");
+    EXPECT_EQ(result.left.lineStarts, (std::vector<int>{0, 79}));
     EXPECT_TRUE(LooksBinary(std::string(10, '\0') + std::string(20, 'a')));
     EXPECT_FALSE(LooksBinary(std::string(5, '\0') + std::string(20, 'a')));
     EXPECT_FALSE(LooksBinary("한국어 텍스트\r\n\t"));
@@ -230,6 +235,30 @@ TEST(AnswerDiffTest, LeavesOutOnlyTheChangingHeadersOfHeads) {
         EXPECT_TRUE(listed) << name;
     }
 }
+
+// Bytes outside valid UTF-8 are compared as the answer pane shows them, \xHH each: an answer
+// made of them is no text, and among text they are escapes, not characters.
+class AnswerDiffInvalidUtf8Test : public ::testing::TestWithParam<InvalidUtf8Case> {};
+
+TEST_P(AnswerDiffInvalidUtf8Test, ComparesThemAsThePaneShowsThem) {
+    std::string bytes;
+    for (int i = 0; i < 8; ++i) {
+        bytes += GetParam().bytes;
+    }
+    EXPECT_TRUE(LooksBinary(bytes));
+    EXPECT_TRUE(CompareAnswers(bytes, bytes + "x").hex);
+
+    const std::string text = "a line of text that is long enough to be text " + GetParam().bytes;
+    const AnswerComparison mixed = CompareAnswers(text, text + "!");
+    EXPECT_FALSE(mixed.hex);
+    EXPECT_EQ(mixed.left.text, RenderAnswer(text, {.showLineEnds = true}).text);
+    EXPECT_NE(mixed.left.text.find("\\x"), std::string::npos);
+    ASSERT_EQ(mixed.changes.size(), 1u);
+    EXPECT_EQ(mixed.changedBytes, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, AnswerDiffInvalidUtf8Test, ::testing::ValuesIn(InvalidUtf8Forms()),
+                         CaseName());
 
 struct HeadCase {
     const char* name;

@@ -25,12 +25,11 @@ void PrintTo(const TextCase& row, std::ostream* out) {
     *out << row.name;
 }
 
-// What the writing must never put into the pane: text that is not UTF-8, a CR, a control
-// character other than a line break or a tab, or a text document's frame mark.
+// What the writing must never put into the pane: text that is not UTF-8, a CR, or a control
+// character other than a line break or a tab.
 void ExpectPaneSafe(const std::string& text) {
     const QString shown = QString::fromUtf8(text);
     EXPECT_EQ(shown.toUtf8().toStdString(), text);
-    EXPECT_FALSE(shown.contains(QChar(0xFDD0)) || shown.contains(QChar(0xFDD1)));
     for (char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         EXPECT_TRUE(byte == '\n' || byte == '\t' || (byte >= 0x20 && byte != 0x7F))
@@ -79,6 +78,9 @@ const TextCase kReadings[] = {
     {"KoreanAsTyped", "\xEC\x95\x88\xEB\x85\x95", "\xEC\x95\x88\xEB\x85\x95"},
     {"InvalidUtf8AsTyped", "\xFF\xC0\xAF\xED\xA0\x80", "\xFF\xC0\xAF\xED\xA0\x80"},
     {"ControlsAsTyped", "\x01\x7F"s + '\0', "\x01\x7F"s + '\0'},
+    // As earlier versions wrote them.
+    {"FrameMarkEscapes", "\\u{FDD0}\\u{FDD1}", "\xEF\xB7\x90\xEF\xB7\x91"},
+    {"FrameMarksAsTyped", "\xEF\xB7\x90\xEF\xB7\x91", "\xEF\xB7\x90\xEF\xB7\x91"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Texts, ReadRawTextTest, ::testing::ValuesIn(kReadings), CaseName());
@@ -108,7 +110,7 @@ const TextCase kWritings[] = {
      "a\xE2\x80\x8B"
      "b\xEF\xBB\xBF\xC2\x85\xC2\xAD"},
     {"HiddenAboveFfff", "\\u{E0001}", "\xF3\xA0\x80\x81"},
-    {"FrameMarksEscaped", "\xEF\xB7\x8F\\u{FDD0}\\u{FDD1}\xEF\xB7\x92",
+    {"FrameMarksStay", "\xEF\xB7\x8F\xEF\xB7\x90\xEF\xB7\x91\xEF\xB7\x92",
      "\xEF\xB7\x8F\xEF\xB7\x90\xEF\xB7\x91\xEF\xB7\x92"},
     {"NoBreakSpaceStays",
      "a\xC2\xA0"

@@ -298,22 +298,7 @@ void PrintTo(const InputCase& row, std::ostream* out) {
     *out << row.name;
 }
 
-class FailureTest : public RequestTest, public ::testing::WithParamInterface<InputCase> {
-protected:
-    // The boxes are captioned with the program's name, which its start-up gives the application.
-    void SetUp() override {
-        RequestTest::SetUp();
-        m_displayName = QApplication::applicationDisplayName();
-        QApplication::setApplicationDisplayName(QStringLiteral("Quorvin"));
-    }
-    void TearDown() override {
-        QApplication::setApplicationDisplayName(m_displayName);
-        RequestTest::TearDown();
-    }
-
-private:
-    QString m_displayName;
-};
+class FailureTest : public RequestTest, public ::testing::WithParamInterface<InputCase> {};
 
 TEST_P(FailureTest, ReportsAndLeavesThePaneEmpty) {
     const InputCase& c = GetParam();

@@ -374,7 +374,7 @@ TEST(ExchangeTlsTest, HandshakeGoesOnWithinTheCallersWait) {
     server->Handshake().ReadRequest().Send(kAnswer).Close();
     server->Start();
     ASSERT_TRUE(server->Ok()) << server->Why();
-    std::vector<char> buffer(0x100000);
+    std::vector<char> buffer(kAnswerBufferBytes);
     ExchangeJob job;
     job.host = "127.0.0.1";
     job.port = server->Port();

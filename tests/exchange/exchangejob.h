@@ -1,6 +1,7 @@
 // A job to 127.0.0.1 with a buffer of its own, run to its end, for the exchange's tests.
 #pragma once
 
+#include "answerlimit.h"
 #include "exchange.h"
 
 #include <atomic>
@@ -10,7 +11,8 @@
 
 inline const std::string kAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
 inline const std::string kGet = "GET / HTTP/1.1\r\nAccept: */*\r\nHost: 127.0.0.1\r\n\r\n";
-inline constexpr int kCapacity = 0x100000 - 1;
+// As the window's buffer takes, less its terminating zero.
+inline constexpr int kCapacity = static_cast<int>(kAnswerBufferBytes) - 1;
 
 inline bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

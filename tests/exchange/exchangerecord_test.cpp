@@ -1,4 +1,5 @@
 // A record kept past its exchange owns its answer at its exact size.
+#include "answerlimit.h"
 #include "exchangerecord.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,7 @@
 namespace {
 
 TEST(ExchangeRecordTest, KeptRecordOwnsItsAnswerAndLeavesTheBuffer) {
-    constexpr size_t kBuffer = 0x100000;
+    constexpr size_t kBuffer = kAnswerBufferBytes;
     std::shared_ptr<char[]> buffer(new char[kBuffer]);
     const std::string answer = "HTTP/1.1 200 OK\r\n\r\nok";
     std::memcpy(buffer.get(), answer.data(), answer.size());

@@ -48,3 +48,12 @@ char16_t Cp949Pair(unsigned char lead, unsigned char trail) {
     }
     return table[static_cast<size_t>((lead - 0x80) * kTrails + trail)];
 }
+
+DecodedCharacter ReadCp949Character(std::string_view bytes, size_t at) {
+    if (at + 1 >= bytes.size()) {
+        return {0, 0};
+    }
+    const char16_t point =
+        Cp949Pair(static_cast<unsigned char>(bytes[at]), static_cast<unsigned char>(bytes[at + 1]));
+    return {point != 0 ? size_t{2} : size_t{0}, point};
+}

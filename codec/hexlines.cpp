@@ -1,5 +1,8 @@
 #include "hexlines.h"
 
+#include "controlbytes.h"
+#include "escapes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,13 +10,9 @@ namespace hexlines {
 
 namespace {
 
-constexpr char kDigits[] = "0123456789abcdef";
-constexpr unsigned char kFirstPrintable = 0x20;
-constexpr unsigned char kLastPrintable = 0x7E;
-
 void WriteHex(unsigned long long value, int digits, char* out) {
     for (int at = digits - 1; at >= 0; --at) {
-        out[at] = kDigits[value & 0xF];
+        out[at] = kLowerHexDigits[value & 0xF];
         value >>= 4;
     }
 }
@@ -27,8 +26,7 @@ int WriteLine(std::string_view bytes, size_t offset, char* out) {
     for (int place = 0; place < count; ++place) {
         const auto byte = static_cast<unsigned char>(bytes[offset + place]);
         WriteHex(byte, 2, out + HexColumn(place));
-        const bool printable = byte >= kFirstPrintable && byte <= kLastPrintable;
-        out[AsciiColumn(place)] = printable ? static_cast<char>(byte) : '.';
+        out[AsciiColumn(place)] = IsPrintableAscii(byte) ? static_cast<char>(byte) : '.';
     }
     out[kBarColumn] = '|';
     out[AsciiColumn(count)] = '|';
