@@ -1,4 +1,5 @@
-// One GET to a loopback server through the main window's ExchangeRequest, timed side by side
+// One GET to a loopback server through the main window's ExchangeRequest, until its session has
+// finished on the window's thread (the answer shown after it is pane_bench's), timed side by side
 // with a plain blocking-socket exchange (the floor) and libcurl, interleaved in one run, over
 // 127.0.0.1 and then over ::1. Beside them the exchange alone, with its arrival record and
 // without, for what recording each read costs.
@@ -11,10 +12,9 @@
 #include "benchclients.h"
 #include "benchwindow.h"
 #include "curlclient.h"
+#include "exchangesession.h"
 #include "floorclient.h"
 #include "quorvindlg.h"
-#include "resource.h"
-#include "resourcescript.h"
 
 #include <QApplication>
 
@@ -32,7 +32,7 @@
 namespace {
 
 constexpr size_t kSmallAnswer = 100;
-constexpr size_t kLargeAnswer = CQuorvinDlg::kResponseBufferSize - 1;
+constexpr size_t kLargeAnswer = ExchangeSession::kResponseBufferSize - 1;
 constexpr int kWarmUpRounds = 10;
 constexpr int kMostRounds = 5000;
 
@@ -62,7 +62,7 @@ public:
     }
 
 private:
-    static constexpr size_t kBuffer = CQuorvinDlg::kResponseBufferSize;
+    static constexpr size_t kBuffer = ExchangeSession::kResponseBufferSize;
 
     std::string request_;
     std::unique_ptr<char[]> buffer_;
@@ -81,13 +81,12 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    AfxSetResourceScript(&QuorvinResources());
     CQuorvinDlg dialog;
-    if (!dialog.Create() || curl_global_init(CURL_GLOBAL_NOTHING) != CURLE_OK) {
+    if (!SetField(dialog, "parameterEdit", "/") || !ShowAnswersAfterTheTiming(dialog) ||
+        curl_global_init(CURL_GLOBAL_NOTHING) != CURLE_OK) {
         std::fprintf(stderr, "could not set up the window or libcurl\n");
         return 1;
     }
-    dialog.SetDlgItemText(IDC_EDIT_PARAMETER, "/");
 
     bool ok = true;
     const AnswerSize answers[] = {{"100 B", kSmallAnswer, smallRounds},
@@ -110,23 +109,23 @@ int main(int argc, char** argv) {
                 return 1;
             }
             server.Start();
-            dialog.SetDlgItemText(IDC_EDIT_ADDRESS, family.address);
-            dialog.SetDlgItemText(IDC_EDIT_PORT, std::to_string(server.Port()));
-            if (dialog.BuildRequest(1) == 0) {
+            SetField(dialog, "addressEdit", family.address);
+            SetField(dialog, "portEdit", std::to_string(server.Port()));
+            if (!dialog.BuildRequest(RequestKind::Get)) {
                 std::fprintf(stderr, "the window composed no request\n");
                 return 1;
             }
             FloorClient floor(server.Port(), dialog.m_strRequest, family.ipv6,
-                              CQuorvinDlg::kResponseBufferSize);
+                              ExchangeSession::kResponseBufferSize);
             CurlClient curl(std::string("http://") + family.url + ":" +
                                 std::to_string(server.Port()) + "/",
-                            CQuorvinDlg::kResponseBufferSize);
+                            ExchangeSession::kResponseBufferSize);
             std::vector<BenchClient> clients = {
                 {"floor", std::ref(floor), {}},
                 {"curl", std::ref(curl), {}},
                 {"quorvin",
                  [&dialog] {
-                     return dialog.ExchangeRequest() == 1 ? dialog.m_nResponseLength : -1L;
+                     return ExchangeAndWait(dialog) ? dialog.Session().m_nResponseLength : -1L;
                  },
                  {}},
             };

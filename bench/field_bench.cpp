@@ -6,8 +6,6 @@
 #include "benchwindow.h"
 #include "lineedit.h"
 #include "quorvindlg.h"
-#include "resource.h"
-#include "resourcescript.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -120,7 +118,7 @@ int main(int argc, char** argv) {
     if (!ShowMainWindow(dialog)) {
         return 1;
     }
-    auto* ours = qobject_cast<LineEdit*>(dialog.GetDlgItem(IDC_EDIT_PARAMETER));
+    auto* ours = dialog.findChild<LineEdit*>(QStringLiteral("parameterEdit"));
     if (ours == nullptr) {
         std::fprintf(stderr, "the parameter field is missing\n");
         return 1;

@@ -5,6 +5,8 @@
 #include "benchreport.h"
 #include "benchwindow.h"
 #include "comparedlg.h"
+#include "exchangehistory.h"
+#include "exchangesession.h"
 #include "historydlg.h"
 #include "quorvindlg.h"
 #include "randombytes.h"
@@ -26,7 +28,7 @@ namespace {
 constexpr int kRuns = 7;
 constexpr double kOpenTargetMs = 50;
 constexpr double kCompareTargetMs = 200;
-constexpr size_t kAnswerBytes = CQuorvinDlg::kResponseBufferSize - 1;
+constexpr size_t kAnswerBytes = ExchangeSession::kResponseBufferSize - 1;
 constexpr int kLines = 27000;
 constexpr int kChangedLines = 100;
 constexpr long kMemoryAllowanceKiB = (128 + 16) * 1024;
@@ -143,13 +145,19 @@ int main(int argc, char** argv) {
     server.Start();
     ExchangeRecord target = RecordOf({});
     target.port = server.Port();
-    dialog.SendAgain(target);
+    if (!SendAgainAndWait(dialog, target)) {
+        std::fprintf(stderr, "the first exchange failed\n");
+        return 1;
+    }
     dialog.History().Clear();
     QApplication::processEvents();
     const long idle = StatusKiB("VmRSS");
     ResetPeak();
     for (size_t i = 0; i < ExchangeHistory::kMostRecords; ++i) {
-        dialog.SendAgain(target);
+        if (!SendAgainAndWait(dialog, target)) {
+            std::fprintf(stderr, "exchange %zu failed\n", i + 1);
+            return 1;
+        }
     }
     const long peak = StatusKiB("VmHWM");
     std::printf("memory: idle %ld KiB, peak %ld KiB over 200 exchanges of 1 MiB, %zu kept, "

@@ -17,8 +17,6 @@
 #include "randombytes.h"
 #include "rawtext.h"
 #include "requestpane.h"
-#include "resource.h"
-#include "resourcescript.h"
 #include "wholefile.h"
 
 #include <QAbstractScrollArea>
@@ -38,7 +36,7 @@
 
 namespace {
 
-constexpr int kAnswerBytes = CQuorvinDlg::kResponseBufferSize - 1;
+constexpr int kAnswerBytes = ExchangeSession::kResponseBufferSize - 1;
 constexpr int kRuns = 7;
 // The plain edit takes seconds for a long line.
 constexpr int kReferenceRuns = 3;
@@ -102,7 +100,7 @@ void PaintTop(QAbstractScrollArea* pane) {
 // then put into the pane by the raw writing as one undo step) and painted, beside a plain edit
 // of the same size and font given the text alone.
 bool TimeOpeningTheFile(CQuorvinDlg& dialog) {
-    auto* pane = qobject_cast<EditPane*>(dialog.GetDlgItem(IDC_EDIT_BODY));
+    auto* pane = dialog.findChild<EditPane*>(QStringLiteral("bodyPane"));
     const std::string file = RandomRequestFile(kFileBodyBytes);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("request"));
@@ -167,7 +165,7 @@ int main(int argc, char** argv) {
     if (!ShowMainWindow(dialog)) {
         return 1;
     }
-    auto* pane = qobject_cast<QAbstractScrollArea*>(dialog.GetDlgItem(IDC_EDIT_RESPONSE));
+    auto* pane = dialog.findChild<QAbstractScrollArea*>(QStringLiteral("responsePane"));
 
     // The reference: the widget the pane would be without its own view, same size and font.
     QPlainTextEdit plain;
@@ -197,16 +195,16 @@ int main(int argc, char** argv) {
         const AnswerEncoding encoding = row.eucKr ? AnswerEncoding::Cp949 : AnswerEncoding::Utf8;
         const std::string& answer = row.answer;
         const double targetMs = row.targetMs;
+        SharedBytes shown;
         const double ours = BenchReport::MedianMs(
             kRuns,
             [&] {
-                dialog.SetDlgItemText(IDC_EDIT_RESPONSE, "");
+                dialog.ResponsePane()->Clear();
                 QApplication::processEvents();
-                std::memcpy(dialog.m_pszResponse.get(), answer.data(), answer.size() + 1);
-                dialog.m_nResponseLength = static_cast<int>(answer.size());
+                shown = SharedBytes(answer);
             },
             [&] {
-                dialog.ShowResponse();
+                dialog.ResponsePane()->Show(shown);
                 PaintBothEnds(pane);
             });
         const double theirs = BenchReport::MedianMs(
@@ -229,14 +227,14 @@ int main(int argc, char** argv) {
     // is on, so that neither the toggle nor a new answer waits for it.
     auto* hex = pane->findChild<HexView*>();
     const std::string& binary = rows[2].answer;
+    SharedBytes binaryShown;
     const auto putAnswer = [&] {
-        dialog.SetDlgItemText(IDC_EDIT_RESPONSE, "");
+        dialog.ResponsePane()->Clear();
         QApplication::processEvents();
-        std::memcpy(dialog.m_pszResponse.get(), binary.data(), binary.size() + 1);
-        dialog.m_nResponseLength = static_cast<int>(binary.size());
+        binaryShown = SharedBytes(binary);
     };
     putAnswer();
-    dialog.ShowResponse();
+    dialog.ResponsePane()->Show(binaryShown);
     const double toggle = BenchReport::MedianMs(
         kRuns,
         [&] {
@@ -249,7 +247,7 @@ int main(int argc, char** argv) {
             PaintBothEnds(hex);
         });
     const double shown = BenchReport::MedianMs(kRuns, putAnswer, [&] {
-        dialog.ShowResponse();
+        dialog.ResponsePane()->Show(binaryShown);
         PaintBothEnds(hex);
     });
     // Offsets all over the answer, each scrolled to and painted.

@@ -19,6 +19,7 @@
 #include "curlclient.h"
 #include "editpane.h"
 #include "exchange.h"
+#include "exchangesession.h"
 #include "floorclient.h"
 #include "messagecut.h"
 #include "quorvindlg.h"
@@ -42,7 +43,7 @@
 namespace {
 
 constexpr size_t kSmallAnswer = 100;
-constexpr size_t kLargeAnswer = CQuorvinDlg::kResponseBufferSize - 1;
+constexpr size_t kLargeAnswer = ExchangeSession::kResponseBufferSize - 1;
 constexpr size_t kFileBodyBytes = 1 << 20;
 constexpr int kWarmUpRounds = 10;
 constexpr int kMostRounds = 5000;
@@ -59,7 +60,7 @@ class QuorvinClient {
 public:
     QuorvinClient(unsigned short port, bool raw)
         : port_(port), raw_(raw),
-          buffer_(std::make_unique<char[]>(CQuorvinDlg::kResponseBufferSize)) {}
+          buffer_(std::make_unique<char[]>(ExchangeSession::kResponseBufferSize)) {}
 
     std::string& Request() { return request_; }
 
@@ -70,7 +71,7 @@ public:
         job.request = request_;
         job.raw = raw_;
         job.buffer = buffer_.get();
-        job.capacity = CQuorvinDlg::kResponseBufferSize - 1;
+        job.capacity = ExchangeSession::kResponseBufferSize - 1;
         ExchangeReport report;
         return RunExchange(job, &report, nullptr, nullptr) == 1 ? report.received : -1L;
     }
@@ -135,9 +136,9 @@ bool KeepAliveTrials(int smallRounds, int largeRounds, const std::string& only) 
         server.KeepOpen();
         server.Start();
         FloorClient floor(server.Port(), KeepAliveGet(server.Port()), false,
-                          CQuorvinDlg::kResponseBufferSize, 1);
+                          ExchangeSession::kResponseBufferSize, 1);
         CurlClient curl("http://127.0.0.1:" + std::to_string(server.Port()) + "/",
-                        CQuorvinDlg::kResponseBufferSize);
+                        ExchangeSession::kResponseBufferSize);
         QuorvinClient quorvin(server.Port(), true);
         quorvin.Request() = KeepAliveGet(server.Port());
         ok &= Run({std::string("RAW keep-alive GET, ") + answer.name + " answer",
@@ -161,7 +162,7 @@ bool PipelinedTrial(int rounds, const std::string& only) {
     server.KeepOpen();
     server.Start();
     const std::string twoGets = KeepAliveGet(server.Port()) + KeepAliveGet(server.Port());
-    FloorClient floor(server.Port(), twoGets, false, CQuorvinDlg::kResponseBufferSize, 2);
+    FloorClient floor(server.Port(), twoGets, false, ExchangeSession::kResponseBufferSize, 2);
     QuorvinClient quorvin(server.Port(), true);
     quorvin.Request() = twoGets;
     return Run({"RAW two pipelined GETs, 100 B answers",
@@ -195,7 +196,7 @@ bool FixedGetTrials(int smallRounds, int largeRounds, const std::string& only) {
         server.Start();
         const std::string port = std::to_string(server.Port());
         const std::string get = *ComposeRequest(true, {"127.0.0.1", port, "/", ""});
-        FloorClient floor(server.Port(), get, false, CQuorvinDlg::kResponseBufferSize);
+        FloorClient floor(server.Port(), get, false, ExchangeSession::kResponseBufferSize);
         QuorvinClient quorvin(server.Port(), false);
         quorvin.Request() = get;
         const std::string title = std::string("Fixed GET exchange, ") + answer.name + " answer";
@@ -232,7 +233,7 @@ bool FileTrials(int rounds, const std::string& only) {
     const std::string text = WriteRawText(file);
     std::printf("\nThe file: %zu bytes, %zu bytes of text in the pane\n", file.size(), text.size());
 
-    FloorClient floor(server.Port(), file, false, CQuorvinDlg::kResponseBufferSize, 1);
+    FloorClient floor(server.Port(), file, false, ExchangeSession::kResponseBufferSize, 1);
     QuorvinClient exchange(server.Port(), true);
     exchange.Request() = ReadRawText(text);
     if (exchange.Request() != file) {

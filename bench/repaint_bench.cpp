@@ -1,9 +1,8 @@
 // While a server drips its answer a byte at a time, how long the window takes from an expose
 // to painted, beside the same window idle.
 #include "benchreport.h"
+#include "benchwindow.h"
 #include "quorvindlg.h"
-#include "resource.h"
-#include "resourcescript.h"
 #include "scriptedserver.h"
 
 #include <QApplication>
@@ -66,14 +65,12 @@ void Print(const char* name, const std::vector<double>& samples) {
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    AfxSetResourceScript(&QuorvinResources());
     CQuorvinDlg dialog;
-    if (!dialog.Create()) {
+    if (!ShowMainWindow(dialog)) {
         return 1;
     }
-    dialog.Widget()->show();
 
-    const std::vector<double> idle = Sample(dialog.Widget(), [] {
+    const std::vector<double> idle = Sample(&dialog, [] {
         QElapsedTimer spent;
         spent.start();
         while (spent.elapsed() < (kSamples + 2) * kSampleEveryMs) {
@@ -91,14 +88,14 @@ int main(int argc, char** argv) {
         server.Send("x").Pause(kDripPauseMs);
     }
     server.Start();
-    dialog.SetDlgItemText(IDC_EDIT_ADDRESS, "127.0.0.1");
-    dialog.SetDlgItemText(IDC_EDIT_PORT, std::to_string(server.Port()));
-    dialog.SetDlgItemText(IDC_EDIT_PARAMETER, "/");
-    int answered = 0;
+    SetField(dialog, "addressEdit", "127.0.0.1");
+    SetField(dialog, "portEdit", std::to_string(server.Port()));
+    SetField(dialog, "parameterEdit", "/");
+    bool answered = false;
     const std::vector<double> dripping =
-        Sample(dialog.Widget(), [&] { answered = dialog.SendRequest(1); });
-    if (answered != 1 || dripping.size() < kSamples / 2) {
-        std::fprintf(stderr, "the drip exchange failed (%d, %zu samples)\n", answered,
+        Sample(&dialog, [&] { answered = SendAndWait(dialog, RequestKind::Get); });
+    if (!answered || dripping.size() < kSamples / 2) {
+        std::fprintf(stderr, "the drip exchange failed (%d, %zu samples)\n", int{answered},
                      dripping.size());
         return 1;
     }

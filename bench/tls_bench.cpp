@@ -13,8 +13,6 @@
 #include "ctls.h"
 #include "curlclient.h"
 #include "quorvindlg.h"
-#include "resource.h"
-#include "resourcescript.h"
 #include "testca.h"
 #include "tlsserver.h"
 
@@ -170,18 +168,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     ca.Trust();
-    AfxSetResourceScript(&QuorvinResources());
     CQuorvinDlg dialog;
-    auto* tlsBox =
-        dialog.Create() ? qobject_cast<QCheckBox*>(dialog.GetDlgItem(IDC_CHECK_TLS)) : nullptr;
-    if (tlsBox == nullptr) {
+    auto* tlsBox = dialog.findChild<QCheckBox*>(QStringLiteral("tlsBox"));
+    if (tlsBox == nullptr || !ShowAnswersAfterTheTiming(dialog)) {
         std::fprintf(stderr, "could not set up the window\n");
         return 1;
     }
     tlsBox->setChecked(true);
     // The certificate names 127.0.0.1 too, so the window verifies it by address.
-    dialog.SetDlgItemText(IDC_EDIT_ADDRESS, "127.0.0.1");
-    dialog.SetDlgItemText(IDC_EDIT_PARAMETER, "/");
+    SetField(dialog, "addressEdit", "127.0.0.1");
+    SetField(dialog, "parameterEdit", "/");
 
     bool ok = true;
     const AnswerSize answers[] = {{"100 B", kSmallAnswer, smallRounds},
@@ -193,8 +189,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "no loopback TLS server: %s\n", server.Why().c_str());
             return 1;
         }
-        dialog.SetDlgItemText(IDC_EDIT_PORT, std::to_string(server.Port()));
-        if (dialog.BuildRequest(1) == 0) {
+        SetField(dialog, "portEdit", std::to_string(server.Port()));
+        if (!dialog.BuildRequest(RequestKind::Get)) {
             std::fprintf(stderr, "the window composed no request\n");
             return 1;
         }
@@ -209,7 +205,9 @@ int main(int argc, char** argv) {
             {"curl", std::ref(curl), {}},
             {"toolkit", std::ref(toolkit), {}},
             {"quorvin",
-             [&dialog] { return dialog.ExchangeRequest() == 1 ? dialog.m_nResponseLength : -1L; },
+             [&dialog] {
+                 return ExchangeAndWait(dialog) ? dialog.Session().m_nResponseLength : -1L;
+             },
              {}},
         };
         if (KeepOnly(clients, only) == 0) {
