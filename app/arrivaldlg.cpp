@@ -5,8 +5,10 @@
 #include "messagebox.h"
 #include "resource.h"
 #include "resourcescript.h"
+#include "wholefile.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QImage>
@@ -185,10 +187,14 @@ void CArrivalDlg::CopySelection() const {
 }
 
 bool CArrivalDlg::SavePicture(const QString& path) const {
+    // Drawn into memory, then written whole: a FIFO or a device is refused as the other saves
+    // refuse it, and a failed write leaves an old picture as it was.
     const QSize size = m_chart->size().expandedTo(m_chart->sizeHint());
+    QBuffer picture;
+    picture.open(QIODevice::WriteOnly);
     if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
         QSvgGenerator svg;
-        svg.setFileName(path);
+        svg.setOutputDevice(&picture);
         svg.setSize(size);
         svg.setViewBox(QRect(QPoint(0, 0), size));
         svg.setTitle(Text(IDS_ARRIVALS_TITLE));
@@ -197,14 +203,23 @@ bool CArrivalDlg::SavePicture(const QString& path) const {
             return false;
         }
         m_chart->Draw(painter, size);
-        return painter.end();
+        if (!painter.end()) {
+            return false;
+        }
+    } else {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter painter(&image);
+            m_chart->Draw(painter, size);
+        }
+        if (!image.save(&picture, "PNG")) {
+            return false;
+        }
     }
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter painter(&image);
-        m_chart->Draw(painter, size);
-    }
-    return image.save(path, "PNG");
+    const QByteArray& bytes = picture.data();
+    return WriteWholeFile(path,
+                          std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))
+        .empty();
 }
 
 void CArrivalDlg::OnSavePicture() {
