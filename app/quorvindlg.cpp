@@ -12,6 +12,7 @@
 #include "lineedit.h"
 #include "menu.h"
 #include "messagebox.h"
+#include "messagecut.h"
 #include "paintdc.h"
 #include "panesetting.h"
 #include "pasteurl.h"
@@ -341,7 +342,21 @@ void CQuorvinDlg::OnFitContentLength() {
     if (m_running || m_requestPane == nullptr) {
         return;
     }
-    SetStatus(AfxLoadString(m_requestPane->FitLength() ? IDS_FIT_DONE : IDS_FIT_NOTHING));
+    static const QString kBesideAnEncoding =
+        QString::fromUtf8("Content-Length를 맞추지 않음: Transfer-Encoding이 있는 요청에는 "
+                          "Content-Length를 둘 수 없음");
+    static const QString kFolded =
+        QString::fromUtf8("Content-Length를 맞추지 않음: 값이 다음 줄로 접혀 있어 그대로 둠");
+    switch (m_requestPane->FitLength()) {
+    case LengthFit::Fitted:
+        return SetStatus(AfxLoadString(IDS_FIT_DONE));
+    case LengthFit::NotOneRequest:
+        return SetStatus(AfxLoadString(IDS_FIT_NOTHING));
+    case LengthFit::TransferEncoding:
+        return SetStatus(kBesideAnEncoding.toStdString());
+    case LengthFit::Folded:
+        return SetStatus(kFolded.toStdString());
+    }
 }
 
 void CQuorvinDlg::OnFileSaveAnswer() {
