@@ -132,6 +132,7 @@ TEST(HarTest, ReadsBackWithTheBytesExact) {
     EXPECT_EQ(response["content"].toObject()["text"].toString(), "nope!");
     EXPECT_EQ(response["content"].toObject()["mimeType"].toString(), "text/plain");
     EXPECT_EQ(first["serverIPAddress"].toString(), "127.0.0.1");
+    EXPECT_EQ(first["connection"].toString(), "8080");
     const QJsonObject timings = first["timings"].toObject();
     EXPECT_EQ(timings["dns"].toInt(), 1);
     EXPECT_EQ(timings["connect"].toInt(), 2);
@@ -155,6 +156,7 @@ TEST(HarTest, ReadsBackWithTheBytesExact) {
     EXPECT_EQ(third["response"].toObject()["status"].toInt(), 0);
     EXPECT_EQ(third["_quorvinFailure"].toString().toStdString(), "실패: 연결 - 연결 거부됨");
     EXPECT_FALSE(third.contains("serverIPAddress"));
+    EXPECT_FALSE(third.contains("connection"));
 
     const ExchangeRecord* records[] = {&get, &post, &refused};
     for (int i = 0; i < 3; ++i) {
@@ -184,6 +186,7 @@ struct UrlCase {
     bool tls;
     std::string request;
     std::string url;
+    unsigned short port = 8080;
 };
 
 TEST(HarTest, GivesEachRequestAUrl) {
@@ -194,12 +197,28 @@ TEST(HarTest, GivesEachRequestAUrl) {
          "http://[fe80::1]:8080/"},
         {"TLS", "127.0.0.1", true, "GET /s HTTP/1.1\r\n\r\n", "https://127.0.0.1:8080/s"},
         {"Host field", "127.0.0.1", true, "GET /s HTTP/1.1\r\nHost: a.test\r\n\r\n",
-         "https://a.test/s"},
+         "https://a.test:8080/s"},
+        // The port is where the exchange went: GET and POST write none in Host.
+        {"Host without the port", "127.0.0.1", false, "GET /p HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+         "http://127.0.0.1:8000/p", 8000},
+        {"Host with another port", "127.0.0.1", false, "GET /p HTTP/1.1\r\nHost: h:81\r\n\r\n",
+         "http://h:8000/p", 8000},
+        {"Host in brackets", "::1", false, "GET /p HTTP/1.1\r\nHost: [::1]:9\r\n\r\n",
+         "http://[::1]:8000/p", 8000},
+        {"HTTP's own port", "127.0.0.1", false, "GET /p HTTP/1.1\r\nHost: a.test:80\r\n\r\n",
+         "http://a.test/p", 80},
+        {"HTTPS's own port", "127.0.0.1", true, "GET /p HTTP/1.1\r\nHost: a.test\r\n\r\n",
+         "https://a.test/p", 443},
+        {"HTTPS's port over HTTP", "127.0.0.1", false, "GET /p HTTP/1.1\r\nHost: a.test\r\n\r\n",
+         "http://a.test:443/p", 443},
+        {"address of its own port", "127.0.0.1", false, "GET /p HTTP/1.1\r\n\r\n",
+         "http://127.0.0.1/p", 80},
         {"Host field no URL can take", "127.0.0.1", false, "GET /s HTTP/1.1\r\nHost: a b/c\r\n\r\n",
          "http://127.0.0.1:8080/s"},
         {"absolute", "127.0.0.1", false, "GET HTTP://Other.test/p HTTP/1.1\r\nHost: h\r\n\r\n",
          "HTTP://Other.test/p"},
-        {"asterisk", "127.0.0.1", false, "OPTIONS * HTTP/1.1\r\nHost: h:81\r\n\r\n", "http://h:81"},
+        {"asterisk", "127.0.0.1", false, "OPTIONS * HTTP/1.1\r\nHost: h:81\r\n\r\n",
+         "http://h:8080"},
         {"CONNECT", "127.0.0.1", false,
          "CONNECT example.test:443 HTTP/1.1\r\nHost: example.test:443\r\n\r\n",
          "http://example.test:443"},
@@ -210,6 +229,7 @@ TEST(HarTest, GivesEachRequestAUrl) {
         ExchangeRecord record = Record(c.request, "");
         record.host = c.host;
         record.tls = c.tls;
+        record.port = c.port;
         const QJsonArray entries = Entries({&record});
         ASSERT_EQ(entries.size(), 1);
         EXPECT_EQ(entries[0]["request"]["url"].toString().toStdString(), c.url);
