@@ -6,6 +6,7 @@
 #include "messagecut.h"
 #include "version.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -335,18 +336,43 @@ QJsonObject Entry(const ExchangeRecord& record) {
     return entry;
 }
 
+bool Write(QIODevice& out, std::string_view text) {
+    return out.write(text.data(), static_cast<qint64>(text.size())) ==
+           static_cast<qint64>(text.size());
+}
+
+// The object as QJsonDocument indents it, its lines after the first indented so much more, as
+// they would be inside the log; without the last line end.
+bool WriteIndented(QIODevice& out, const QJsonObject& object, int indent) {
+    const QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    const std::string margin(static_cast<size_t>(indent), ' ');
+    const std::string_view text(json.constData(), static_cast<size_t>(json.size()) - 1);
+    size_t from = 0;
+    for (size_t end; (end = text.find('\n', from)) != std::string_view::npos; from = end + 1) {
+        if (!Write(out, text.substr(from, end + 1 - from)) || !Write(out, margin)) {
+            return false;
+        }
+    }
+    return Write(out, text.substr(from));
+}
+
 } // namespace
 
-QByteArray HarLog(const std::vector<const ExchangeRecord*>& records) {
-    QJsonArray entries;
-    for (const ExchangeRecord* record : records) {
-        entries.append(Entry(*record));
+bool WriteHarLog(QIODevice& out, const std::vector<const ExchangeRecord*>& records) {
+    const QJsonObject creator{{"name", "Quorvin"}, {"version", QUORVIN_VERSION}};
+    bool written = Write(out, "{\n    \"log\": {\n        \"creator\": ") &&
+                   WriteIndented(out, creator, 8) && Write(out, ",\n        \"entries\": [");
+    for (size_t i = 0; written && i < records.size(); ++i) {
+        written = Write(out, i == 0 ? "\n            " : ",\n            ") &&
+                  WriteIndented(out, Entry(*records[i]), 12);
     }
-    const QJsonObject log{
-        {"version", "1.2"},
-        {"creator", QJsonObject{{"name", "Quorvin"}, {"version", QUORVIN_VERSION}}},
-        {"pages", QJsonArray()},
-        {"entries", entries},
-    };
-    return QJsonDocument(QJsonObject{{"log", log}}).toJson(QJsonDocument::Indented);
+    return written && Write(out, records.empty() ? "]" : "\n        ]") &&
+           Write(out, ",\n        \"pages\": [],\n        \"version\": \"1.2\"\n    }\n}\n");
+}
+
+QByteArray HarLog(const std::vector<const ExchangeRecord*>& records) {
+    QBuffer log;
+    log.open(QIODevice::WriteOnly);
+    WriteHarLog(log, records);
+    return log.data();
 }

@@ -39,9 +39,8 @@ int ExportHistory(const ExchangeHistory& history, const std::vector<uint64_t>& s
     if (path.isEmpty()) {
         return 0;
     }
-    const QByteArray log = HarLog(records);
     const std::string problem =
-        WriteWholeFile(path, std::string_view(log.constData(), static_cast<size_t>(log.size())));
+        WriteWholeFileBy(path, [&records](QIODevice& file) { return WriteHarLog(file, records); });
     if (!problem.empty()) {
         AfxShowMessageBox(parent, AfxLoadString(IDS_EXPORT_FAILED) + problem, {},
                           MB_OK | MB_ICONWARNING);

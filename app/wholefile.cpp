@@ -47,6 +47,13 @@ private:
 } // namespace
 
 std::string WriteWholeFile(const QString& path, std::string_view bytes) {
+    return WriteWholeFileBy(path, [bytes](QIODevice& file) {
+        const auto size = static_cast<qint64>(bytes.size());
+        return file.write(bytes.data(), size) == size;
+    });
+}
+
+std::string WriteWholeFileBy(const QString& path, const std::function<bool(QIODevice&)>& write) {
     // A dangling link or an unreadable folder goes on to QSaveFile, which says why.
     struct stat target {};
     if (::stat(QFile::encodeName(path).constData(), &target) == 0 && !S_ISREG(target.st_mode)) {
@@ -56,11 +63,10 @@ std::string WriteWholeFile(const QString& path, std::string_view bytes) {
     if (!file.open(QIODevice::WriteOnly)) {
         return file.errorString().toStdString();
     }
-    const auto size = static_cast<qint64>(bytes.size());
     errno = 0;
     // Qt holds a small write back until the commit, which then fails without a word (a full
     // disk): flushed first, it is told.
-    const bool whole = file.write(bytes.data(), size) == size && file.flush();
+    const bool whole = write(file) && file.flush();
     // Uncommitted, the temporary file goes when file does.
     if (!whole) {
         // Qt keeps no reason for a write that stopped part of the way; errno still has it.

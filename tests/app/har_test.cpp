@@ -3,6 +3,7 @@
 #include "exchangerecord.h"
 #include "har.h"
 
+#include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -298,6 +299,53 @@ TEST(HarTest, ListsTheQueryAndTheCookies) {
     EXPECT_EQ(cookies[1]["domain"].toString(), "a.test");
     EXPECT_EQ(cookies[1]["expires"].toString(), "2015-10-21T07:28:00.000Z");
     EXPECT_FALSE(cookies[1].toObject().contains("httpOnly"));
+}
+
+// A device that takes at most so many bytes, and keeps the largest single write.
+class TakingDevice : public QIODevice {
+public:
+    explicit TakingDevice(qint64 most) : m_most(most) { open(QIODevice::WriteOnly); }
+    QByteArray taken;
+    qint64 largest = 0;
+
+protected:
+    qint64 readData(char* /*data*/, qint64 /*size*/) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (taken.size() + size > m_most) {
+            return -1;
+        }
+        taken.append(data, size);
+        largest = std::max(largest, size);
+        return size;
+    }
+
+private:
+    qint64 m_most;
+};
+
+// The export writes the log an entry at a time, never the whole of it in one piece, and what it
+// writes reads as the log built in memory; a device that stops taking bytes stops it.
+TEST(HarTest, WritesTheLogAnEntryAtATime) {
+    std::vector<ExchangeRecord> records;
+    for (int i = 0; i < 4; ++i) {
+        records.push_back(
+            Record("GET /" + std::to_string(i) + " HTTP/1.1\r\n\r\n",
+                   "HTTP/1.1 200 OK\r\n\r\n" + std::string(64 * 1024, static_cast<char>('a' + i))));
+    }
+    std::vector<const ExchangeRecord*> log;
+    for (const ExchangeRecord& record : records) {
+        log.push_back(&record);
+    }
+    const QByteArray whole = HarLog(log);
+    TakingDevice device(whole.size());
+    ASSERT_TRUE(WriteHarLog(device, log));
+    EXPECT_TRUE(QJsonDocument::fromJson(device.taken) == QJsonDocument::fromJson(whole));
+    EXPECT_LT(device.largest, whole.size() / 4);
+    ASSERT_EQ(Entries(log).size(), 4);
+
+    TakingDevice half(whole.size() / 2);
+    EXPECT_FALSE(WriteHarLog(half, log));
+    EXPECT_LE(half.taken.size(), whole.size() / 2);
 }
 
 } // namespace
