@@ -5,9 +5,11 @@
 #include "messages.h"
 #include "settings.h"
 #include "ui_arrivaldlg.h"
+#include "wholefile.h"
 #include "windowfit.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QImage>
@@ -145,11 +147,14 @@ void CArrivalDlg::CopySelection() const {
 }
 
 bool CArrivalDlg::SavePicture(const QString& path) const {
-    ArrivalChart* chart = ui->arrivalChart;
-    const QSize size = chart->size().expandedTo(chart->sizeHint());
+    // Drawn into memory, then written whole: a FIFO or a device is refused as the other saves
+    // refuse it, and a failed write leaves an old picture as it was.
+    const QSize size = ui->arrivalChart->size().expandedTo(ui->arrivalChart->sizeHint());
+    QBuffer picture;
+    picture.open(QIODevice::WriteOnly);
     if (path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
         QSvgGenerator svg;
-        svg.setFileName(path);
+        svg.setOutputDevice(&picture);
         svg.setSize(size);
         svg.setViewBox(QRect(QPoint(0, 0), size));
         svg.setTitle(tr("수신 기록"));
@@ -157,15 +162,24 @@ bool CArrivalDlg::SavePicture(const QString& path) const {
         if (!painter.begin(&svg)) {
             return false;
         }
-        chart->Draw(painter, size);
-        return painter.end();
+        ui->arrivalChart->Draw(painter, size);
+        if (!painter.end()) {
+            return false;
+        }
+    } else {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter painter(&image);
+            ui->arrivalChart->Draw(painter, size);
+        }
+        if (!image.save(&picture, "PNG")) {
+            return false;
+        }
     }
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    {
-        QPainter painter(&image);
-        chart->Draw(painter, size);
-    }
-    return image.save(path, "PNG");
+    const QByteArray& bytes = picture.data();
+    return WriteWholeFile(path,
+                          std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())))
+        .empty();
 }
 
 void CArrivalDlg::OnSavePicture() {

@@ -6,6 +6,7 @@
 #include "messagecut.h"
 #include "version.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -197,6 +198,20 @@ bool IsAuthority(std::string_view text) {
     });
 }
 
+// The host of a Host field without its port: an IPv6 literal keeps its brackets, and gets them
+// when written bare.
+std::string HostName(const std::string& host) {
+    const size_t close = host.find(']');
+    if (host.starts_with('[') && close != std::string::npos) {
+        return host.substr(0, close + 1);
+    }
+    std::string bracketed;
+    if (SockBracketBareIpv6(host.c_str(), &bracketed) == 1) {
+        return bracketed;
+    }
+    return host.substr(0, host.find(':'));
+}
+
 QString Url(const ExchangeRecord& record, const CutMessage& request) {
     const std::string_view target = request.target;
     if ((StartsWithNoCase(target, "http://") || StartsWithNoCase(target, "https://")) &&
@@ -210,9 +225,12 @@ QString Url(const ExchangeRecord& record, const CutMessage& request) {
     // An address typed bare or in brackets; a zone has no place in a URL's host.
     std::string address = record.host;
     SockBracketBareIpv6(record.host.c_str(), &address);
-    const std::string authority = request.hasHost && IsAuthority(request.host)
-                                      ? request.host
-                                      : address + ":" + std::to_string(record.port);
+    // The port is where the exchange went, as GET and POST write none in Host; the scheme's
+    // own goes without saying.
+    const unsigned short standard = record.tls ? 443 : 80;
+    const std::string authority =
+        (request.hasHost && IsAuthority(request.host) ? HostName(request.host) : address) +
+        (record.port == 0 || record.port == standard ? "" : ":" + std::to_string(record.port));
     // "*", and a target llhttp could not read, name the server alone.
     return Text(scheme + authority + (target.starts_with('/') ? std::string(target) : ""));
 }
@@ -277,14 +295,15 @@ QJsonObject Timings(const ExchangeTimes& times) {
             {"receive", given(times.lastByteMs)}};
 }
 
-// The connected address without its port.
-QString ServerAddress(const std::string& endpoint) {
+// The connected address without its port, and the port.
+std::pair<QString, QString> ServerAddress(const std::string& endpoint) {
     const size_t colon = endpoint.rfind(':');
     std::string address = colon == std::string::npos ? endpoint : endpoint.substr(0, colon);
     if (address.size() >= 2 && address.front() == '[' && address.back() == ']') {
         address = address.substr(1, address.size() - 2);
     }
-    return Text(address);
+    return {Text(address),
+            colon == std::string::npos ? QString() : Text(endpoint.substr(colon + 1))};
 }
 
 QJsonObject Entry(const ExchangeRecord& record) {
@@ -303,7 +322,12 @@ QJsonObject Entry(const ExchangeRecord& record) {
         {"_quorvinResponseBase64", Base64(record.answer.View())},
     };
     if (!record.report.endpoint.empty()) {
-        entry["serverIPAddress"] = ServerAddress(record.report.endpoint);
+        // HAR names the connection by a port, the server's here.
+        const auto [address, port] = ServerAddress(record.report.endpoint);
+        entry["serverIPAddress"] = address;
+        if (!port.isEmpty()) {
+            entry["connection"] = port;
+        }
     }
     if (record.report.failure != ExchangeFailure::None) {
         entry["_quorvinFailure"] = Text(ExchangeFailureText(record.report));
@@ -312,18 +336,43 @@ QJsonObject Entry(const ExchangeRecord& record) {
     return entry;
 }
 
+bool Write(QIODevice& out, std::string_view text) {
+    return out.write(text.data(), static_cast<qint64>(text.size())) ==
+           static_cast<qint64>(text.size());
+}
+
+// The object as QJsonDocument indents it, its lines after the first indented so much more, as
+// they would be inside the log; without the last line end.
+bool WriteIndented(QIODevice& out, const QJsonObject& object, int indent) {
+    const QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Indented);
+    const std::string margin(static_cast<size_t>(indent), ' ');
+    const std::string_view text(json.constData(), static_cast<size_t>(json.size()) - 1);
+    size_t from = 0;
+    for (size_t end; (end = text.find('\n', from)) != std::string_view::npos; from = end + 1) {
+        if (!Write(out, text.substr(from, end + 1 - from)) || !Write(out, margin)) {
+            return false;
+        }
+    }
+    return Write(out, text.substr(from));
+}
+
 } // namespace
 
-QByteArray HarLog(const std::vector<const ExchangeRecord*>& records) {
-    QJsonArray entries;
-    for (const ExchangeRecord* record : records) {
-        entries.append(Entry(*record));
+bool WriteHarLog(QIODevice& out, const std::vector<const ExchangeRecord*>& records) {
+    const QJsonObject creator{{"name", "Quorvin"}, {"version", QUORVIN_VERSION}};
+    bool written = Write(out, "{\n    \"log\": {\n        \"creator\": ") &&
+                   WriteIndented(out, creator, 8) && Write(out, ",\n        \"entries\": [");
+    for (size_t i = 0; written && i < records.size(); ++i) {
+        written = Write(out, i == 0 ? "\n            " : ",\n            ") &&
+                  WriteIndented(out, Entry(*records[i]), 12);
     }
-    const QJsonObject log{
-        {"version", "1.2"},
-        {"creator", QJsonObject{{"name", "Quorvin"}, {"version", QUORVIN_VERSION}}},
-        {"pages", QJsonArray()},
-        {"entries", entries},
-    };
-    return QJsonDocument(QJsonObject{{"log", log}}).toJson(QJsonDocument::Indented);
+    return written && Write(out, records.empty() ? "]" : "\n        ]") &&
+           Write(out, ",\n        \"pages\": [],\n        \"version\": \"1.2\"\n    }\n}\n");
+}
+
+QByteArray HarLog(const std::vector<const ExchangeRecord*>& records) {
+    QBuffer log;
+    log.open(QIODevice::WriteOnly);
+    WriteHarLog(log, records);
+    return log.data();
 }

@@ -8,6 +8,10 @@
 #include <vector>
 
 struct ExchangeRecord;
+class QIODevice;
 
-// The records in the order given, as UTF-8 JSON.
+// The records in the order given, as UTF-8 JSON, written to the device one entry at a time, so
+// that a long history is never held whole. False when a write failed.
+bool WriteHarLog(QIODevice& out, const std::vector<const ExchangeRecord*>& records);
+// The same log in memory.
 QByteArray HarLog(const std::vector<const ExchangeRecord*>& records);

@@ -108,14 +108,22 @@ std::optional<long long> ParseOffset(std::string_view text) {
     if (letters || (text.size() > 1 && text[0] == '0')) {
         return ParseDigits(text, 16);
     }
-    // Commas only between groups of three digits, as the program writes numbers.
+    // Commas only as the program writes numbers: one to three digits, then groups of three.
     std::string digits;
+    const size_t firstComma = text.find(',');
+    const size_t lead = firstComma == std::string_view::npos ? text.size() : firstComma;
     for (size_t at = 0; at < text.size(); ++at) {
-        if (text[at] != ',') {
-            digits += text[at];
-        } else if (at == 0 || (text.size() - at - 1) % 4 != 3) {
+        const bool comma = at >= lead && (at - lead) % 4 == 0;
+        if (comma != (text[at] == ',')) {
             return std::nullopt;
         }
+        if (!comma) {
+            digits += text[at];
+        }
+    }
+    if (firstComma != std::string_view::npos &&
+        (lead == 0 || lead > 3 || (text.size() - lead) % 4 != 0)) {
+        return std::nullopt;
     }
     return ParseDigits(digits, 10);
 }

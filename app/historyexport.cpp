@@ -38,9 +38,8 @@ int ExportHistory(const ExchangeHistory& history, const std::vector<uint64_t>& s
     if (path.isEmpty()) {
         return 0;
     }
-    const QByteArray log = HarLog(records);
     const std::string problem =
-        WriteWholeFile(path, std::string_view(log.constData(), static_cast<size_t>(log.size())));
+        WriteWholeFileBy(path, [&records](QIODevice& file) { return WriteHarLog(file, records); });
     if (!problem.empty()) {
         ShowMessage(parent,
                     QCoreApplication::translate("HistoryExport", "기록을 내보내지 못했습니다: ") +

@@ -11,6 +11,7 @@
 #include "historydlg.h"
 #include "historyexport.h"
 #include "lineedit.h"
+#include "messagecut.h"
 #include "messages.h"
 #include "panesetting.h"
 #include "paneviewdlg.h"
@@ -277,11 +278,21 @@ void CQuorvinDlg::OnFitContentLength() {
     if (IsRequestRunning()) {
         return;
     }
-    SetStatus((m_requestPane->FitLength()
-                   ? tr("Content-Length를 본문의 길이에 맞춤")
-                   : tr("Content-Length를 맞추지 않음: 본문 창이 머리를 읽을 수 있는 요청 하나가 "
-                        "아님"))
-                  .toStdString());
+    switch (m_requestPane->FitLength()) {
+    case LengthFit::Fitted:
+        return SetStatus(tr("Content-Length를 본문의 길이에 맞춤").toStdString());
+    case LengthFit::NotOneRequest:
+        return SetStatus(
+            tr("Content-Length를 맞추지 않음: 본문 창이 머리를 읽을 수 있는 요청 하나가 아님")
+                .toStdString());
+    case LengthFit::TransferEncoding:
+        return SetStatus(tr("Content-Length를 맞추지 않음: Transfer-Encoding이 있는 요청에는 "
+                            "Content-Length를 둘 수 없음")
+                             .toStdString());
+    case LengthFit::Folded:
+        return SetStatus(
+            tr("Content-Length를 맞추지 않음: 값이 다음 줄로 접혀 있어 그대로 둠").toStdString());
+    }
 }
 
 void CQuorvinDlg::OnFileSaveAnswer() {

@@ -55,15 +55,15 @@ void RequestPane::Put(std::string_view bytes) {
     m_holdsPut = true;
 }
 
-bool RequestPane::FitLength() {
+LengthFit RequestPane::FitLength() {
     const std::string bytes = Bytes();
     const std::optional<std::vector<ByteEdit>> edits = ContentLengthEdits(bytes);
     const std::optional<std::string> fitted = FitContentLength(bytes);
     if (!edits || !fitted) {
-        return false;
+        return ContentLengthFitOf(bytes);
     }
     if (*fitted == bytes) {
-        return true;
+        return LengthFit::Fitted;
     }
     // Only the values' characters change: the rest of the text stays as typed, its escapes
     // too. The edits stand in the head, where every byte has characters of its own.
@@ -87,14 +87,14 @@ bool RequestPane::FitLength() {
         const int caret = m_pane.CaretPosition();
         Put(*fitted);
         m_pane.SetCaretPosition(caret);
-        return true;
+        return LengthFit::Fitted;
     }
     m_pane.Edit(places);
     if (held) {
         m_put = *fitted;
         m_holdsPut = true;
     }
-    return true;
+    return LengthFit::Fitted;
 }
 
 QString RequestPane::Ask(FileUse use, const QString& suggested) const {

@@ -10,6 +10,7 @@
 
 class EditPane;
 enum class FileUse;
+enum class LengthFit;
 
 class RequestPane : public QObject {
 public:
@@ -29,9 +30,9 @@ public:
     // caret at the start.
     void Put(std::string_view bytes);
     // Sets the Content-Length of the one request in the pane to its body's byte length, as one
-    // undo step; false, with the pane as it was, when the pane does not hold exactly one request
-    // whose head can be read.
-    bool FitLength();
+    // undo step; otherwise the pane stays as it was and the result says why (see
+    // ContentLengthFitOf).
+    LengthFit FitLength();
 
     // 1 when a file's bytes are in the pane; 0 when the user chose none, or when it could not be
     // read or is over kMostFileBytes (the message box says why) and the pane is as it was.

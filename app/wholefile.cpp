@@ -49,6 +49,13 @@ private:
 } // namespace
 
 std::string WriteWholeFile(const QString& path, std::string_view bytes) {
+    return WriteWholeFileBy(path, [bytes](QIODevice& file) {
+        const auto size = static_cast<qint64>(bytes.size());
+        return file.write(bytes.data(), size) == size;
+    });
+}
+
+std::string WriteWholeFileBy(const QString& path, const std::function<bool(QIODevice&)>& write) {
     // A dangling link or an unreadable folder goes on to QSaveFile, which says why.
     struct stat target {};
     if (::stat(QFile::encodeName(path).constData(), &target) == 0 && !S_ISREG(target.st_mode)) {
@@ -59,15 +66,15 @@ std::string WriteWholeFile(const QString& path, std::string_view bytes) {
     if (!file.open(QIODevice::WriteOnly)) {
         return file.errorString().toStdString();
     }
-    const auto size = static_cast<qint64>(bytes.size());
     errno = 0;
-    const qint64 written = file.write(bytes.data(), size);
+    // Qt holds a small write back until the commit, which then fails without a word (a full
+    // disk): flushed first, it is told.
+    const bool whole = write(file) && file.flush();
     // Uncommitted, the temporary file goes when file does.
-    if (written != size) {
+    if (!whole) {
         // Qt keeps no reason for a write that stopped part of the way; errno still has it.
         const int error = errno;
-        return written >= 0 && error != 0 ? std::generic_category().message(error)
-                                          : file.errorString().toStdString();
+        return error != 0 ? ErrnoText(error) : file.errorString().toStdString();
     }
     if (!file.commit()) {
         return file.errorString().toStdString();

@@ -1,10 +1,12 @@
 // The parameter field of the real main window holding 1 MiB: the text set, a key typed at its
 // end, everything selected and a 1 MiB paste over it, each up to the field painted, beside a
 // plain QLineEdit of the same size and font (its maxLength raised to match), on the offscreen
-// platform.
+// platform. Then the memory that 100 rounds of Ctrl+A, Ctrl+V of 1 MiB leave in the field's undo
+// history, beside the history's bound.
 #include "benchreport.h"
 #include "benchwindow.h"
 #include "lineedit.h"
+#include "procstatus.h"
 #include "quorvindlg.h"
 
 #include <QApplication>
@@ -23,6 +25,9 @@ constexpr int kRuns = 5;
 constexpr qsizetype kTextLength = 1 << 20;
 // A frame at 20 Hz: past this, typing visibly lags.
 constexpr double kTargetMs = 50;
+constexpr int kPasteRounds = 100;
+// The undo history's bound, and room for the field's text and the clipboard's.
+constexpr long kUndoAllowanceKiB = EditPane::kMostUndoBytes / 1024 + 16 * 1024;
 
 // A URL-like text: a path of short segments and a query.
 QString LongText() {
@@ -46,6 +51,26 @@ void Press(QWidget* field, Qt::Key key, Qt::KeyboardModifiers modifiers, const Q
 
 void Painted(QWidget* field) {
     field->repaint();
+}
+
+// What the rounds of select all and paste add to the resident memory, the field's undo
+// history starting empty. Each round's clipboard text is a copy of its own, as a desktop's
+// clipboard hands over, rather than the one string the offscreen clipboard would share.
+long UndoGrowthKiB(LineEdit* field, const QString& text) {
+    field->SetText(text);
+    field->setFocus();
+    QApplication::processEvents();
+    const long before = StatusKiB("VmRSS");
+    for (int round = 0; round < kPasteRounds; ++round) {
+        QString copy = text;
+        copy[0] = QChar(u'a' + round % 26);
+        QApplication::clipboard()->setText(copy);
+        copy.clear();
+        Press(field, Qt::Key_A, Qt::ControlModifier, {});
+        Press(field, Qt::Key_V, Qt::ControlModifier, {});
+    }
+    Painted(field);
+    return StatusKiB("VmRSS") - before;
 }
 
 enum class Step { Set, Type, SelectAll, Paste };
@@ -145,5 +170,14 @@ int main(int argc, char** argv) {
                          BenchReport::Fixed(plainMs, 1) + " ms", oursMs / plainMs,
                          "<= " + BenchReport::Fixed(kTargetMs, 0) + " ms", oursMs <= kTargetMs);
     }
+
+    const long grown = UndoGrowthKiB(ours, text);
+    const double grownMiB = static_cast<double>(grown) / 1024;
+    std::printf("  %d rounds of Ctrl+A, Ctrl+V of 1 MiB: resident memory +%.1f MiB, undo bound "
+                "%lld MiB\n",
+                kPasteRounds, grownMiB, static_cast<long long>(EditPane::kMostUndoBytes >> 20));
+    BenchReport::Row("Field, 1 MiB, 100 pastes over all: memory grown (MiB)",
+                     BenchReport::Fixed(grownMiB, 1), "-", "-", 0,
+                     "<= " + std::to_string(kUndoAllowanceKiB / 1024), grown <= kUndoAllowanceKiB);
     return 0;
 }

@@ -526,23 +526,64 @@ ServerNameOf ServerNameOfHost(std::string_view host) {
     return of;
 }
 
-std::optional<std::vector<ByteEdit>> ContentLengthEdits(std::string_view request) {
+namespace {
+
+// Whether a Content-Length line of the first head is followed by one that starts with white
+// space, and so goes on there: read from the bytes, since llhttp takes some folds ("1" on the
+// next line) and refuses others ("1", then " 2").
+bool LengthFolded(std::string_view request) {
+    bool length = false;
+    for (size_t end = request.find('\n'); end != std::string_view::npos;) {
+        const size_t from = end + 1;
+        end = request.find('\n', from);
+        const std::string_view line =
+            request.substr(from, end == std::string_view::npos ? end : end - from);
+        if (line.empty() || line == "\r") {
+            return false;
+        }
+        if (line.front() == ' ' || line.front() == '\t') {
+            if (length) {
+                return true;
+            }
+            continue;
+        }
+        std::string_view name = line.substr(0, line.find(':'));
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) {
+            name.remove_suffix(1);
+        }
+        length = SameName(name, "content-length");
+    }
+    return false;
+}
+
+LengthFit LengthEdits(std::string_view request, std::vector<ByteEdit>& edits) {
+    if (LengthFolded(request)) {
+        return LengthFit::Folded;
+    }
     const CutReading reading = ReadRequests(request);
     if (reading.messages.empty()) {
-        return std::nullopt;
+        return LengthFit::NotOneRequest;
     }
     const CutMessage& first = reading.messages.front();
-    // Two whole requests are not one to fit, and a chunked body has no length to set.
+    // Two whole requests are not one to fit.
     const bool second = reading.messages.size() > 1 && reading.messages[1].complete;
-    if (first.headEnd < 0 || second || first.bodyEnd == BodyEnd::Chunked) {
-        return std::nullopt;
+    if (first.headEnd < 0 || second) {
+        return LengthFit::NotOneRequest;
+    }
+    // A Content-Length beside a Transfer-Encoding is what request smuggling is made of.
+    for (const auto& [name, value] : first.fields) {
+        if (SameName(name, "transfer-encoding")) {
+            return LengthFit::TransferEncoding;
+        }
     }
     const auto headEnd = static_cast<size_t>(first.headEnd);
     const std::string length = std::to_string(request.size() - headEnd);
-    std::vector<ByteEdit> edits;
     for (const ValueSpan& span : first.lengthSpans) {
-        if (span.folded || span.at < 0) {
-            return std::nullopt;
+        if (span.folded) {
+            return LengthFit::Folded;
+        }
+        if (span.at < 0) {
+            return LengthFit::NotOneRequest;
         }
         edits.push_back({static_cast<size_t>(span.at), static_cast<size_t>(span.size), length});
     }
@@ -553,10 +594,25 @@ std::optional<std::vector<ByteEdit>> ContentLengthEdits(std::string_view request
         const std::string_view head = request.substr(0, headEnd);
         const size_t blank = head.ends_with("\r\n") ? headEnd - 2 : headEnd - 1;
         if (!head.ends_with("\n") || !head.substr(0, blank).ends_with("\n")) {
-            return std::nullopt;
+            return LengthFit::NotOneRequest;
         }
         const bool crlf = head.substr(0, blank).ends_with("\r\n");
         edits.push_back({blank, 0, "Content-Length: " + length + (crlf ? "\r\n" : "\n")});
+    }
+    return LengthFit::Fitted;
+}
+
+} // namespace
+
+LengthFit ContentLengthFitOf(std::string_view request) {
+    std::vector<ByteEdit> edits;
+    return LengthEdits(request, edits);
+}
+
+std::optional<std::vector<ByteEdit>> ContentLengthEdits(std::string_view request) {
+    std::vector<ByteEdit> edits;
+    if (LengthEdits(request, edits) != LengthFit::Fitted) {
+        return std::nullopt;
     }
     return edits;
 }

@@ -163,10 +163,18 @@ struct ByteEdit {
     std::string bytes;
 };
 
+// Whether the Content-Length of the request in the bytes can be set to its body's length, and
+// why not:
+// - NotOneRequest: the bytes do not hold exactly one request whose head can be read;
+// - TransferEncoding: the request has a Transfer-Encoding, which a Content-Length may not go
+//   with (a chunked body has no length to set, nor one that another coding frames);
+// - Folded: a Content-Length's value starts or goes on after a line break.
+enum class LengthFit { Fitted, NotOneRequest, TransferEncoding, Folded };
+LengthFit ContentLengthFitOf(std::string_view request);
+
 // The edits, in order, that set the Content-Length of the one request in the bytes to its
 // body's byte length: each Content-Length's value, or a field added at the end of the head with
-// the head's own line end. Nothing when the bytes do not hold exactly one request whose head can
-// be read, or when a value goes on over a line break.
+// the head's own line end. Nothing where ContentLengthFitOf says why not.
 std::optional<std::vector<ByteEdit>> ContentLengthEdits(std::string_view request);
 
 // The request with those edits made.

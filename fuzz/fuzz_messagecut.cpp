@@ -2,7 +2,8 @@
 // fed whole, with offsets in order; for well-formed answers built here from the input (by
 // Content-Length, chunked, to a HEAD, 1xx, 204 and 304, a 101 last) it finds the ends that a
 // plain reading of those answers finds, and the switch after the 101; and fitting a
-// Content-Length edits only the head and, done twice, changes nothing more.
+// Content-Length edits only the head, never beside a Transfer-Encoding, and, done twice,
+// changes nothing more.
 #include "fuzzcheck.h"
 #include "messagecut.h"
 
@@ -95,22 +96,40 @@ CutReading CutInPieces(MessageCut::Kind kind, const std::vector<bool>& heads,
     return whole.Reading();
 }
 
+// Whether a line of the head, past the request line, names the field; read apart from llhttp.
+bool HeadHasField(std::string_view head, std::string_view lower) {
+    for (size_t at = head.find('\n'); at != std::string_view::npos; at = head.find('\n', at + 1)) {
+        const std::string_view line = head.substr(at + 1);
+        if (line.size() > lower.size() && line[lower.size()] == ':' &&
+            std::equal(lower.begin(), lower.end(), line.begin(),
+                       [](char a, char b) { return a == (b | 0x20); })) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The edits of a fitting stand in the head, in order, apart; a fitted request has its body's
-// length, so fitting it again changes nothing.
+// length, so fitting it again changes nothing; nothing is fitted beside a Transfer-Encoding,
+// and the reason given agrees with the edits.
 void FitsOnce(std::string_view bytes) {
     const std::optional<std::vector<ByteEdit>> edits = ContentLengthEdits(bytes);
     const std::optional<std::string> fitted = FitContentLength(bytes);
-    if (edits.has_value() != fitted.has_value()) {
-        Fail("the edits and the fitting disagree", "", std::string(bytes));
+    if (edits.has_value() != fitted.has_value() ||
+        edits.has_value() != (ContentLengthFitOf(bytes) == LengthFit::Fitted)) {
+        Fail("the edits, the fitting and the reason disagree", "", std::string(bytes));
     }
     if (!fitted) {
         return;
     }
     const CutReading reading = ReadRequests(bytes);
+    const auto headEnd = static_cast<size_t>(reading.messages[0].headEnd);
+    if (HeadHasField(bytes.substr(0, headEnd), "transfer-encoding")) {
+        Fail("a length fitted beside a Transfer-Encoding", "", std::string(bytes));
+    }
     size_t last = 0;
     for (const ByteEdit& edit : *edits) {
-        if (edit.at < last ||
-            edit.at + edit.size > static_cast<size_t>(reading.messages[0].headEnd)) {
+        if (edit.at < last || edit.at + edit.size > headEnd) {
             Fail("an edit outside the head or out of order", "", std::string(bytes));
         }
         last = edit.at + edit.size;

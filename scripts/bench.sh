@@ -61,6 +61,8 @@ step "One TLS GET: the TLS toolkit beside blocking OpenSSL and libcurl (tls_benc
     "$bin/tls_bench"
 step "The history window, the compare and the history's memory (history_bench)" \
     "$bin/history_bench"
+step "The HAR export of a full history, streamed beside built whole (har_bench)" \
+    "$bin/har_bench"
 
 # The window figures need an X server of their own.
 start_xvfb

@@ -33,6 +33,15 @@ constexpr int kHintedCharacters = 17;
 constexpr int kLeastLineHeight = 14;
 constexpr int kLineSpace = 2;
 
+// The bytes of what a step's changes removed and inserted.
+template <typename Changes> qsizetype BytesOf(const Changes& changes) {
+    qsizetype units = 0;
+    for (const auto& made : changes) {
+        units += made.removed.size() + made.inserted.size();
+    }
+    return units * static_cast<qsizetype>(sizeof(QChar));
+}
+
 enum class Move {
     CharLeft,
     CharRight,
@@ -229,6 +238,7 @@ void EditPane::SetText(const QString& text) {
     m_text = text;
     m_undo.clear();
     m_redo.clear();
+    m_undoBytes = 0;
     m_preedit.clear();
     ReplaceText(m_text);
     Select(0, 0);
@@ -282,11 +292,18 @@ void EditPane::Apply(std::vector<Change> changes, Kind kind) {
         const Made& last = step.changes.back();
         step.anchorAfter = step.positionAfter = last.from + static_cast<int>(last.inserted.size());
     }
-    if (!JoinLast(step)) {
+    // Joined, the step adds its texts to the last one's.
+    const qsizetype bytes = BytesOf(step.changes);
+    if (JoinLast(step)) {
+        m_undo.back().bytes += bytes;
+    } else {
+        step.bytes = bytes;
         m_undo.push_back(std::move(step));
     }
-    const Step& last = m_undo.back();
+    m_undoBytes += bytes;
     m_redo.clear();
+    DropOldestSteps();
+    const Step& last = m_undo.back();
     if (QAccessible::isActive()) {
         QAccessibleTextUpdateEvent update(this, 0, before, m_text);
         QAccessible::updateAccessibility(&update);
@@ -329,6 +346,14 @@ bool EditPane::JoinLast(const Step& step) {
     return true;
 }
 
+void EditPane::DropOldestSteps() {
+    while (m_undo.size() > 1 &&
+           (m_undoBytes > kMostUndoBytes || m_undo.size() > static_cast<size_t>(kMostUndoSteps))) {
+        m_undoBytes -= m_undo.front().bytes;
+        m_undo.pop_front();
+    }
+}
+
 void EditPane::Replay(const std::vector<Made>& changes, bool backwards) {
     const auto replay = [this, backwards](const Made& made) {
         if (backwards) {
@@ -350,6 +375,7 @@ void EditPane::Undo() {
     }
     Step step = std::move(m_undo.back());
     m_undo.pop_back();
+    m_undoBytes -= step.bytes;
     // The caret goes back to where the step before may have ended; typing there is new.
     if (!m_undo.empty()) {
         m_undo.back().kind = Kind::Put;
@@ -368,6 +394,7 @@ void EditPane::Redo() {
     Replay(step.changes, false);
     step.kind = Kind::Put;
     TextChanged(step.anchorAfter, step.positionAfter);
+    m_undoBytes += step.bytes;
     m_undo.push_back(std::move(step));
 }
 

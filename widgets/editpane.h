@@ -18,12 +18,18 @@
 #include <QString>
 #include <QTimer>
 
+#include <deque>
 #include <vector>
 
 class EditPane : public TextView {
     Q_OBJECT
 
 public:
+    // The undo history's bounds, the redo steps counted in: past either, the oldest steps go.
+    // The newest step stays whatever its size.
+    static constexpr qsizetype kMostUndoBytes = 64LL * 1024 * 1024;
+    static constexpr int kMostUndoSteps = 1000;
+
     explicit EditPane(QWidget* parent = nullptr);
     ~EditPane() override;
 
@@ -132,6 +138,8 @@ private:
         // deleting keys into a Deleted one while the caret stays where the last one left it;
         // an undone or redone step is Put, which nothing joins.
         Kind kind = Kind::Put;
+        // What its texts hold, in bytes.
+        qsizetype bytes = 0;
     };
     // Makes the changes, in order, as one step.
     void Apply(std::vector<Change> changes, Kind kind);
@@ -142,6 +150,8 @@ private:
     QString Incoming(const QString& text) const;
     // Takes the step into the last one when it goes on with what that one did; true if so.
     bool JoinLast(const Step& step);
+    // Drops the oldest steps past the bounds, the newest kept.
+    void DropOldestSteps();
     // Moves the caret, with Shift selecting; forgets the column vertical moves keep.
     void MoveTo(int position, bool select, bool keepColumn = false);
     // true when the key moved the caret.
@@ -164,8 +174,10 @@ private:
     QString m_text;
     bool m_singleLine = false;
     const char* m_menuWords = "QWidgetTextControl";
-    std::vector<Step> m_undo;
+    std::deque<Step> m_undo;
     std::vector<Step> m_redo;
+    // The bytes m_undo's steps hold. The redo steps came from it, and go with the next change.
+    qsizetype m_undoBytes = 0;
     bool m_readOnly = false;
     // The x that moves up and down aim for; negative when the caret's own.
     qreal m_column = -1;

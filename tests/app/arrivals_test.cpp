@@ -9,15 +9,19 @@
 #include "dripserver.h"
 #include "exchangestatus.h"
 #include "filechooser.h"
+#include "filesizelimit.h"
 #include "hexpane.h"
 #include "hexview.h"
 #include "panesetting.h"
+#include "privatedevice.h"
 #include "scriptedserver.h"
 #include "windowfixture.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QImage>
@@ -29,6 +33,10 @@
 #include <QToolTip>
 #include <QWindow>
 #include <QtMath>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -394,6 +402,83 @@ TEST_F(ArrivalWindowTest, SavedPicturesLoadBack) {
             EXPECT_GE(image.width(), view->Chart()->sizeHint().width());
         }
     }
+}
+
+constexpr const char* kPictureNames[] = {"arrivals.png", "arrivals.svg"};
+
+// The picture goes through the safe writer: a FIFO is refused, not opened and waited on. A
+// reader is there, so that a regression writes into the pipe rather than hangs.
+TEST_F(ArrivalWindowTest, PictureToAFifoIsRefusedWithoutWriting) {
+    CArrivalDlg* view = Open();
+    ASSERT_NE(view, nullptr);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const char* name : kPictureNames) {
+        SCOPED_TRACE(name);
+        const QByteArray path = QFile::encodeName(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_EQ(::mkfifo(path.constData(), 0600), 0);
+        const int reader = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        ::fcntl(reader, F_SETPIPE_SZ, 1 << 20);
+        EXPECT_FALSE(view->SavePicture(QFile::decodeName(path)));
+        char byte = 0;
+        EXPECT_LE(::read(reader, &byte, 1), 0) << "written into the FIFO";
+        ::close(reader);
+    }
+}
+
+// ... and so is a device node, which would take the bytes and say it had.
+TEST_F(ArrivalWindowTest, PictureToADeviceIsRefused) {
+    CArrivalDlg* view = Open();
+    ASSERT_NE(view, nullptr);
+    QTemporaryDir mountPoint;
+    ASSERT_TRUE(mountPoint.isValid());
+    std::vector<bool> saved;
+    // The chart paints into memory on the namespace's thread while this one waits.
+    const std::string skipped = WithPrivateNullDevice(
+        QFile::encodeName(mountPoint.path()).toStdString(), [&](const std::string& node) {
+            for (const char* suffix : {"", ".svg"}) {
+                const std::string path = node + suffix;
+                if (*suffix != '\0' && ::link(node.c_str(), path.c_str()) != 0) {
+                    continue;
+                }
+                saved.push_back(view->SavePicture(QFile::decodeName(path.c_str())));
+            }
+        });
+    if (!skipped.empty()) {
+        GTEST_SKIP() << skipped;
+    }
+    EXPECT_EQ(saved, std::vector<bool>({false, false}));
+}
+
+// A write that fails part of the way, as on a full disk, leaves the old file whole and says so.
+TEST_F(ArrivalWindowTest, AFailedPictureLeavesTheOldFile) {
+    CArrivalDlg* view = Open();
+    ASSERT_NE(view, nullptr);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QByteArray old(100, 'o');
+    for (const char* name : kPictureNames) {
+        SCOPED_TRACE(name);
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(old), old.size());
+        }
+        bool saved = true;
+        {
+            const FileSizeLimit full(200);
+            ASSERT_TRUE(full.Ok());
+            saved = view->SavePicture(path);
+        }
+        EXPECT_FALSE(saved);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == old);
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 2)
+        << "a file was left beside the target";
 }
 
 // Hovering over the bytes of an answer that came in several reads, in the text and in hex: the

@@ -3,6 +3,7 @@
 #include "exchangerecord.h"
 #include "har.h"
 
+#include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -132,6 +133,7 @@ TEST(HarTest, ReadsBackWithTheBytesExact) {
     EXPECT_EQ(response["content"].toObject()["text"].toString(), "nope!");
     EXPECT_EQ(response["content"].toObject()["mimeType"].toString(), "text/plain");
     EXPECT_EQ(first["serverIPAddress"].toString(), "127.0.0.1");
+    EXPECT_EQ(first["connection"].toString(), "8080");
     const QJsonObject timings = first["timings"].toObject();
     EXPECT_EQ(timings["dns"].toInt(), 1);
     EXPECT_EQ(timings["connect"].toInt(), 2);
@@ -155,6 +157,7 @@ TEST(HarTest, ReadsBackWithTheBytesExact) {
     EXPECT_EQ(third["response"].toObject()["status"].toInt(), 0);
     EXPECT_EQ(third["_quorvinFailure"].toString().toStdString(), "실패: 연결 - 연결 거부됨");
     EXPECT_FALSE(third.contains("serverIPAddress"));
+    EXPECT_FALSE(third.contains("connection"));
 
     const ExchangeRecord* records[] = {&get, &post, &refused};
     for (int i = 0; i < 3; ++i) {
@@ -184,6 +187,7 @@ struct UrlCase {
     bool tls;
     std::string request;
     std::string url;
+    unsigned short port = 8080;
 };
 
 TEST(HarTest, GivesEachRequestAUrl) {
@@ -194,12 +198,28 @@ TEST(HarTest, GivesEachRequestAUrl) {
          "http://[fe80::1]:8080/"},
         {"TLS", "127.0.0.1", true, "GET /s HTTP/1.1\r\n\r\n", "https://127.0.0.1:8080/s"},
         {"Host field", "127.0.0.1", true, "GET /s HTTP/1.1\r\nHost: a.test\r\n\r\n",
-         "https://a.test/s"},
+         "https://a.test:8080/s"},
+        // The port is where the exchange went: GET and POST write none in Host.
+        {"Host without the port", "127.0.0.1", false, "GET /p HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+         "http://127.0.0.1:8000/p", 8000},
+        {"Host with another port", "127.0.0.1", false, "GET /p HTTP/1.1\r\nHost: h:81\r\n\r\n",
+         "http://h:8000/p", 8000},
+        {"Host in brackets", "::1", false, "GET /p HTTP/1.1\r\nHost: [::1]:9\r\n\r\n",
+         "http://[::1]:8000/p", 8000},
+        {"HTTP's own port", "127.0.0.1", false, "GET /p HTTP/1.1\r\nHost: a.test:80\r\n\r\n",
+         "http://a.test/p", 80},
+        {"HTTPS's own port", "127.0.0.1", true, "GET /p HTTP/1.1\r\nHost: a.test\r\n\r\n",
+         "https://a.test/p", 443},
+        {"HTTPS's port over HTTP", "127.0.0.1", false, "GET /p HTTP/1.1\r\nHost: a.test\r\n\r\n",
+         "http://a.test:443/p", 443},
+        {"address of its own port", "127.0.0.1", false, "GET /p HTTP/1.1\r\n\r\n",
+         "http://127.0.0.1/p", 80},
         {"Host field no URL can take", "127.0.0.1", false, "GET /s HTTP/1.1\r\nHost: a b/c\r\n\r\n",
          "http://127.0.0.1:8080/s"},
         {"absolute", "127.0.0.1", false, "GET HTTP://Other.test/p HTTP/1.1\r\nHost: h\r\n\r\n",
          "HTTP://Other.test/p"},
-        {"asterisk", "127.0.0.1", false, "OPTIONS * HTTP/1.1\r\nHost: h:81\r\n\r\n", "http://h:81"},
+        {"asterisk", "127.0.0.1", false, "OPTIONS * HTTP/1.1\r\nHost: h:81\r\n\r\n",
+         "http://h:8080"},
         {"CONNECT", "127.0.0.1", false,
          "CONNECT example.test:443 HTTP/1.1\r\nHost: example.test:443\r\n\r\n",
          "http://example.test:443"},
@@ -210,6 +230,7 @@ TEST(HarTest, GivesEachRequestAUrl) {
         ExchangeRecord record = Record(c.request, "");
         record.host = c.host;
         record.tls = c.tls;
+        record.port = c.port;
         const QJsonArray entries = Entries({&record});
         ASSERT_EQ(entries.size(), 1);
         EXPECT_EQ(entries[0]["request"]["url"].toString().toStdString(), c.url);
@@ -278,6 +299,53 @@ TEST(HarTest, ListsTheQueryAndTheCookies) {
     EXPECT_EQ(cookies[1]["domain"].toString(), "a.test");
     EXPECT_EQ(cookies[1]["expires"].toString(), "2015-10-21T07:28:00.000Z");
     EXPECT_FALSE(cookies[1].toObject().contains("httpOnly"));
+}
+
+// A device that takes at most so many bytes, and keeps the largest single write.
+class TakingDevice : public QIODevice {
+public:
+    explicit TakingDevice(qint64 most) : m_most(most) { open(QIODevice::WriteOnly); }
+    QByteArray taken;
+    qint64 largest = 0;
+
+protected:
+    qint64 readData(char* /*data*/, qint64 /*size*/) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        if (taken.size() + size > m_most) {
+            return -1;
+        }
+        taken.append(data, size);
+        largest = std::max(largest, size);
+        return size;
+    }
+
+private:
+    qint64 m_most;
+};
+
+// The export writes the log an entry at a time, never the whole of it in one piece, and what it
+// writes reads as the log built in memory; a device that stops taking bytes stops it.
+TEST(HarTest, WritesTheLogAnEntryAtATime) {
+    std::vector<ExchangeRecord> records;
+    for (int i = 0; i < 4; ++i) {
+        records.push_back(
+            Record("GET /" + std::to_string(i) + " HTTP/1.1\r\n\r\n",
+                   "HTTP/1.1 200 OK\r\n\r\n" + std::string(64 * 1024, static_cast<char>('a' + i))));
+    }
+    std::vector<const ExchangeRecord*> log;
+    for (const ExchangeRecord& record : records) {
+        log.push_back(&record);
+    }
+    const QByteArray whole = HarLog(log);
+    TakingDevice device(whole.size());
+    ASSERT_TRUE(WriteHarLog(device, log));
+    EXPECT_TRUE(QJsonDocument::fromJson(device.taken) == QJsonDocument::fromJson(whole));
+    EXPECT_LT(device.largest, whole.size() / 4);
+    ASSERT_EQ(Entries(log).size(), 4);
+
+    TakingDevice half(whole.size() / 2);
+    EXPECT_FALSE(WriteHarLog(half, log));
+    EXPECT_LE(half.taken.size(), whole.size() / 2);
 }
 
 } // namespace

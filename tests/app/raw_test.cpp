@@ -580,6 +580,35 @@ TEST_F(RawTest, FitContentLengthNeedsOneRequest) {
     EXPECT_TRUE(messages.empty());
 }
 
+// Content-Length 맞추기 leaves a request with a Transfer-Encoding, and a Content-Length folded
+// onto the next line, as they are, and the status line says which it was.
+TEST_F(RawTest, FitContentLengthRefusesAnEncodingAndAFold) {
+    const QString label = QStringLiteral("Content-Length 맞추기(&L)");
+    const struct {
+        QString text;
+        std::string status;
+    } rows[] = {
+        {QStringLiteral("POST / HTTP/1.1\nHost: h\nTransfer-Encoding: gzip\n\nabc"),
+         "Content-Length를 맞추지 않음: Transfer-Encoding이 있는 요청에는 Content-Length를 둘 수 "
+         "없음"},
+        {QStringLiteral(
+             "POST / HTTP/1.1\nTransfer-Encoding: chunked, gzip\nContent-Length: 1\n\nab"),
+         "Content-Length를 맞추지 않음: Transfer-Encoding이 있는 요청에는 Content-Length를 둘 수 "
+         "없음"},
+        {QStringLiteral("POST / HTTP/1.1\nHost: h\nContent-Length:\n 1\n\nabc"),
+         "Content-Length를 맞추지 않음: 값이 다음 줄로 접혀 있어 그대로 둠"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text.toStdString());
+        Body()->SetText(row.text);
+        ASSERT_TRUE(ChooseFromContextMenu(Body()->viewport(), label));
+        EXPECT_EQ(Body()->Text(), row.text);
+        EXPECT_FALSE(Body()->IsUndoAvailable());
+        EXPECT_EQ(dialog.StatusText(), row.status);
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
 // Every Unicode scalar value through the body pane and back: the pane keeps each character the
 // raw writing leaves as it is (no-break spaces, the object replacement character, private use,
 // noncharacters), and the rest come back from their escapes.

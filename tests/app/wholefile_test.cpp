@@ -1,6 +1,8 @@
 #include "wholefile.h"
 
 #include "casename.h"
+#include "filesizelimit.h"
+#include "privatedevice.h"
 #include "withresources.h"
 
 #include <QDir>
@@ -9,8 +11,6 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -18,12 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
 #include <system_error>
-#include <thread>
 
 namespace {
 
@@ -115,37 +113,23 @@ INSTANTIATE_TEST_SUITE_P(
                    true, S_IFDIR}),
     CaseName());
 
-// A device node, made in a tmpfs of a mount namespace of the calling thread's own, so that
-// neither the machine's /dev nor any other file is ever at stake. Needs CAP_SYS_ADMIN and
-// CAP_MKNOD; the case skips without them.
+// A device node where neither the machine's /dev nor any other file is ever at stake.
 TEST(WholeFileDeviceTest, RefusesADeviceNodeAndLeavesIt) {
     WithQuorvinResources resources;
     QTemporaryDir mountPoint;
     ASSERT_TRUE(mountPoint.isValid());
-    const std::string place = QFile::encodeName(mountPoint.path()).toStdString();
-    std::string skipped;
     std::string problem;
     mode_t kindAfter = 0;
     dev_t deviceAfter = 0;
-    std::thread([&] {
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", place.c_str(), "tmpfs", MS_NOSUID, "size=64k") != 0) {
-            skipped = std::string("no private tmpfs: ") + std::strerror(errno);
-            return;
-        }
-        const std::string node = place + "/null";
-        if (::mknod(node.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
-            skipped = std::string("no device node: ") + std::strerror(errno);
-            return;
-        }
-        problem = WriteWholeFile(QFile::decodeName(node.c_str()), "answer");
-        struct stat info {};
-        if (::lstat(node.c_str(), &info) == 0) {
-            kindAfter = info.st_mode & S_IFMT;
-            deviceAfter = info.st_rdev;
-        }
-    }).join();
+    const std::string skipped = WithPrivateNullDevice(
+        QFile::encodeName(mountPoint.path()).toStdString(), [&](const std::string& node) {
+            problem = WriteWholeFile(QFile::decodeName(node.c_str()), "answer");
+            struct stat info {};
+            if (::lstat(node.c_str(), &info) == 0) {
+                kindAfter = info.st_mode & S_IFMT;
+                deviceAfter = info.st_rdev;
+            }
+        });
     if (!skipped.empty()) {
         GTEST_SKIP() << skipped;
     }
@@ -154,6 +138,28 @@ TEST(WholeFileDeviceTest, RefusesADeviceNodeAndLeavesIt) {
     EXPECT_EQ(deviceAfter, makedev(1, 3));
     // The tmpfs went with the thread's namespace; the folder outside is as it was.
     EXPECT_TRUE(QDir(mountPoint.path()).isEmpty());
+}
+
+// A write that fails, as on a full disk, leaves the old file as it was and says why, however
+// few the bytes: Qt holds small writes back until the file is committed.
+TEST(WholeFileFullDiskTest, LeavesTheOldFileAndSaysWhy) {
+    WithQuorvinResources resources;
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const QString path = MakeFile(QDir(temporary.path()), "old.bin");
+    ASSERT_FALSE(path.isEmpty());
+    for (const size_t size : {size_t{10}, size_t{1} << 20}) {
+        SCOPED_TRACE(size);
+        std::string problem;
+        {
+            const FileSizeLimit full(4);
+            ASSERT_TRUE(full.Ok());
+            problem = WriteWholeFile(path, std::string(size, 'n'));
+        }
+        EXPECT_EQ(problem, std::generic_category().message(EFBIG));
+        EXPECT_EQ(Read(path), "old");
+        EXPECT_EQ(QDir(temporary.path()).entryList(kEverything), QStringList{"old.bin"});
+    }
 }
 
 // Every byte value and the pairs around line ends, read back as written.

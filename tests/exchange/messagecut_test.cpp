@@ -594,6 +594,16 @@ TEST(FitContentLengthTest, SetsTheLengthOfTheOneRequestToItsBody) {
          "POST / HTTP/1.1\r\nContent-Length: 1\r\nHost: a\r\ncontent-length: 01\r\n\r\nabc",
          "POST / HTTP/1.1\r\nContent-Length: 3\r\nHost: a\r\ncontent-length: 3\r\n\r\nabc"},
         {"FoldedLength", "POST / HTTP/1.1\r\nContent-Length: 1\r\n 2\r\n\r\nab", std::nullopt},
+        {"LengthFoldedOntoTheNextLine", "POST / HTTP/1.1\r\nContent-Length:\r\n 1\r\n\r\nab",
+         std::nullopt},
+        {"LengthFoldedAfterSpaces", "POST / HTTP/1.1\r\nContent-Length: \t\r\n\t1\r\n\r\nab",
+         std::nullopt},
+        {"LengthBesideAnEncoding",
+         "POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\nContent-Length: 1\r\n\r\nab", std::nullopt},
+        {"EncodingWithoutALength", "POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\nab",
+         std::nullopt},
+        {"ChunkedNotLast", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked, gzip\r\n\r\nab",
+         std::nullopt},
         {"FoldElsewhereStays", "POST / HTTP/1.1\r\nX: a\r\n b\r\nContent-Length: 1\r\n\r\nab",
          "POST / HTTP/1.1\r\nX: a\r\n b\r\nContent-Length: 2\r\n\r\nab"},
         {"MissingWithBareLf", "POST / HTTP/1.1\nHost: a\n\nab",
@@ -609,6 +619,32 @@ TEST(FitContentLengthTest, SetsTheLengthOfTheOneRequestToItsBody) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(FitContentLength(row.request), row.fitted);
+    }
+}
+
+// Why nothing is fitted, each reason its own: the window says which.
+TEST(FitContentLengthTest, SaysWhyItFitsNothing) {
+    const struct {
+        const char* name;
+        std::string request;
+        LengthFit fit;
+    } rows[] = {
+        {"Fits", "POST / HTTP/1.1\r\nContent-Length: 1\r\n\r\nab", LengthFit::Fitted},
+        {"NotARequest", "hello", LengthFit::NotOneRequest},
+        {"TwoRequests", "GET / HTTP/1.1\r\n\r\nGET / HTTP/1.1\r\n\r\n", LengthFit::NotOneRequest},
+        {"Gzip", "POST / HTTP/1.1\r\nTransfer-Encoding: gzip\r\nContent-Length: 1\r\n\r\nab",
+         LengthFit::TransferEncoding},
+        {"ChunkedGzip", "POST / HTTP/1.1\r\ntransfer-encoding: chunked, gzip\r\n\r\nab",
+         LengthFit::TransferEncoding},
+        {"Chunked", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+         LengthFit::TransferEncoding},
+        {"FoldedValue", "POST / HTTP/1.1\r\nContent-Length: 1\r\n 2\r\n\r\nab", LengthFit::Folded},
+        {"FoldedOntoTheNextLine", "POST / HTTP/1.1\r\nContent-Length:\r\n 1\r\n\r\nab",
+         LengthFit::Folded},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ContentLengthFitOf(row.request), row.fit);
     }
 }
 

@@ -29,6 +29,26 @@ bool IsFontFile(std::string_view path) {
     return false;
 }
 
+// A font file wherever it lies, by its first bytes: a font's path may be a link out of the fonts
+// folders, and the descriptor then names where the link leads.
+bool HasFontSignature(int fd) {
+    static constexpr std::array<std::string_view, 8> kSignatures = {
+        std::string_view("\0\1\0\0", 4), "OTTO",          "ttcf", "true", "wOFF", "wOF2",
+        std::string_view("\1fcp", 4),    "%!PS-AdobeFont"};
+    std::array<char, 14> first{};
+    const ssize_t n = ::pread(fd, first.data(), first.size(), 0);
+    if (n <= 0) {
+        return false;
+    }
+    const std::string_view have(first.data(), static_cast<size_t>(n));
+    for (std::string_view signature : kSignatures) {
+        if (have.starts_with(signature)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Whether the descriptor is one an exchange could have opened, and so one that must not leak.
 bool Counts(int dirFd, const char* name) {
     struct stat info {};
@@ -44,7 +64,8 @@ bool Counts(int dirFd, const char* name) {
     // Some kernels give anonymous inodes (eventfd, inotify) a regular file's mode; their link
     // reads "anon_inode:[eventfd]", no path. A memfd reads "/memfd:NAME (deleted)".
     const std::string target = LinkTarget(dirFd, name);
-    return target.rfind('/', 0) == 0 && target.rfind("/memfd:", 0) != 0 && !IsFontFile(target);
+    return target.rfind('/', 0) == 0 && target.rfind("/memfd:", 0) != 0 && !IsFontFile(target) &&
+           !HasFontSignature(std::atoi(name));
 }
 
 } // namespace

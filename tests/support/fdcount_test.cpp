@@ -9,7 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -65,27 +66,43 @@ TEST(OpenDescriptorCountTest, CountsWhatAnExchangeCouldLeakAndNothingElse) {
     }
 }
 
-// The first paint of Hangul opens a font file and keeps it open.
+// The first paint of Hangul opens a font file and keeps it open. Fontconfig may well give a
+// path that links out of the fonts folders (poppler-data's do), so a font is told by its first
+// bytes wherever it is; the files are made here, whatever fonts the machine has.
 TEST(OpenDescriptorCountTest, LeavesFontFilesOut) {
-    std::string font;
-    std::error_code error;
-    for (std::filesystem::recursive_directory_iterator it("/usr/share/fonts", error), end;
-         !error && it != end; it.increment(error)) {
-        // A link's descriptor names its target, which may lie outside the font folders
-        // (poppler-data links its cMaps there).
-        if (!it->is_symlink(error) && it->is_regular_file(error)) {
-            font = it->path();
-            break;
+    const struct {
+        const char* name;
+        std::string bytes;
+        int counted;
+    } cases[] = {
+        {"TrueType", std::string("\0\1\0\0", 4) + "glyphs", 0},
+        {"OpenType", "OTTOglyphs", 0},
+        {"TrueType collection", "ttcfglyphs", 0},
+        {"old Mac TrueType", "trueglyphs", 0},
+        {"WOFF", "wOFFglyphs", 0},
+        {"WOFF2", "wOF2glyphs", 0},
+        {"PCF", std::string("\1fcp", 4) + "glyphs", 0},
+        {"Type 1", "%!PS-AdobeFont-1.0: glyphs", 0},
+        {"text", "GET / HTTP/1.1\r\n", 1},
+        {"empty", "", 1},
+    };
+    char folder[] = "/tmp/fdcount-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string(folder) + "/file";
+        {
+            std::ofstream file(path, std::ios::binary);
+            file << c.bytes;
         }
+        const int before = OpenDescriptorCount();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(OpenDescriptorCount(), before + c.counted);
+        ::close(fd);
+        ::unlink(path.c_str());
     }
-    if (font.empty()) {
-        GTEST_SKIP() << "no font file under /usr/share/fonts";
-    }
-    const int before = OpenDescriptorCount();
-    const int fd = ::open(font.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0) << font;
-    EXPECT_EQ(OpenDescriptorCount(), before) << font;
-    ::close(fd);
+    ::rmdir(folder);
 }
 
 } // namespace

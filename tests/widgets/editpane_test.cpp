@@ -124,6 +124,46 @@ TEST_F(EditPaneTest, TypingAfterAnUndoIsAStepOfItsOwn) {
     EXPECT_EQ(pane.Text(), QString());
 }
 
+// The undo history holds at most so many bytes and so many steps: past either, the oldest go
+// and the newest still undo, back to where the oldest kept began.
+TEST_F(EditPaneTest, UndoKeepsTheNewestStepsWithinItsBounds) {
+    // A replacement of the whole text counts both texts: a little under a quarter of the bound
+    // a step here. The steps share the two texts rather than copy them.
+    constexpr qsizetype kLength = EditPane::kMostUndoBytes / 16 - 1;
+    const QString line = QStringLiteral("0123456789abcdef0123456789abcdef0123456789abcdef01234\n");
+    const QString texts[] = {line.repeated(kLength / line.size()).leftJustified(kLength, u'a'),
+                             line.repeated(kLength / line.size()).leftJustified(kLength, u'b')};
+    pane.SetText(texts[0]);
+    constexpr int kSteps = 7;
+    for (int step = 1; step <= kSteps; ++step) {
+        pane.Edit({{0, pane.Size(), texts[step % 2]}});
+    }
+    // Four fit; the three oldest went.
+    int undone = 0;
+    while (pane.IsUndoAvailable()) {
+        pane.Undo();
+        ++undone;
+    }
+    EXPECT_EQ(undone, 4);
+    EXPECT_TRUE(pane.Text() == texts[(kSteps - 4) % 2]);
+    for (int i = 0; i < undone; ++i) {
+        pane.Redo();
+    }
+    EXPECT_TRUE(pane.Text() == texts[kSteps % 2]);
+
+    pane.SetText(QString());
+    for (int step = 0; step < EditPane::kMostUndoSteps + 3; ++step) {
+        pane.Insert(QString::number(step % 10));
+    }
+    undone = 0;
+    while (pane.IsUndoAvailable()) {
+        pane.Undo();
+        ++undone;
+    }
+    EXPECT_EQ(undone, EditPane::kMostUndoSteps);
+    EXPECT_EQ(pane.Text(), QStringLiteral("012"));
+}
+
 // A run of deleting keys is one step while the caret stays where the last one left it, as
 // in Qt's own edits; moving the caret, typing or deleting a selection starts another.
 TEST_F(EditPaneTest, ARunOfDeletingKeysIsOneUndoStep) {
