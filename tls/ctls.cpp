@@ -361,8 +361,9 @@ int TlsIpLiteral(const char* host, std::string* canonical) {
     in_addr v4{};
     if (::inet_pton(AF_INET6, text.c_str(), &v6) == 1) {
         ::inet_ntop(AF_INET6, &v6, shown, sizeof shown);
-    } else if (!bracketed && SockIsDottedNumeric(text.c_str()) &&
-               ::inet_aton(text.c_str(), &v4) != 0) {
+    } else if (!bracketed && ::inet_pton(AF_INET, text.c_str(), &v4) == 1) {
+        // The four-part dotted decimal form alone: 1.2.3 and 127.1, which inet_aton reads as
+        // 1.2.0.3 and 127.0.0.1, are names, sent as SNI and checked as names.
         ::inet_ntop(AF_INET, &v4, shown, sizeof shown);
     } else {
         return 0;

@@ -67,7 +67,8 @@ struct TlsInfo {
 
 // A session over socket for host (the address text as typed: a name, or an IPv4 or IPv6
 // literal, maybe bracketed or with a zone). The socket is made non-blocking. SNI carries host
-// unless it is an IP literal; the certificate is checked against the name or the IP. With
+// unless it is an IP literal (IPv4 in four dotted decimal parts, or IPv6); the certificate is
+// checked against the name or the IP. With
 // acceptUnverified non-zero a certificate that fails verification does not stop the handshake.
 // Result: the session; null for socket -1, an empty host or one OpenSSL refuses as a name (over 255
 // bytes, say), or when OpenSSL or the trust store could not be set up (SSL_CERT_FILE naming a

@@ -178,7 +178,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HelloCase{"Name", TestCa::kValid, TestCa::kHost, true, TestCa::kHost},
                       HelloCase{"Localhost", TestCa::kValid, "localhost", true, "localhost"},
                       HelloCase{"Ipv4", TestCa::kIpAddress, "127.0.0.1", false, ""},
-                      HelloCase{"Ipv4ShortForm", TestCa::kIpAddress, "127.1", false, ""},
                       HelloCase{"Ipv6", TestCa::kIpAddress, "::1", false, ""},
                       HelloCase{"Ipv6Bracketed", TestCa::kIpAddress, "[::1]", false, ""},
                       HelloCase{"Ipv6WithZone", TestCa::kIpAddress, "[::1%25lo]", false, ""}),
@@ -236,6 +235,9 @@ INSTANTIATE_TEST_SUITE_P(
             VerifyCase{"WrongName", TestCa::kWrongName, TestCa::kHost, kTlsVerifyNameMismatch},
             VerifyCase{"WrongIp", TestCa::kIpAddress, "127.0.0.2", kTlsVerifyNameMismatch},
             VerifyCase{"NameForIpOnlyCertificate", TestCa::kIpAddress, TestCa::kHost,
+                       kTlsVerifyNameMismatch},
+            // A shorter dotted form is a name, and not 127.0.0.1's.
+            VerifyCase{"ShortDottedFormIsAName", TestCa::kIpAddress, "127.1",
                        kTlsVerifyNameMismatch},
             VerifyCase{"Expired", TestCa::kExpired, TestCa::kHost, kTlsVerifyExpired},
             VerifyCase{"ExpiredAtAnIp", TestCa::kExpired, "127.0.0.1", kTlsVerifyExpired},
