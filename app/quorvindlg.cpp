@@ -585,17 +585,14 @@ int CQuorvinDlg::ExchangeRequest() {
     job.buffer = m_pszResponse.get();
     job.capacity = kResponseBufferSize - 1;
     job.limits = m_limits;
-    const std::string peer = m_strAddress + "\n" + std::to_string(m_nPort);
-    if (const auto accepted = m_acceptedPeers.find(peer); accepted != m_acceptedPeers.end()) {
-        job.acceptUnverified = true;
-        job.accepted = accepted->second;
-    }
+    m_consent.ApplyTo(&job);
 
     int result = RunJob(job);
     const ExchangeReport& report = m_record.report;
     if (job.tls && report.failure == ExchangeFailure::Unverified && !report.stopped) {
         // Nothing went out. Sending anyway is the user's choice, kept for the certificate shown,
-        // with its problem, at this address and port until the program ends. The request goes
+        // with its problems and the name it was checked for, at this address and port until the
+        // program ends (CertificateConsent). The request goes
         // out on a new connection, only if it shows that certificate again; if not, it fails
         // and the status line says so, with no second question in the same click.
         SetStatus(ExchangeStatusText(report));
@@ -605,10 +602,8 @@ int CQuorvinDlg::ExchangeRequest() {
             m_declined = true;
             return 0;
         }
-        std::vector<AcceptedCertificate>& accepted = m_acceptedPeers[peer];
-        accepted.push_back({report.tlsInfo.leafFingerprint, report.tlsInfo.verifyError});
-        job.acceptUnverified = true;
-        job.accepted = accepted;
+        m_consent.Accept(job, report);
+        m_consent.ApplyTo(&job);
         result = RunJob(job);
     }
     return result;

@@ -1,6 +1,7 @@
 // The main window, which composes and sends a request and shows the raw answer, and the about box.
 #pragma once
 
+#include "certificateconsent.h"
 #include "composerequest.h"
 #include "dialog.h"
 #include "exchangehistory.h"
@@ -21,7 +22,6 @@ class RequestPane;
 class StatusLine;
 class TextView;
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -242,8 +242,8 @@ private:
     RequestKind m_kind = RequestKind::Get;
     // The user declined to send to a peer whose certificate failed verification.
     bool m_declined = false;
-    // The unverified certificates the user chose to send to, by "address\nport".
-    std::map<std::string, std::vector<AcceptedCertificate>> m_acceptedPeers;
+    // The unverified certificates the user chose to send to.
+    CertificateConsent m_consent;
     // The chain of the last TLS exchange, which a plain one after it leaves for the view.
     std::vector<TlsCertificate> m_certificates;
     ExchangeHistory m_history;

@@ -48,8 +48,13 @@ size_t HeapOf(const CutReading& reading) {
 }
 
 size_t HeapOf(const TlsInfo& info) {
-    return HeapOf(info.version) + HeapOf(info.cipher) + HeapOf(info.alpn) +
-           HeapOf(info.verifyText) + HeapOf(info.leafFingerprint);
+    size_t bytes = HeapOf(info.version) + HeapOf(info.cipher) + HeapOf(info.alpn) +
+                   HeapOf(info.verifyText) + HeapOf(info.verifyErrors) +
+                   HeapOf(info.leafFingerprint);
+    for (const TlsVerifyError& error : info.verifyErrors) {
+        bytes += HeapOf(error.text);
+    }
+    return bytes;
 }
 
 size_t HeapOf(const TlsCertificate& certificate) {
