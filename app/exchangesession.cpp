@@ -18,10 +18,6 @@ std::shared_ptr<char[]> NewResponseBuffer() {
     return buffer;
 }
 
-std::string PeerKey(const SessionRequest& request) {
-    return request.host + "\n" + std::to_string(request.port);
-}
-
 } // namespace
 
 // One exchange under way: its job, what the worker reports, and the worker itself. The job and
@@ -63,8 +59,10 @@ bool ExchangeSession::StartAccepting() {
     if (m_running || !NeedsConsent()) {
         return false;
     }
-    const TlsInfo& info = m_record.report.tlsInfo;
-    m_acceptedPeers[PeerKey(m_request)].push_back({info.leafFingerprint, info.verifyError});
+    // Consent for the certificate shown, with its problems and the name it was checked for, at
+    // this address and port until the program ends.
+    const AcceptedCertificate shown = ShownCertificate(m_record.report);
+    m_consent.Accept(m_request.host, m_request.port, shown.name, shown.fingerprint, shown.errors);
     return Run(true);
 }
 
@@ -107,11 +105,7 @@ bool ExchangeSession::Run(bool accepting) {
     job.buffer = m_pszResponse.get();
     job.capacity = kResponseBufferSize - 1;
     job.limits = m_limits;
-    if (const auto accepted = m_acceptedPeers.find(PeerKey(m_request));
-        accepted != m_acceptedPeers.end()) {
-        job.acceptUnverified = true;
-        job.accepted = accepted->second;
-    }
+    m_consent.ApplyTo(&job);
     m_stop.store(0);
     m_run->exchange = std::make_unique<Exchange>(job, &m_record.report, &m_run->progress, &m_stop);
     m_run->worker = std::make_unique<ExchangeThread>(*m_run->exchange);

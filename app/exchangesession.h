@@ -5,6 +5,7 @@
 #pragma once
 
 #include "answerlimit.h"
+#include "certificateconsent.h"
 #include "exchangehistory.h"
 #include "exchangerecord.h"
 
@@ -13,7 +14,6 @@
 #include <QTimer>
 
 #include <atomic>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,8 +92,8 @@ private:
     std::atomic<int> m_stop{0};
     ExchangeRecord m_record;
     std::vector<TlsCertificate> m_certificates;
-    // The unverified certificates the user chose to send to, by "address\nport".
-    std::map<std::string, std::vector<AcceptedCertificate>> m_acceptedPeers;
+    // The unverified certificates the user chose to send to.
+    CertificateConsent m_consent;
     ExchangeHistory m_history;
     QElapsedTimer m_clock;
     QTimer m_ticker;

@@ -259,14 +259,8 @@ QJsonObject Response(const ExchangeRecord& record) {
     const std::string_view bytes = record.answer.View();
     MessageCut cut(ReadRequests(record.request));
     const CutReading reading = CutWhole(cut, bytes);
-    // The first final answer; an interim 100 Continue is not the answer.
-    CutMessage answer;
-    for (const CutMessage& message : reading.messages) {
-        if (!message.Interim() && message.headEnd >= 0) {
-            answer = message;
-            break;
-        }
-    }
+    const CutMessage* found = reading.FinalAnswer();
+    const CutMessage answer = found != nullptr ? *found : CutMessage{};
     // Bytes with no head llhttp can read are shown whole.
     const bool read = answer.headEnd >= 0;
     return {{"status", answer.status},

@@ -57,7 +57,12 @@ HistoryRowTexts(const ExchangeRecord& record) {
     } else if (record.answer.View().empty()) {
         status = HistoryModel::tr("응답 없음").toStdString();
     } else {
-        status = FirstLineText(record.answer.View());
+        // The final answer's status line as the exchange cut it, past any 100 Continue; the
+        // first line when it read none.
+        const std::string_view bytes = record.answer.View();
+        const CutMessage* answer = report.answers.FinalAnswer();
+        status = FirstLineText(
+            bytes.substr(answer != nullptr ? std::min<size_t>(answer->begin, bytes.size()) : 0));
     }
     return {TimeText(record.started),
             FirstLineText(record.request),

@@ -1,6 +1,7 @@
 // The history and the compare: the window opening over a full history, the compare of two
-// 1 MiB answers (text with a hundred lines changed, and random bytes), and the memory that 200
-// exchanges of 1 MiB answers leave behind, on the offscreen platform against a loopback server.
+// 1 MiB answers (text with a hundred lines changed, and random bytes), and the memory the
+// history holds beside its bound: 200 exchanges of 1 MiB answers, 140 of 41,943 interim answers
+// each, and 200 records of a one-byte drip, on the offscreen platform against a loopback server.
 #include "answerserver.h"
 #include "benchreport.h"
 #include "benchwindow.h"
@@ -8,11 +9,14 @@
 #include "exchangehistory.h"
 #include "exchangesession.h"
 #include "historydlg.h"
+#include "messagecut.h"
 #include "quorvindlg.h"
 #include "randombytes.h"
 #include "textview.h"
 
 #include <QApplication>
+
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
@@ -32,6 +36,12 @@ constexpr size_t kAnswerBytes = ExchangeSession::kResponseBufferSize - 1;
 constexpr int kLines = 27000;
 constexpr int kChangedLines = 100;
 constexpr long kMemoryAllowanceKiB = (128 + 16) * 1024;
+// A server that fills the buffer with interim answers: 41,943 of 25 bytes are 1,048,575.
+constexpr int kInterimAnswers = 41943;
+constexpr int kInterimSends = 140;
+// A 70 kB answer that came a byte or two a read.
+constexpr size_t kDripBytes = 70000;
+constexpr int kDripEntries = 50358;
 
 double MedianMs(int runs, const std::function<void()>& step) {
     return BenchReport::MedianMs(
@@ -87,6 +97,40 @@ long StatusKiB(const std::string& field) {
 
 void ResetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The resident memory with what malloc holds free given back, so that a peak over it is what
+// the next records took.
+long SettledKiB() {
+    malloc_trim(0);
+    return StatusKiB("VmRSS");
+}
+
+// A record of the drip: the answer as the exchange cut it, and an arrival entry per read.
+ExchangeRecord DripRecord() {
+    std::string answer = "HTTP/1.1 200 OK\r\nContent-Length: ";
+    answer += std::to_string(kDripBytes - answer.size() - 10) + "\r\n\r\n";
+    answer.resize(kDripBytes, 'd');
+    ExchangeRecord record = RecordOf(answer);
+    MessageCut cut(ReadRequests(record.request));
+    cut.Feed(answer);
+    cut.Finish();
+    record.report.answers = cut.TakeReading();
+    for (int entry = 0; entry < kDripEntries; ++entry) {
+        const size_t from = kDripBytes * static_cast<size_t>(entry) / kDripEntries;
+        const size_t to = kDripBytes * static_cast<size_t>(entry + 1) / kDripEntries;
+        record.report.arrivals.Record(entry * 100, static_cast<std::int64_t>(to - from));
+    }
+    return record;
+}
+
+void MemoryRow(const char* figure, long base, const ExchangeHistory& history) {
+    const long peak = StatusKiB("VmHWM");
+    std::printf("%s: peak %ld KiB over %ld KiB, %zu kept, %zu gone in the run, %.1f MiB counted\n",
+                figure, peak, base, history.Entries().size(), history.Dropped(),
+                static_cast<double>(history.Bytes()) / (1 << 20));
+    BenchReport::Row(figure, BenchReport::Fixed(static_cast<double>(peak - base) / 1024, 1), "-",
+                     "-", 0, "<= 144", peak - base <= kMemoryAllowanceKiB);
 }
 
 } // namespace
@@ -159,12 +203,39 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const long peak = StatusKiB("VmHWM");
-    std::printf("memory: idle %ld KiB, peak %ld KiB over 200 exchanges of 1 MiB, %zu kept, "
-                "%zu went\n",
-                idle, peak, dialog.History().Entries().size(), dialog.History().Dropped());
-    BenchReport::Row("peak memory over idle, 200 x 1 MiB (MiB)",
-                     BenchReport::Fixed(static_cast<double>(peak - idle) / 1024, 1), "-", "-", 0,
-                     "<= 144", peak - idle <= kMemoryAllowanceKiB);
+    MemoryRow("peak memory over idle, 200 x 1 MiB (MiB)", idle, dialog.History());
+
+    // Raw GETs each answered by a buffer full of 100 Continue.
+    std::string interim;
+    for (int i = 0; i < kInterimAnswers; ++i) {
+        interim += "HTTP/1.1 100 Continue\r\n\r\n";
+    }
+    AnswerServer interimServer(interim);
+    if (!interimServer.Ok()) {
+        std::fprintf(stderr, "no loopback server\n");
+        return 1;
+    }
+    interimServer.Start();
+    target.port = interimServer.Port();
+    // As above, the window holds one such exchange of its own before the count starts.
+    dialog.SendAgain(target);
+    dialog.History().Clear();
+    const long beforeInterim = SettledKiB();
+    ResetPeak();
+    for (int i = 0; i < kInterimSends; ++i) {
+        dialog.SendAgain(target);
+    }
+    MemoryRow("peak memory over idle, 140 x 41,943 interim answers (MiB)", beforeInterim,
+              dialog.History());
+
+    dialog.History().Clear();
+    const ExchangeRecord drip = DripRecord();
+    const long beforeDrip = SettledKiB();
+    ResetPeak();
+    for (size_t i = 0; i < ExchangeHistory::kMostRecords; ++i) {
+        dialog.History().Add(drip);
+    }
+    MemoryRow("peak memory over idle, 200 x 70 kB drip, 50,358 arrivals (MiB)", beforeDrip,
+              dialog.History());
     return 0;
 }

@@ -63,6 +63,11 @@ ArrivalTimeline Arrivals::Snapshot() const {
     return m_timeline;
 }
 
+std::size_t Arrivals::EntryRoom() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_timeline.reads.capacity();
+}
+
 void Arrivals::MergeClosest() {
     std::vector<Arrival>& reads = m_timeline.reads;
     const std::size_t keep = std::max<std::size_t>(m_most - m_most / 4, 1);

@@ -56,6 +56,8 @@ public:
     ArrivalTimeline Snapshot() const;
     std::uint64_t Version() const { return m_version.load(std::memory_order_acquire); }
     std::size_t MostEntries() const { return m_most; }
+    // The entries the record has room for, without a copy.
+    std::size_t EntryRoom() const;
 
 private:
     // Merges the closest neighbours until a quarter of the room is free again, so that the

@@ -307,8 +307,8 @@ void Exchange::HandshakeSlice(int waitMs) {
             m_report.serverNameProblem = of.problem;
             m_report.serverNameDroppedDot = of.droppedDot;
             name = of.name.empty() ? m_job.host : of.name;
-            m_report.serverName = name;
         }
+        m_report.serverName = name;
         m_tls = TlsNew(m_socket, name.c_str(), m_job.acceptUnverified ? 1 : 0);
         if (m_tls == nullptr) {
             // No session: OpenSSL or its trust store (SSL_CERT_FILE, say) could not be set up.
@@ -328,7 +328,7 @@ void Exchange::HandshakeSlice(int waitMs) {
     TlsPeerCertificates(m_tls, &m_report.certificates);
     m_report.tlsFailure = TlsFailure(m_tls, &m_report.tlsDetail);
     m_report.times.handshakeMs = MsSince(m_stageStart);
-    const AcceptedCertificate shown{m_report.tlsInfo.leafFingerprint, m_report.tlsInfo.verifyError};
+    const AcceptedCertificate shown = ShownCertificate(m_report);
     m_report.unlikeAccepted =
         result == 0 && m_job.acceptUnverified && !m_job.accepted.empty() &&
         std::find(m_job.accepted.begin(), m_job.accepted.end(), shown) == m_job.accepted.end();
@@ -595,6 +595,14 @@ int RunExchange(const ExchangeJob& job, ExchangeReport* report, ExchangeProgress
     Exchange exchange(job, report, progress, stop);
     exchange.Advance(-1);
     return exchange.Result();
+}
+
+AcceptedCertificate ShownCertificate(const ExchangeReport& report) {
+    AcceptedCertificate shown{report.serverName, report.tlsInfo.leafFingerprint, {}};
+    for (const TlsVerifyError& error : report.tlsInfo.verifyErrors) {
+        shown.errors.push_back(error.error);
+    }
+    return shown;
 }
 
 ExchangeThread::ExchangeThread(Exchange& exchange) : m_exchange(exchange) {}

@@ -70,11 +70,12 @@ struct ExchangeLimits {
     int handshakeTimeoutMs = 5000;
 };
 
-// A certificate the user chose to send to although it failed verification: its fingerprint
-// and the problem that was shown with it.
+// A certificate the user chose to send to although it failed verification: the name it was
+// checked against, its fingerprint and every problem that was shown with it (their codes).
 struct AcceptedCertificate {
+    std::string name;
     std::string fingerprint;
-    int verifyError = 0;
+    std::vector<int> errors;
     bool operator==(const AcceptedCertificate&) const = default;
 };
 
@@ -84,7 +85,8 @@ struct ExchangeJob {
     // Bytes the caller keeps alive, like the buffer.
     std::string_view request;
     // Over TLS; with acceptUnverified a certificate that fails verification does not stop it,
-    // unless accepted lists certificates and it is none of them, with the same problem.
+    // unless accepted lists certificates and it is none of them, checked against the same name
+    // with the same problems (CertificateConsent fills both).
     bool tls = false;
     bool acceptUnverified = false;
     std::vector<AcceptedCertificate> accepted;
@@ -132,7 +134,7 @@ struct ExchangeReport {
     bool tls = false;
     TlsInfo tlsInfo;
     // Unverified: the certificate is not one the job accepted (another server, or the same one
-    // with another certificate or problem), so nothing was sent.
+    // with another certificate, name or problem), so nothing was sent.
     bool unlikeAccepted = false;
     int tlsFailure = kTlsFailNone;
     std::string tlsDetail;
@@ -143,8 +145,8 @@ struct ExchangeReport {
     // The job's raw and keepReading.
     bool raw = false;
     bool keepReading = false;
-    // Over TLS with raw: the name SNI and the certificate check went by, the request's Host
-    // (hostFromRequest) or the address.
+    // Over TLS: the name SNI and the certificate check went by: the address, or with raw the
+    // request's Host (hostFromRequest).
     std::string serverName;
     bool hostFromRequest = false;
     // Why the Host's host could not be the name, and whether its trailing dot went.
@@ -156,6 +158,9 @@ struct ExchangeReport {
     // Each read and when each step began; safe to read from another thread while it runs.
     Arrivals arrivals;
 };
+
+// The certificate the report's handshake met, as a consent names it.
+AcceptedCertificate ShownCertificate(const ExchangeReport& report);
 
 // What another thread may watch while the exchange runs.
 struct ExchangeProgress {

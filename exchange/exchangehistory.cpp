@@ -16,28 +16,28 @@ bool FillsSpare(size_t capacity, size_t size) {
 
 } // namespace
 
-size_t ExchangeHistory::BytesOf(const ExchangeRecord& record) {
-    return record.request.size() + record.answer.View().size();
-}
-
 uint64_t ExchangeHistory::Add(const ExchangeRecord& record) {
     const uint64_t id = m_nextId++;
     // A request can be larger than the bound by itself; keeping it would push out every other
     // record and still break the bound.
-    if (BytesOf(record) > kMostBytes) {
+    const size_t held = record.HeldBytes();
+    if (held > kMostBytes) {
         ++m_dropped;
         Changed();
         return id;
     }
-    ExchangeRecord kept = record;
-    kept.answer = SharedBytes(CopyOfAnswer(record.answer.View()));
-    m_entries.push_back({id, std::move(kept)});
-    m_bytes += BytesOf(m_entries.back().record);
-    while (m_entries.size() > kMostRecords || m_bytes > kMostBytes) {
-        m_bytes -= BytesOf(m_entries.front().record);
+    // Room first, so that the copy never comes on top of a full history. The copy holds at most
+    // what the record does: the record's lists may have room to spare, the copy's have none.
+    while (!m_entries.empty() &&
+           (m_entries.size() >= kMostRecords || m_bytes > kMostBytes - held)) {
+        m_bytes -= m_entries.front().record.HeldBytes();
         m_entries.pop_front();
         ++m_dropped;
     }
+    ExchangeRecord kept = record;
+    kept.answer = SharedBytes(CopyOfAnswer(record.answer.View()));
+    m_entries.push_back({id, std::move(kept)});
+    m_bytes += m_entries.back().record.HeldBytes();
     Changed();
     return id;
 }
@@ -68,7 +68,7 @@ void ExchangeHistory::Remove(std::span<const uint64_t> ids) {
         if (std::find(ids.begin(), ids.end(), e.id) == ids.end()) {
             return false;
         }
-        m_bytes -= BytesOf(e.record);
+        m_bytes -= e.record.HeldBytes();
         return true;
     });
     if (removed == m_entries.end()) {

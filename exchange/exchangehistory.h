@@ -1,6 +1,7 @@
 // The run's exchanges, newest last, in memory only and bounded: the newest kMostRecords, or
-// kMostBytes of request and answer bytes, whichever is reached first. The oldest go first.
-// Used on the window's thread alone.
+// kMostBytes of the memory they hold (ExchangeRecord::HeldBytes: the bytes each way, and what
+// the report keeps of them, the cut messages and arrival entries most), whichever is reached
+// first. The oldest go first. Used on the window's thread alone.
 //
 // A large answer copied into memory the process never touched pays a page fault per page, on our
 // virtual machines 4 ms a MiB against 0.1 ms for the copy itself, and while the history fills
@@ -38,7 +39,7 @@ public:
     ExchangeHistory(const ExchangeHistory&) = delete;
     ExchangeHistory& operator=(const ExchangeHistory&) = delete;
 
-    // Keeps the record as Kept() makes it, then drops the oldest until both bounds hold again;
+    // Drops the oldest until the record fits within both bounds, then keeps it as Kept() makes it;
     // the id given to it. A record over the byte bound by itself is not kept and counts as
     // dropped.
     uint64_t Add(const ExchangeRecord& record);
@@ -54,7 +55,7 @@ public:
     const std::deque<Entry>& Entries() const { return m_entries; }
     // The entry of the id, or null once it is gone.
     const Entry* Find(uint64_t id) const;
-    // Request and answer bytes kept.
+    // The memory the kept records hold.
     size_t Bytes() const { return m_bytes; }
     // How many the bounds made go, over the run.
     size_t Dropped() const { return m_dropped; }
@@ -63,7 +64,6 @@ public:
     void SetListener(std::function<void()> listener) { m_listener = std::move(listener); }
 
 private:
-    static size_t BytesOf(const ExchangeRecord& record);
     // The answer's bytes in a string of their own: the spare when they fill it nearly whole.
     std::string CopyOfAnswer(std::string_view answer);
     void Changed() const;

@@ -5,6 +5,7 @@
 #include "sharedbytes.h"
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 struct ExchangeRecord {
@@ -21,4 +22,7 @@ struct ExchangeRecord {
     // The same record owning its answer at its exact size, so that a record kept past the next
     // exchange does not pin the buffer the answer was read into.
     ExchangeRecord Kept() const;
+    // The memory the record holds once it owns its answer: itself, the blocks its strings and
+    // lists take (the cut messages, the arrival entries, the certificates) and the answer's bytes.
+    size_t HeldBytes() const;
 };

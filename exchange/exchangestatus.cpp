@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -44,6 +46,27 @@ const char* StepName(ExchangeStep step) {
         break;
     }
     return t::kStepDone;
+}
+
+// One verification problem in a few words.
+std::string ProblemText(int reason, const std::string& detail) {
+    switch (reason) {
+    case kTlsVerifyOk:
+        return t::kVerified;
+    case kTlsVerifyNameMismatch:
+        return t::kNameMismatch;
+    case kTlsVerifyExpired:
+        return t::kExpired;
+    case kTlsVerifyNotYetValid:
+        return t::kNotYetValid;
+    case kTlsVerifyUntrusted:
+        return t::kUntrusted;
+    case kTlsVerifyRevoked:
+        return t::kRevoked;
+    default:
+        break;
+    }
+    return t::kVerifyFailed + (detail.empty() ? std::string() : t::kDetail + detail);
 }
 
 std::string TlsFailureText(const ExchangeReport& report) {
@@ -252,24 +275,23 @@ std::string ExchangeProgressText(ExchangeStep step, int received, int elapsedMs)
 }
 
 std::string CertificateProblemText(const TlsInfo& info) {
-    switch (info.verifyReason) {
-    case kTlsVerifyOk:
-        return t::kVerified;
-    case kTlsVerifyNameMismatch:
-        return t::kNameMismatch;
-    case kTlsVerifyExpired:
-        return t::kExpired;
-    case kTlsVerifyNotYetValid:
-        return t::kNotYetValid;
-    case kTlsVerifyUntrusted:
-        return t::kUntrusted;
-    case kTlsVerifyRevoked:
-        return t::kRevoked;
-    default:
-        break;
+    if (info.verifyErrors.empty()) {
+        return ProblemText(info.verifyReason, info.verifyText);
     }
-    return t::kVerifyFailed +
-           (info.verifyText.empty() ? std::string() : t::kDetail + info.verifyText);
+    // Each problem once: several codes may share a reason's words (an unknown issuer and a leaf
+    // that cannot be verified are both "untrusted").
+    std::vector<std::string> problems;
+    for (const TlsVerifyError& error : info.verifyErrors) {
+        std::string problem = ProblemText(error.reason, error.text);
+        if (std::find(problems.begin(), problems.end(), problem) == problems.end()) {
+            problems.push_back(std::move(problem));
+        }
+    }
+    std::string text;
+    for (const std::string& problem : problems) {
+        text += (text.empty() ? "" : t::kListSeparator) + problem;
+    }
+    return text;
 }
 
 std::string InputErrorStatusText() {

@@ -19,7 +19,7 @@ int ExchangeTotalMs(const ExchangeTimes& times);
 // The running exchange: its step, the bytes so far and the time since the click.
 std::string ExchangeProgressText(ExchangeStep step, int received, int elapsedMs);
 
-// Why the certificate failed verification, in a few words.
+// Why the certificate failed verification, in a few words: every problem found, each once.
 std::string CertificateProblemText(const TlsInfo& info);
 
 // The inputs could not make a request.

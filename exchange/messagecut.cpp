@@ -437,6 +437,15 @@ const CutMessage* CutReading::Unfinished() const {
     return messages.empty() || messages.back().complete ? nullptr : &messages.back();
 }
 
+const CutMessage* CutReading::FinalAnswer() const {
+    for (const CutMessage& message : messages) {
+        if (!message.Interim() && message.headEnd >= 0) {
+            return &message;
+        }
+    }
+    return nullptr;
+}
+
 CutReading ReadRequests(std::string_view request) {
     MessageCut cut(MessageCut::Kind::Requests);
     cut.Feed(request);

@@ -95,6 +95,9 @@ struct CutReading {
     int CompleteEnd() const;
     // The message still being read when the stream ended or stopped, null when none.
     const CutMessage* Unfinished() const;
+    // The first answer with its head whole that is not interim: the answer, past any
+    // 100 Continue before it. Null when there is none.
+    const CutMessage* FinalAnswer() const;
 };
 
 // Cuts a growing stream of requests or answers into messages as its bytes arrive. Feed it the

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 struct TlsSession {
     int socket = -1;
@@ -30,8 +31,8 @@ struct TlsSession {
     int failure = kTlsFailNone;
     std::string detail;
     int streamEnd = kTlsStreamOpen;
-    // The first verification error and whether the handshake was ended for it.
-    int verifyError = 0;
+    // Every verification error, each once, and whether the handshake was ended for them.
+    std::vector<int> verifyErrors;
     bool rejected = false;
     std::string leafFingerprint;
     // What the socket itself showed, kept by our BIO: OpenSSL's own error after a close
@@ -148,6 +149,9 @@ void CheckCrlsIfGiven(SSL_CTX* context) {
     }
 }
 
+int CheckChain(X509_STORE_CTX* store, void*);
+int VerifyReason(int error);
+
 SSL_CTX* MakeContext(const char* trustFile) {
     SSL_CTX* context = SSL_CTX_new(TLS_client_method());
     if (context == nullptr) {
@@ -161,6 +165,7 @@ SSL_CTX* MakeContext(const char* trustFile) {
         SSL_CTX_free(context);
         return nullptr;
     }
+    SSL_CTX_set_cert_verify_callback(context, CheckChain, nullptr);
     SSL_CTX_set_options(context, SSL_OP_NO_RENEGOTIATION);
     // Several records a receive instead of a header and a body each.
     SSL_CTX_set_read_ahead(context, 1);
@@ -197,24 +202,44 @@ SSL_CTX* AcquireContext() {
     return cached;
 }
 
-int VerifyCallback(int ok, X509_STORE_CTX* store) {
+TlsSession* SessionOf(X509_STORE_CTX* store) {
     auto* ssl =
         static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
-    auto* session = static_cast<TlsSession*>(SSL_get_app_data(ssl));
+    return static_cast<TlsSession*>(SSL_get_app_data(ssl));
+}
+
+// Notes each error and lets the check go on, so that it finds them all.
+int VerifyCallback(int ok, X509_STORE_CTX* store) {
+    TlsSession* session = SessionOf(store);
+    const int error = X509_STORE_CTX_get_error(store);
+    const auto noted = [session](auto match) {
+        return std::any_of(session->verifyErrors.begin(), session->verifyErrors.end(), match);
+    };
+    // A chain that reaches no trusted issuer has no CRL to be found either (a trust file with
+    // CRLs turns their check on): that says nothing the untrusted issuer does not.
+    const bool crlOfUntrusted = error == X509_V_ERR_UNABLE_TO_GET_CRL &&
+                                noted([](int e) { return VerifyReason(e) == kTlsVerifyUntrusted; });
+    if (ok != 1 && !crlOfUntrusted && !noted([error](int e) { return e == error; })) {
+        session->verifyErrors.push_back(error);
+    }
+    return 1;
+}
+
+// The whole check, then the choice: an error ends the handshake unless the caller accepts it.
+int CheckChain(X509_STORE_CTX* store, void*) {
+    TlsSession* session = SessionOf(store);
     // Read here, for the peer's certificate is not kept once verification ends the handshake.
-    if (session->leafFingerprint.empty()) {
-        session->leafFingerprint = TlsFingerprint(X509_STORE_CTX_get0_cert(store));
+    session->leafFingerprint = TlsFingerprint(X509_STORE_CTX_get0_cert(store));
+    const int checked = X509_verify_cert(store);
+    if (checked <= 0 && session->verifyErrors.empty()) {
+        return checked;
     }
-    if (ok == 1) {
-        return 1;
-    }
-    if (session->verifyError == 0) {
-        session->verifyError = X509_STORE_CTX_get_error(store);
-    }
-    if (session->acceptUnverified) {
+    if (session->verifyErrors.empty() || session->acceptUnverified) {
         return 1;
     }
     session->rejected = true;
+    // The alert the handshake ends with names the first.
+    X509_STORE_CTX_set_error(store, session->verifyErrors.front());
     return 0;
 }
 
@@ -276,7 +301,7 @@ int FailFromOpenSsl(TlsSession* session, int sslError) {
     ERR_clear_error();
     if (session->rejected) {
         return Fail(session, kTlsFailUnverified,
-                    X509_verify_cert_error_string(session->verifyError));
+                    X509_verify_cert_error_string(session->verifyErrors.front()));
     }
     if (!LooksLikeTls(session)) {
         return Fail(session, kTlsFailNoTls, text);
@@ -361,8 +386,9 @@ int TlsIpLiteral(const char* host, std::string* canonical) {
     in_addr v4{};
     if (::inet_pton(AF_INET6, text.c_str(), &v6) == 1) {
         ::inet_ntop(AF_INET6, &v6, shown, sizeof shown);
-    } else if (!bracketed && SockIsDottedNumeric(text.c_str()) &&
-               ::inet_aton(text.c_str(), &v4) != 0) {
+    } else if (!bracketed && ::inet_pton(AF_INET, text.c_str(), &v4) == 1) {
+        // The four-part dotted decimal form alone: 1.2.3 and 127.1, which inet_aton reads as
+        // 1.2.0.3 and 127.0.0.1, are names, sent as SNI and checked as names.
         ::inet_ntop(AF_INET, &v4, shown, sizeof shown);
     } else {
         return 0;
@@ -424,7 +450,7 @@ int RunHandshake(TlsSession* session, int timeoutMs, const std::atomic<int>* abo
         return -1;
     }
     if (session->handshaken) {
-        return session->verifyError == 0 ? 1 : 0;
+        return session->verifyErrors.empty() ? 1 : 0;
     }
     if (session->failure != kTlsFailNone) {
         return session->failure == kTlsFailUnverified ? 0 : -1;
@@ -435,7 +461,7 @@ int RunHandshake(TlsSession* session, int timeoutMs, const std::atomic<int>* abo
         int result = SSL_connect(session->ssl);
         if (result == 1) {
             session->handshaken = true;
-            return session->verifyError == 0 ? 1 : 0;
+            return session->verifyErrors.empty() ? 1 : 0;
         }
         int error = SSL_get_error(session->ssl, result);
         short events = EventsFor(error);
@@ -481,12 +507,16 @@ int TlsGetInfo(const TlsSession* session, TlsInfo* info) {
         return 0;
     }
     *info = TlsInfo{};
-    info->verifyError = session->verifyError;
-    info->verifyReason = VerifyReason(session->verifyError);
-    info->leafFingerprint = session->leafFingerprint;
-    if (session->verifyError != 0) {
-        info->verifyText = X509_verify_cert_error_string(session->verifyError);
+    for (const int error : session->verifyErrors) {
+        info->verifyErrors.push_back(
+            {error, VerifyReason(error), X509_verify_cert_error_string(error)});
     }
+    if (!info->verifyErrors.empty()) {
+        info->verifyError = info->verifyErrors.front().error;
+        info->verifyReason = info->verifyErrors.front().reason;
+        info->verifyText = info->verifyErrors.front().text;
+    }
+    info->leafFingerprint = session->leafFingerprint;
     if (!session->handshaken) {
         return 0;
     }
@@ -501,7 +531,7 @@ int TlsGetInfo(const TlsSession* session, TlsInfo* info) {
     if (alpn != nullptr) {
         info->alpn.assign(reinterpret_cast<const char*>(alpn), alpnLength);
     }
-    info->verified = session->verifyError == 0 &&
+    info->verified = session->verifyErrors.empty() &&
                              SSL_get_verify_result(session->ssl) == X509_V_OK &&
                              SSL_get0_peer_certificate(session->ssl) != nullptr
                          ? 1

@@ -51,15 +51,27 @@ enum TlsStreamEndCode {
     kTlsStreamBroken = 3,        // reset, or a record that could not be read
 };
 
+// One problem the certificate check found.
+struct TlsVerifyError {
+    int error = 0; // OpenSSL's X509_V_ERR_ code
+    int reason = kTlsVerifyOk;
+    std::string text; // OpenSSL's text for it
+    bool operator==(const TlsVerifyError&) const = default;
+};
+
 // Facts about a session for the status line.
 struct TlsInfo {
     std::string version; // "TLSv1.3", empty before the handshake
     std::string cipher;  // "TLS_AES_256_GCM_SHA384"
     std::string alpn;    // the protocol the server chose, empty when it chose none
     int verified = 0;    // 1: the certificate passed verification
+    // The first problem found: its reason, OpenSSL's X509_V_ERR_ code (0 when verified) and text.
     int verifyReason = kTlsVerifyOk;
-    int verifyError = 0;    // OpenSSL's X509_V_ERR_ code, 0 when verified
-    std::string verifyText; // OpenSSL's text for verifyError
+    int verifyError = 0;
+    std::string verifyText;
+    // Every problem, each code once, in the order the check found them (a self-signed
+    // certificate for another name: self-signed, then the name).
+    std::vector<TlsVerifyError> verifyErrors;
     // The SHA-256 fingerprint of the certificate the server presented for itself (as the
     // certificate view shows it), also when the handshake was ended for it; empty when none came.
     std::string leafFingerprint;
@@ -67,7 +79,8 @@ struct TlsInfo {
 
 // A session over socket for host (the address text as typed: a name, or an IPv4 or IPv6
 // literal, maybe bracketed or with a zone). The socket is made non-blocking. SNI carries host
-// unless it is an IP literal; the certificate is checked against the name or the IP. With
+// unless it is an IP literal (IPv4 in four dotted decimal parts, or IPv6); the certificate is
+// checked against the name or the IP. With
 // acceptUnverified non-zero a certificate that fails verification does not stop the handshake.
 // Result: the session; null for socket -1, an empty host or one OpenSSL refuses as a name (over 255
 // bytes, say), or when OpenSSL or the trust store could not be set up (SSL_CERT_FILE naming a
@@ -76,7 +89,8 @@ TlsSession* TlsNew(int socket, const char* host, int acceptUnverified);
 
 // Runs the handshake within timeoutMs. With an abort flag the waits last at most 200 ms and
 // the handshake gives up after one that ends with the flag non-zero. Result: 1: done and the
-// certificate verified. 0: the certificate failed verification (TlsInfo says why); with
+// certificate verified. 0: the certificate failed verification (TlsInfo says why, with every
+// problem the whole check found, whether or not the handshake went on); with
 // acceptUnverified the session is ready for use, without it the handshake was ended before
 // anything was sent (TlsFailure gives kTlsFailUnverified). -1: failure, TlsFailure says which
 // (a null session or a negative time-out: EINVAL, kTlsFailOther).

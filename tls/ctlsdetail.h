@@ -7,10 +7,10 @@
 
 typedef struct x509_st X509;
 
-// 1: host is an IP literal: IPv4 in any form inet_aton reads (127.1 too, as the socket toolkit
-// connects to it), or IPv6, maybe in brackets, maybe with a zone ("fe80::1%eth0",
-// "[fe80::1%25eth0]"); *canonical, if given, gets the address in its usual text form, without
-// the zone. 0: anything else (a name).
+// 1: host is an IP literal: IPv4 in its four-part dotted decimal form alone (not 127.1 or 1.2.3,
+// which the socket toolkit would still connect to), or IPv6, maybe in brackets, maybe with a
+// zone ("fe80::1%eth0", "[fe80::1%25eth0]"); *canonical, if given, gets the address in its usual
+// text form, without the zone. 0: anything else (a name, sent as SNI and checked as one).
 int TlsIpLiteral(const char* host, std::string* canonical);
 
 // One certificate as TlsPeerCertificates gives it; no fields and no PEM for null.

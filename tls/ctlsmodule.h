@@ -5,7 +5,7 @@
 #include "ctls.h"
 
 // Raised whenever the table changes, so a program never calls into a module of another build.
-constexpr int kTlsFunctionsVersion = 4;
+constexpr int kTlsFunctionsVersion = 5;
 constexpr const char* kTlsModuleFile = "libquorvin-tls.so";
 constexpr const char* kTlsFunctionsSymbol = "QuorvinTlsFunctions";
 

@@ -25,6 +25,65 @@
     </message>
 </context>
 <context>
+    <name>ArrivalChart</name>
+    <message>
+        <source>이름 조회</source>
+        <translation>Name look-up</translation>
+    </message>
+    <message>
+        <source>연결</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>TLS 핸드셰이크</source>
+        <translation>TLS handshake</translation>
+    </message>
+    <message>
+        <source>보내기</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>첫 바이트 대기</source>
+        <translation>Wait for first byte</translation>
+    </message>
+    <message>
+        <source>받기</source>
+        <translation>Receive</translation>
+    </message>
+    <message>
+        <source>읽기 %1번, %2바이트, 보낸 뒤 %3 ms까지.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 %2 ms</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>, </source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 ms</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>메시지 %1</source>
+        <translation>Message %1</translation>
+    </message>
+    <message>
+        <source>ms</source>
+        <translation>ms</translation>
+    </message>
+    <message>
+        <source>바이트</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>%1 ms · %2바이트</source>
+        <translation>%1 ms · %2 bytes</translation>
+    </message>
+</context>
+<context>
     <name>CAboutDlg</name>
     <message>
         <source>Quorvin 정보</source>
@@ -45,6 +104,54 @@
         <source>오프셋 %1 · +%2 ms</source>
         <translation>Offset %1 · +%2 ms</translation>
     </message>
+    <message>
+        <source>수신 기록</source>
+        <translation>Arrival Timeline</translation>
+    </message>
+    <message>
+        <source>수신 기록 그림</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>수신 기록 표</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>상태</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>그림 저장...</source>
+        <translation>Save Picture...</translation>
+    </message>
+    <message>
+        <source>보낸 뒤 ms</source>
+        <translation>ms since sent</translation>
+    </message>
+    <message>
+        <source>간격 ms</source>
+        <translation>Gap ms</translation>
+    </message>
+    <message>
+        <source>바이트</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>첫 오프셋</source>
+        <translation>First offset</translation>
+    </message>
+    <message>
+        <source>끝 오프셋</source>
+        <translation>Last offset</translation>
+    </message>
+    <message>
+        <source>수신 기록.png</source>
+        <translation>arrivals.png</translation>
+    </message>
+    <message>
+        <source>그림을 저장하지 못했습니다</source>
+        <translation>Could not save the picture</translation>
+    </message>
 </context>
 <context>
     <name>CCertificateDlg</name>
@@ -59,6 +166,116 @@
     <message>
         <source>TLS 요청의 인증서가 아직 없음</source>
         <translation>No certificates yet: no TLS request has been made</translation>
+    </message>
+</context>
+<context>
+    <name>CCompareDlg</name>
+    <message>
+        <source>비교</source>
+        <translation>Compare</translation>
+    </message>
+    <message>
+        <source>이전 응답</source>
+        <translation>Earlier answer</translation>
+    </message>
+    <message>
+        <source>나중 응답</source>
+        <translation>Later answer</translation>
+    </message>
+    <message>
+        <source>비교 요약</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>자주 바뀌는 헤더 무시</source>
+        <translation>Ignore headers that often change</translation>
+    </message>
+    <message>
+        <source>요청 비교</source>
+        <translation>Compare requests</translation>
+    </message>
+    <message>
+        <source>이전 변경</source>
+        <translation>Previous Change</translation>
+    </message>
+    <message>
+        <source>다음 변경</source>
+        <translation>Next Change</translation>
+    </message>
+    <message>
+        <source>닫기</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>비교 - %1 / %2</source>
+        <translation>Compare - %1 / %2</translation>
+    </message>
+    <message>
+        <source>두 쪽이 같음</source>
+        <translation>Both sides are the same</translation>
+    </message>
+    <message>
+        <source>다른 줄 %1개 · 다른 바이트 %2개 · 변경 %3곳</source>
+        <translation>%1 lines differ · %2 bytes differ · %3 changes</translation>
+    </message>
+    <message>
+        <source> · 16진수로 비교</source>
+        <translation> · compared as hex</translation>
+    </message>
+</context>
+<context>
+    <name>CHistoryDlg</name>
+    <message>
+        <source>기록</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>찾기(&amp;F):</source>
+        <translation>&amp;Find:</translation>
+    </message>
+    <message>
+        <source>찾기</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>기록의 요청</source>
+        <translation>Record&apos;s request</translation>
+    </message>
+    <message>
+        <source>기록의 응답</source>
+        <translation>Record&apos;s answer</translation>
+    </message>
+    <message>
+        <source>다시 보내기</source>
+        <translation>Send Again</translation>
+    </message>
+    <message>
+        <source>본문에 넣기</source>
+        <translation>Put into Body</translation>
+    </message>
+    <message>
+        <source>응답 저장...</source>
+        <translation>Save Answer...</translation>
+    </message>
+    <message>
+        <source>비교</source>
+        <translation>Compare</translation>
+    </message>
+    <message>
+        <source>지우기</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>모두 지우기</source>
+        <translation>Delete All</translation>
+    </message>
+    <message>
+        <source>지우기	Del</source>
+        <translation>Delete	Del</translation>
+    </message>
+    <message>
+        <source>기록 %1개 · 한도를 넘어 지운 기록 %2개</source>
+        <translation>%1 records · %2 dropped past the bound</translation>
     </message>
 </context>
 <context>
@@ -342,6 +559,45 @@ Names in the certificate: %2</translation>
     <message>
         <source>기록을 내보내지 못했습니다: </source>
         <translation>Could not export the history: </translation>
+    </message>
+</context>
+<context>
+    <name>HistoryModel</name>
+    <message>
+        <source>시작</source>
+        <translation>Started</translation>
+    </message>
+    <message>
+        <source>요청</source>
+        <translation>Request</translation>
+    </message>
+    <message>
+        <source>주소</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>상태</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>받은 바이트</source>
+        <translation>Bytes received</translation>
+    </message>
+    <message>
+        <source>전체 ms</source>
+        <translation>Total ms</translation>
+    </message>
+    <message>
+        <source>읽기 끝</source>
+        <translation>Reading ended</translation>
+    </message>
+    <message>
+        <source>%1 (TLS)</source>
+        <translation>%1 (TLS)</translation>
+    </message>
+    <message>
+        <source>응답 없음</source>
+        <translation>No answer</translation>
     </message>
 </context>
 <context>

@@ -328,6 +328,41 @@ TEST_F(HistoryTest, TheAddressColumnBracketsIpv6Once) {
     }
 }
 
+// The status column names the final answer, past any interim one, so that the filter finds the
+// row by it; without a final answer it shows the first line.
+TEST_F(HistoryTest, TheStatusColumnShowsTheFinalAnswer) {
+    const struct {
+        const char* name;
+        std::string answer;
+        std::string status;
+    } cases[] = {
+        {"interim then final", "HTTP/1.1 100 Continue\r\n\r\n" + kAnswer, "HTTP/1.1 200 OK"},
+        {"two interim then final",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\n"
+         "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n",
+         "HTTP/1.1 404 Not Found"},
+        {"interim alone", "HTTP/1.1 100 Continue\r\n\r\n", "HTTP/1.1 100 Continue"},
+        {"no head", "hello\r\nthere", "hello"},
+    };
+    CHistoryDlg& window = OpenHistory();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedServer server;
+        ASSERT_TRUE(server.Ok()) << server.Why();
+        server.ReadRequest().Send(c.answer).Close();
+        server.Start();
+        Fill(server);
+        Click("getButton");
+        ASSERT_EQ(Newest().answer.View(), c.answer);
+        EXPECT_EQ(Cell(window, 0, HistoryColumn::Status).toStdString(), c.status);
+        // The other rows' status lines are other texts.
+        window.Model()->SetFilter(QString::fromStdString(c.status));
+        EXPECT_EQ(window.Model()->rowCount(), 1);
+        EXPECT_EQ(window.Model()->IdAt(0), dialog.History().Entries().back().id);
+        window.Model()->SetFilter({});
+    }
+}
+
 // Qt's own checks of a model's calls and answers, over adds, drops, filters, deletes and clears.
 TEST_F(HistoryTest, TheListKeepsToTheModelRules) {
     static std::vector<std::string> complaints;

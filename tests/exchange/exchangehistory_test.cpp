@@ -1,4 +1,5 @@
-// The run's history: its two bounds, what went, removing and clearing, and the listener.
+// The run's history: its two bounds, the memory a record holds counted whole, what went,
+// removing and clearing, and the listener.
 #include "exchangehistory.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ TEST(ExchangeHistoryTest, KeepsTheNewestWithinBothBounds) {
         }
         ASSERT_EQ(history.Entries().size(), c.kept);
         EXPECT_EQ(history.Dropped(), c.adds - c.kept);
-        EXPECT_EQ(history.Bytes(), c.kept * (c.requestBytes + c.answerBytes));
+        EXPECT_EQ(history.Bytes(), c.kept * RecordOf(c.requestBytes, c.answerBytes).HeldBytes());
         // The oldest went: the ids left are the last ones given, in order.
         EXPECT_EQ(history.Entries().front().id, c.adds - c.kept + 1);
         EXPECT_EQ(history.Entries().back().id, c.adds);
@@ -62,21 +63,74 @@ TEST(ExchangeHistoryTest, KeepsTheNewestWithinBothBounds) {
 }
 
 TEST(ExchangeHistoryTest, ARecordOverTheBytesAloneGoesAndTheRestStay) {
+    constexpr size_t kSmall = 32 << 10;
     ExchangeHistory history;
     for (int i = 0; i < 3; ++i) {
-        history.Add(RecordOf(10, 100));
+        history.Add(RecordOf(kSmall, 100));
     }
     // A request pasted large enough to be over the bound on its own.
     const uint64_t id = history.Add(RecordOf(ExchangeHistory::kMostBytes - 9, 10));
     EXPECT_EQ(history.Find(id), nullptr);
     EXPECT_EQ(Ids(history), (std::vector<uint64_t>{1, 2, 3}));
-    EXPECT_EQ(history.Bytes(), 330u);
+    EXPECT_EQ(history.Bytes(), 3 * RecordOf(kSmall, 100).HeldBytes());
     EXPECT_EQ(history.Dropped(), 1u);
-    // Exactly at the bound it is kept, and the others go to make room.
-    const uint64_t fits = history.Add(RecordOf(ExchangeHistory::kMostBytes - 10, 10));
+    // Within the bound it is kept, and the others go to make room.
+    const ExchangeRecord large = RecordOf(ExchangeHistory::kMostBytes - kSmall / 2, 10);
+    ASSERT_LE(large.HeldBytes(), ExchangeHistory::kMostBytes);
+    const uint64_t fits = history.Add(large);
     EXPECT_EQ(Ids(history), (std::vector<uint64_t>{fits}));
-    EXPECT_EQ(history.Bytes(), ExchangeHistory::kMostBytes);
+    EXPECT_EQ(history.Bytes(), large.HeldBytes());
     EXPECT_EQ(history.Dropped(), 4u);
+}
+
+// A record holds far more than its bytes each way when the server sent thousands of interim
+// answers (each a cut message) or dripped its answer (an arrival entry per read).
+struct HeldCase {
+    const char* name;
+    int interimAnswers;
+    int arrivals;
+    size_t leastHeld; // what those alone take, whatever the other fields hold
+};
+
+const HeldCase kHeldCases[] = {
+    {"interim answers", 41943, 0, 41943 * sizeof(CutMessage)},
+    {"one-byte drip", 0, 50358, 50358 * sizeof(Arrival)},
+};
+
+ExchangeRecord HeavyRecord(const HeldCase& c) {
+    ExchangeRecord record = RecordOf(40, 100);
+    CutMessage interim;
+    interim.status = 100;
+    interim.reason = "Continue";
+    interim.complete = true;
+    record.report.answers.messages.assign(static_cast<size_t>(c.interimAnswers), interim);
+    for (int i = 0; i < c.arrivals; ++i) {
+        record.report.arrivals.Record(i, 1);
+    }
+    return record;
+}
+
+TEST(ExchangeHistoryTest, CutMessagesAndArrivalsCountInTheBound) {
+    for (const HeldCase& c : kHeldCases) {
+        SCOPED_TRACE(c.name);
+        const ExchangeRecord record = HeavyRecord(c);
+        ASSERT_GE(record.HeldBytes(), c.leastHeld);
+        // Two more than the bound holds of them: the oldest go, and what stays is within it.
+        const size_t fit = ExchangeHistory::kMostBytes / c.leastHeld;
+        const size_t adds = fit + 2;
+        ExchangeHistory history;
+        for (size_t i = 0; i < adds; ++i) {
+            history.Add(record);
+        }
+        const size_t kept = history.Entries().size();
+        EXPECT_LE(kept, fit);
+        EXPECT_GE(kept, 1u);
+        EXPECT_EQ(history.Dropped(), adds - kept);
+        EXPECT_EQ(history.Entries().front().id, adds - kept + 1);
+        EXPECT_LE(history.Bytes(), ExchangeHistory::kMostBytes);
+        EXPECT_GE(history.Bytes(), kept * c.leastHeld);
+        EXPECT_EQ(history.Bytes(), kept * history.Entries().back().record.HeldBytes());
+    }
 }
 
 TEST(ExchangeHistoryTest, KeepsItsOwnCopyOfTheAnswer) {
@@ -108,7 +162,15 @@ TEST(ExchangeHistoryTest, ARecordInTheSpareHoldsItsOwnBytesAlone) {
     for (size_t i = 0; i < std::size(answers); ++i) {
         EXPECT_TRUE(history.Entries()[i].record.answer.View() == answers[i]) << i;
     }
-    EXPECT_EQ(history.Bytes(), 3 * kAnswer - 3000);
+    // The spare's few spare bytes are not counted: a record holds its answer's bytes.
+    size_t held = 0;
+    for (const std::string& answer : answers) {
+        ExchangeRecord record;
+        record.answer = SharedBytes(answer);
+        held += record.HeldBytes();
+    }
+    EXPECT_EQ(history.Bytes(), held);
+    EXPECT_GE(held, 3 * kAnswer - 3000);
 }
 
 TEST(ExchangeHistoryTest, RemoveAndClearAreNotCountedAsDropped) {
@@ -119,7 +181,7 @@ TEST(ExchangeHistoryTest, RemoveAndClearAreNotCountedAsDropped) {
     const std::vector<uint64_t> gone = {2, 4, 99};
     history.Remove(gone);
     EXPECT_EQ(Ids(history), (std::vector<uint64_t>{1, 3, 5}));
-    EXPECT_EQ(history.Bytes(), 9u);
+    EXPECT_EQ(history.Bytes(), 3 * RecordOf(1, 2).HeldBytes());
     EXPECT_EQ(history.Find(3)->id, 3u);
     EXPECT_EQ(history.Find(4), nullptr);
     EXPECT_EQ(history.Find(6), nullptr);

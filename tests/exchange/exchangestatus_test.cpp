@@ -206,6 +206,14 @@ TEST(ExchangeStatusTextTest, ProgressCertificateAndInputTexts) {
     EXPECT_EQ(CertificateProblemText(info), "인증서 검증 실패");
     info.verifyText = "path too long";
     EXPECT_EQ(CertificateProblemText(info), "인증서 검증 실패: path too long");
+    // Every problem found, each in its words once.
+    info.verifyErrors = {{18, kTlsVerifyUntrusted, "self-signed certificate"},
+                         {62, kTlsVerifyNameMismatch, "hostname mismatch"},
+                         {20, kTlsVerifyUntrusted, "unable to get local issuer certificate"},
+                         {22, kTlsVerifyOther, "certificate chain too long"}};
+    EXPECT_EQ(CertificateProblemText(info),
+              "발급자를 알 수 없거나 자체 서명된 인증서, 인증서의 이름이 주소와 맞지 않음, "
+              "인증서 검증 실패: certificate chain too long");
     EXPECT_EQ(InputErrorStatusText(), "실패: 입력 - 주소가 비어 있거나 포트가 0");
     EXPECT_EQ(GroupedNumber(0), "0");
     EXPECT_EQ(GroupedNumber(999), "999");

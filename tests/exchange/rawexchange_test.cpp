@@ -11,6 +11,8 @@
 #include "tlsserver.h"
 #include "tracecapture.h"
 
+#include <openssl/x509_vfy.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -357,6 +359,11 @@ TEST(RawTlsTest, ServerNameComesFromTheHostField) {
          "TLS 이름 127.0.0.1 (Host의 이름은 TLS 이름이 될 수 없음: 빈 라벨이나 63자 넘는 라벨)"},
         {"Space", "bad host", true, false, "",
          "TLS 이름 127.0.0.1 (Host의 이름은 TLS 이름이 될 수 없음: 쓸 수 없는 문자)"},
+        // Four dotted parts are an address, checked as one and sent as no name; fewer are a
+        // name, which this certificate does not carry.
+        {"FourPartAddress", "127.0.0.1", true, false, "", "TLS 이름 127.0.0.1 (Host에서)"},
+        {"ThreePartName", "1.2.3", false, true, "1.2.3", "인증서의 이름이 주소와 맞지 않음"},
+        {"TwoPartName", "127.1", false, true, "127.1", "인증서의 이름이 주소와 맞지 않음"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -384,6 +391,7 @@ TEST(RawTlsTest, ServerNameComesFromTheHostField) {
             EXPECT_EQ(job.report.tlsInfo.verified, 1);
         } else {
             EXPECT_EQ(job.report.failure, ExchangeFailure::Unverified);
+            EXPECT_EQ(job.report.tlsInfo.verifyError, X509_V_ERR_HOSTNAME_MISMATCH);
         }
         const TlsServer::Seen seen = server->Connection();
         EXPECT_EQ(seen.sniSent, row.sni);

@@ -7,6 +7,8 @@
 #include "tlsserver.h"
 #include "tlstest.h"
 
+#include <openssl/x509_vfy.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -178,7 +180,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HelloCase{"Name", TestCa::kValid, TestCa::kHost, true, TestCa::kHost},
                       HelloCase{"Localhost", TestCa::kValid, "localhost", true, "localhost"},
                       HelloCase{"Ipv4", TestCa::kIpAddress, "127.0.0.1", false, ""},
-                      HelloCase{"Ipv4ShortForm", TestCa::kIpAddress, "127.1", false, ""},
                       HelloCase{"Ipv6", TestCa::kIpAddress, "::1", false, ""},
                       HelloCase{"Ipv6Bracketed", TestCa::kIpAddress, "[::1]", false, ""},
                       HelloCase{"Ipv6WithZone", TestCa::kIpAddress, "[::1%25lo]", false, ""}),
@@ -237,6 +238,9 @@ INSTANTIATE_TEST_SUITE_P(
             VerifyCase{"WrongIp", TestCa::kIpAddress, "127.0.0.2", kTlsVerifyNameMismatch},
             VerifyCase{"NameForIpOnlyCertificate", TestCa::kIpAddress, TestCa::kHost,
                        kTlsVerifyNameMismatch},
+            // A shorter dotted form is a name, and not 127.0.0.1's.
+            VerifyCase{"ShortDottedFormIsAName", TestCa::kIpAddress, "127.1",
+                       kTlsVerifyNameMismatch},
             VerifyCase{"Expired", TestCa::kExpired, TestCa::kHost, kTlsVerifyExpired},
             VerifyCase{"ExpiredAtAnIp", TestCa::kExpired, "127.0.0.1", kTlsVerifyExpired},
             VerifyCase{"NotYetValid", TestCa::kNotYetValid, TestCa::kHost, kTlsVerifyNotYetValid},
@@ -247,6 +251,54 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(row.param).name) +
                (std::get<1>(row.param) ? "Accepted" : "Refused");
     });
+
+// Every problem is kept, in the order the check found them, whether the handshake ends for
+// them or goes on.
+TEST_F(TlsTest, EveryVerificationProblemIsKept) {
+    const struct {
+        const char* name;
+        TestCa::Kind certificate;
+        const char* host;
+        std::vector<int> errors;
+    } rows[] = {
+        {"SelfSignedForAnotherName",
+         TestCa::kSelfSigned,
+         TestCa::kOtherHost,
+         {X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT, X509_V_ERR_HOSTNAME_MISMATCH}},
+        {"ExpiredForAnotherName",
+         TestCa::kExpired,
+         TestCa::kOtherHost,
+         {X509_V_ERR_HOSTNAME_MISMATCH, X509_V_ERR_CERT_HAS_EXPIRED}},
+        {"SelfSignedAlone",
+         TestCa::kSelfSigned,
+         TestCa::kHost,
+         {X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT}},
+    };
+    for (const auto& row : rows) {
+        for (const int accept : {0, 1}) {
+            SCOPED_TRACE(std::string(row.name) + (accept != 0 ? " accepted" : " refused"));
+            const TestCa::Issued& issued = TestCa::Shared().Get(row.certificate);
+            TlsServer server(issued.certificateFile, issued.keyFile);
+            ASSERT_TRUE(server.Ok()) << server.Why();
+            server.Handshake().ReadRequest().Send(Answer("x")).Close();
+            server.Start();
+            const Outcome outcome = Exchange(server.Port(), row.host, GetRequest(row.host), accept);
+            EXPECT_EQ(outcome.handshake, 0);
+            std::vector<int> errors;
+            for (const TlsVerifyError& error : outcome.info.verifyErrors) {
+                errors.push_back(error.error);
+                EXPECT_FALSE(error.text.empty());
+            }
+            EXPECT_EQ(errors, row.errors);
+            // The first stays where it was.
+            ASSERT_FALSE(outcome.info.verifyErrors.empty());
+            EXPECT_EQ(outcome.info.verifyError, row.errors.front());
+            EXPECT_EQ(outcome.info.verifyReason, outcome.info.verifyErrors.front().reason);
+            EXPECT_EQ(outcome.failure, accept != 0 ? kTlsFailNone : kTlsFailUnverified);
+            EXPECT_EQ(server.Connection().request.empty(), accept == 0);
+        }
+    }
+}
 
 // ---- Handshakes that fail for another cause ----
 

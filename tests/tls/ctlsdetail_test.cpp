@@ -29,8 +29,14 @@ struct LiteralCase {
 TEST(TlsIpLiteral, TellsAddressesFromNames) {
     const LiteralCase rows[] = {
         {"127.0.0.1", 1, "127.0.0.1"},
-        {"127.1", 1, "127.0.0.1"}, // as the socket toolkit connects to it
-        {"10.1", 1, "10.0.0.1"},
+        // Only the four-part form is an address; inet_aton's shorter ones are names.
+        {"127.1", 0, ""},
+        {"10.1", 0, ""},
+        {"1.2.3", 0, ""},
+        {"1", 0, ""},
+        {"0x7f.0.0.1", 0, ""},
+        {"010.0.0.1", 0, ""},
+        {"1.2.3.4", 1, "1.2.3.4"},
         {"255.255.255.255", 1, "255.255.255.255"},
         {"::1", 1, "::1"},
         {"[::1]", 1, "::1"},
