@@ -23,7 +23,6 @@
 
 namespace {
 
-
 // The reading the pane shows the answer by.
 AnswerRenderOptions ShownOptions() {
     return {PaneSetting::LineEnds().On(),

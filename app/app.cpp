@@ -2,8 +2,6 @@
 
 #include "quorvindlg.h"
 #include "settings.h"
-#include "resource.h"
-#include "resourcescript.h"
 #include "version.h"
 
 #include <QApplication>
@@ -83,7 +81,6 @@ bool CQuorvinApp::InitInstance() {
     QApplication::setWindowIcon(icon);
     InstallTranslations(LanguageFor(QLocale::system()));
     KeepViewSettings();
-    AfxSetResourceScript(&QuorvinResources());
 
     m_mainWindow = std::make_unique<CQuorvinDlg>();
     m_mainWindow->show();

@@ -20,8 +20,8 @@
 #include "settings.h"
 #include "statusline.h"
 #include "textview.h"
-#include "windowfit.h"
 #include "ui_quorvindlg.h"
+#include "windowfit.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -170,7 +170,8 @@ void SockClose(int socket);
 
 // ---- Timed transfer ----
 
-// Wall-clock time in milliseconds since 1601-01-01 00:00 UTC; it may step backwards.
+// Wall-clock time in milliseconds since the Unix epoch, 1970-01-01 00:00 UTC; it may step
+// backwards.
 uint64_t SockNowMs();
 
 // One send (never raising SIGPIPE). Result: the count sent, or -1 with errno.

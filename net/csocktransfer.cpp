@@ -18,8 +18,6 @@ namespace {
 // No event tells when a send queue empties; it is looked at this often.
 constexpr int kSentCheckMs = 10;
 constexpr int kRecvAllLongestMs = 3600000;
-// Milliseconds from 1601-01-01 to 1970-01-01.
-constexpr uint64_t kEpoch1601Ms = 11644473600000ULL;
 
 // The wait and the single receive behind SockRecv, SockRecvAll and SockRecvFrom. Result as
 // SockRecv; *closed tells an orderly end of the stream apart from silence.
@@ -85,7 +83,7 @@ int csockdetail::WaitUntilSent(int socket, int timeoutMs, const std::function<bo
 uint64_t SockNowMs() {
     auto now = std::chrono::system_clock::now().time_since_epoch();
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
-    return kEpoch1601Ms + static_cast<uint64_t>(ms);
+    return static_cast<uint64_t>(ms);
 }
 
 int SockSend(int socket, const char* data, int length, int flags) {

@@ -53,8 +53,7 @@ TEST_F(AppTest, SpeaksKoreanForKoreanAndTheCLocaleEnglishOtherwise) {
         {"ja_JP", QLocale::English}, {"zh_CN", QLocale::English},
     };
     for (const LanguageCase& row : cases) {
-        EXPECT_EQ(CQuorvinApp::LanguageFor(QLocale(QString::fromLatin1(row.locale))),
-                  row.language)
+        EXPECT_EQ(CQuorvinApp::LanguageFor(QLocale(QString::fromLatin1(row.locale))), row.language)
             << row.locale;
     }
 }

@@ -21,9 +21,9 @@ namespace {
 class SettingsTest : public WithFreshSettings, public ::testing::Test {
 protected:
     void TearDown() override {
-        for (PaneSetting* setting : {&PaneSetting::LineEnds(), &PaneSetting::FixedFont(),
-                                     &AnswerPane::EucKrSetting(), &PaneSetting::Hex(),
-                                     &AnswerPane::KeepReadingSetting()}) {
+        for (PaneSetting* setting :
+             {&PaneSetting::LineEnds(), &PaneSetting::FixedFont(), &AnswerPane::EucKrSetting(),
+              &PaneSetting::Hex(), &AnswerPane::KeepReadingSetting()}) {
             setting->SetOn(false);
         }
         ProgramSettings().clear();

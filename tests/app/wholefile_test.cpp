@@ -3,7 +3,6 @@
 #include "casename.h"
 #include "filesizelimit.h"
 #include "privatedevice.h"
-#include "withresources.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,8 +66,7 @@ QString MakeLink(const QDir& folder, const QString& target) {
     return QFile::link(target, path) ? path : QString();
 }
 
-class WholeFileTargetTest : public ::testing::TestWithParam<TargetCase>,
-                            public WithQuorvinResources {
+class WholeFileTargetTest : public ::testing::TestWithParam<TargetCase> {
 protected:
     QTemporaryDir temporary;
 };
@@ -115,7 +113,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A device node where neither the machine's /dev nor any other file is ever at stake.
 TEST(WholeFileDeviceTest, RefusesADeviceNodeAndLeavesIt) {
-    WithQuorvinResources resources;
     QTemporaryDir mountPoint;
     ASSERT_TRUE(mountPoint.isValid());
     std::string problem;
@@ -143,7 +140,6 @@ TEST(WholeFileDeviceTest, RefusesADeviceNodeAndLeavesIt) {
 // A write that fails, as on a full disk, leaves the old file as it was and says why, however
 // few the bytes: Qt holds small writes back until the file is committed.
 TEST(WholeFileFullDiskTest, LeavesTheOldFileAndSaysWhy) {
-    WithQuorvinResources resources;
     QTemporaryDir temporary;
     ASSERT_TRUE(temporary.isValid());
     const QString path = MakeFile(QDir(temporary.path()), "old.bin");
@@ -174,7 +170,6 @@ std::string EveryByte() {
 const std::string kNotReadable = "일반 파일이 아닙니다";
 
 TEST(WholeFileReadTest, ReadsBackEveryByteWritten) {
-    WithQuorvinResources resources;
     QTemporaryDir temporary;
     ASSERT_TRUE(temporary.isValid());
     const QString path = QDir(temporary.path()).filePath("bytes.bin");
@@ -199,8 +194,7 @@ void PrintTo(const ReadCase& row, std::ostream* out) {
     *out << row.name;
 }
 
-class WholeFileReadLimitTest : public ::testing::TestWithParam<ReadCase>,
-                               public WithQuorvinResources {
+class WholeFileReadLimitTest : public ::testing::TestWithParam<ReadCase> {
 protected:
     QTemporaryDir temporary;
 };

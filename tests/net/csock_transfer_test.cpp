@@ -86,12 +86,11 @@ using SockRecvTest = Transfer;
 using SockSendAllTest = Transfer;
 using SockRecvAllTest = Transfer;
 
-TEST(SockNowMs, CountsFrom1601) {
-    const unsigned long long unixEpochIn1601Ms = 11644473600000ULL;
-    unsigned long long unixMs = static_cast<unsigned long long>(std::time(nullptr)) * 1000ULL;
-    unsigned long long now = SockNowMs();
-    EXPECT_GE(now + 2000, unixEpochIn1601Ms + unixMs);
-    EXPECT_LE(now, unixEpochIn1601Ms + unixMs + 2000);
+TEST(SockNowMs, CountsFromTheUnixEpoch) {
+    const unsigned long long unixMs = static_cast<unsigned long long>(std::time(nullptr)) * 1000ULL;
+    const unsigned long long now = SockNowMs();
+    EXPECT_GE(now + 2000, unixMs);
+    EXPECT_LE(now, unixMs + 2000);
 }
 
 TEST_F(SockRecvTest, WaitOfZeroPollsOnce) {
