@@ -52,19 +52,19 @@
     </message>
     <message>
         <source>읽기 %1번, %2바이트, 보낸 뒤 %3 ms까지.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 reads, %2 bytes, until %3 ms after sending.</translation>
     </message>
     <message>
         <source>%1 %2 ms</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 %2 ms</translation>
     </message>
     <message>
         <source>, </source>
-        <translation type="unfinished"></translation>
+        <translation>, </translation>
     </message>
     <message>
         <source>%1 ms</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 ms</translation>
     </message>
     <message>
         <source>메시지 %1</source>
@@ -110,11 +110,11 @@
     </message>
     <message>
         <source>수신 기록 그림</source>
-        <translation type="unfinished"></translation>
+        <translation>Arrival chart</translation>
     </message>
     <message>
         <source>수신 기록 표</source>
-        <translation type="unfinished"></translation>
+        <translation>Arrival table</translation>
     </message>
     <message>
         <source>상태</source>
@@ -184,7 +184,7 @@
     </message>
     <message>
         <source>비교 요약</source>
-        <translation type="unfinished"></translation>
+        <translation>Compare summary</translation>
     </message>
     <message>
         <source>자주 바뀌는 헤더 무시</source>
@@ -235,7 +235,7 @@
     </message>
     <message>
         <source>찾기</source>
-        <translation type="unfinished"></translation>
+        <translation>Find</translation>
     </message>
     <message>
         <source>기록의 요청</source>
@@ -429,6 +429,14 @@ Send the request anyway?</translation>
     <message>
         <source>수신 에러</source>
         <translation>Receive error</translation>
+    </message>
+    <message>
+        <source>Content-Length를 맞추지 않음: Transfer-Encoding이 있는 요청에는 Content-Length를 둘 수 없음</source>
+        <translation>Content-Length not set: a request with a Transfer-Encoding cannot have a Content-Length</translation>
+    </message>
+    <message>
+        <source>Content-Length를 맞추지 않음: 값이 다음 줄로 접혀 있어 그대로 둠</source>
+        <translation>Content-Length not set: its value is folded onto the next line, so it is left as it is</translation>
     </message>
 </context>
 <context>
