@@ -123,9 +123,9 @@ void AnswerPane::Clear() {
     HexPaneOf(m_view).SetBytes({});
 }
 
-int AnswerPane::Save() {
+bool AnswerPane::Save() {
     if (m_answer.View().empty()) {
-        return 0;
+        return false;
     }
     const QString folder = LastFolder(QStringLiteral("answer"));
     const QString suggested =
@@ -136,15 +136,15 @@ int AnswerPane::Save() {
          QCoreApplication::translate("AnswerPane", "응답 저장...").remove(QStringLiteral("...")),
          suggested});
     if (path.isEmpty()) {
-        return 0;
+        return false;
     }
     const std::string problem = WriteWholeFile(path, m_answer.View());
     if (!problem.empty()) {
         ShowMessage(parent,
                     QCoreApplication::translate("AnswerPane", "응답을 저장하지 못했습니다: ") +
                         QString::fromStdString(problem));
-        return 0;
+        return false;
     }
     KeepFolderOf(QStringLiteral("answer"), path);
-    return 1;
+    return true;
 }

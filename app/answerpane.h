@@ -35,9 +35,9 @@ public:
     // Empties the pane: nothing to save until the next answer is shown.
     void Clear();
 
-    // 1 when the answer went to a file, 0 when there was none, the user chose no file, or
+    // true when the answer went to a file, false when there was none, the user chose no file, or
     // writing failed (the message box says why).
-    int Save();
+    bool Save();
     QAction* SaveAction() const { return m_save; }
     // The pane's item shows the keys that save from anywhere in the window.
     void ShowSaveKeys(const QKeySequence& keys);

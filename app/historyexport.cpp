@@ -17,8 +17,8 @@ namespace {
 
 } // namespace
 
-int ExportHistory(const ExchangeHistory& history, const std::vector<uint64_t>& selected,
-                  QWidget* parent) {
+bool ExportHistory(const ExchangeHistory& history, const std::vector<uint64_t>& selected,
+                   QWidget* parent) {
     // In the order they started, which the history keeps.
     std::vector<const ExchangeRecord*> records;
     for (const ExchangeHistory::Entry& entry : history.Entries()) {
@@ -29,14 +29,14 @@ int ExportHistory(const ExchangeHistory& history, const std::vector<uint64_t>& s
     }
     if (records.empty()) {
         ShowMessage(parent, QCoreApplication::translate("HistoryExport", "내보낼 기록이 없습니다"));
-        return 0;
+        return false;
     }
     const QString folder = LastFolder(QStringLiteral("history"));
     const QString path = ChooseFile(
         {parent, FileUse::Save, QCoreApplication::translate("HistoryExport", "기록 내보내기"),
          QDir(folder).filePath(QCoreApplication::translate("HistoryExport", "기록.har"))});
     if (path.isEmpty()) {
-        return 0;
+        return false;
     }
     const std::string problem =
         WriteWholeFileBy(path, [&records](QIODevice& file) { return WriteHarLog(file, records); });
@@ -44,8 +44,8 @@ int ExportHistory(const ExchangeHistory& history, const std::vector<uint64_t>& s
         ShowMessage(parent,
                     QCoreApplication::translate("HistoryExport", "기록을 내보내지 못했습니다: ") +
                         QString::fromStdString(problem));
-        return 0;
+        return false;
     }
     KeepFolderOf(QStringLiteral("history"), path);
-    return 1;
+    return true;
 }

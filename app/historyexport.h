@@ -7,7 +7,7 @@
 class ExchangeHistory;
 class QWidget;
 
-// 1 when the file was written whole, 0 when there was nothing to write, the user chose no file,
-// or writing failed (a message box says why, and an existing file stays as it was).
-int ExportHistory(const ExchangeHistory& history, const std::vector<uint64_t>& selected,
-                  QWidget* parent);
+// true when the file was written whole, false when there was nothing to write, the user chose no
+// file, or writing failed (a message box says why, and an existing file stays as it was).
+bool ExportHistory(const ExchangeHistory& history, const std::vector<uint64_t>& selected,
+                   QWidget* parent);

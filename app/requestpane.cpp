@@ -104,15 +104,15 @@ QString RequestPane::Ask(FileUse use, const QString& suggested) const {
     return ChooseFile({m_pane.window(), use, title, suggested});
 }
 
-int RequestPane::Warn(const QString& lead, const std::string& problem) const {
+bool RequestPane::Warn(const QString& lead, const std::string& problem) const {
     ShowMessage(m_pane.window(), lead + QString::fromStdString(problem));
-    return 0;
+    return false;
 }
 
-int RequestPane::Open() {
+bool RequestPane::Open() {
     const QString path = Ask(FileUse::Open, Folder());
     if (path.isEmpty()) {
-        return 0;
+        return false;
     }
     std::string bytes;
     const std::string problem = ReadWholeFile(path, kMostFileBytes, bytes);
@@ -122,15 +122,15 @@ int RequestPane::Open() {
     }
     Put(bytes);
     KeepFolderOf(QStringLiteral("request"), path);
-    return 1;
+    return true;
 }
 
-int RequestPane::Save() {
+bool RequestPane::Save() {
     const QString suggested =
         QDir(Folder()).filePath(QCoreApplication::translate("RequestPane", "요청.txt"));
     const QString path = Ask(FileUse::Save, suggested);
     if (path.isEmpty()) {
-        return 0;
+        return false;
     }
     const std::string problem = WriteWholeFile(path, Bytes());
     if (!problem.empty()) {
@@ -138,5 +138,5 @@ int RequestPane::Save() {
                     problem);
     }
     KeepFolderOf(QStringLiteral("request"), path);
-    return 1;
+    return true;
 }

@@ -34,19 +34,19 @@ public:
     // ContentLengthFitOf).
     LengthFit FitLength();
 
-    // 1 when a file's bytes are in the pane; 0 when the user chose none, or when it could not be
-    // read or is over kMostFileBytes (the message box says why) and the pane is as it was.
-    int Open();
-    // 1 when the pane's bytes went to a file, written whole; 0 when the user chose none or the
-    // writing failed (the message box says why).
-    int Save();
+    // true when a file's bytes are in the pane; false when the user chose none, or when it could
+    // not be read or is over kMostFileBytes (the message box says why) and the pane is as it was.
+    bool Open();
+    // true when the pane's bytes went to a file, written whole; false when the user chose none or
+    // the writing failed (the message box says why).
+    bool Save();
 
 private:
     // The pane's text as the raw reading takes it, line breaks as LF.
     std::string Text() const;
     QString Ask(FileUse use, const QString& suggested) const;
-    // The box with the lead and why; returns 0.
-    int Warn(const QString& lead, const std::string& problem) const;
+    // The box with the lead and why; returns false.
+    bool Warn(const QString& lead, const std::string& problem) const;
 
     EditPane& m_pane;
     // The bytes last put, while the pane still holds exactly their text: reading a large

@@ -3,6 +3,11 @@
 work=$(mktemp -d)
 chmod 700 "$work"
 pids=()
+# The programs started here keep their settings and state in the work folder, never the user's.
+for folder in XDG_CONFIG_HOME XDG_STATE_HOME XDG_DATA_HOME XDG_CACHE_HOME; do
+    mkdir -p "$work/$folder"
+    export "$folder=$work/$folder"
+done
 
 # True while PID is a child of this shell that has not ended. Once a child ends and the shell
 # reaps it, its number is free, and on a busy machine (threads take numbers too) another

@@ -339,7 +339,7 @@ TEST_F(SaveTest, OfferedOnlyWithAnAnswer) {
     EXPECT_TRUE(save->isEnabled());
     EXPECT_TRUE(menuSave->isEnabled());
     target = folder.filePath(QStringLiteral("slow.bin"));
-    EXPECT_EQ(dialog.ResponsePane()->Save(), 1);
+    EXPECT_TRUE(dialog.ResponsePane()->Save());
     EXPECT_EQ(Saved(), kAnswer + "!");
 
     // The server closes without a byte.
@@ -430,7 +430,7 @@ TEST_P(SaveFailureTest, SaysWhyAndLeavesNoFile) {
         ASSERT_TRUE(QFile::setPermissions(place, QFile::ReadOwner | QFile::ExeOwner |
                                                      QFile::ReadOther | QFile::ExeOther));
     }
-    int saved = 0;
+    bool saved = true;
     {
         std::optional<UnprivilegedFiles> unprivileged;
         if (row.readOnlyFolder) {
@@ -440,7 +440,7 @@ TEST_P(SaveFailureTest, SaysWhyAndLeavesNoFile) {
         saved = dialog.ResponsePane()->Save();
     }
     QFile::setPermissions(place, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(saved, 0);
+    EXPECT_FALSE(saved);
     ASSERT_EQ(messages.size(), 1u);
     const std::string lead = "응답을 저장하지 못했습니다: ";
     EXPECT_EQ(messages[0].substr(0, lead.size()), lead);
@@ -474,7 +474,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SaveTest, RefusesAFifoAndSaysWhy) {
     ASSERT_NO_FATAL_FAILURE(Get(kAnswer));
     ASSERT_EQ(mkfifo(QFile::encodeName(target).constData(), 0600), 0);
-    EXPECT_EQ(dialog.ResponsePane()->Save(), 0);
+    EXPECT_FALSE(dialog.ResponsePane()->Save());
     EXPECT_EQ(messages,
               std::vector<std::string>{"응답을 저장하지 못했습니다: 일반 파일이 아니어서 바꾸지 "
                                        "않았습니다"});

@@ -421,7 +421,7 @@ TEST_P(RawOpenFailureTest, SaysWhyAndChangesNothing) {
     ASSERT_FALSE(path.isEmpty());
     Body()->SetText(QStringLiteral("as it was"));
     target = path;
-    EXPECT_EQ(dialog.BodyPane()->Open(), 0);
+    EXPECT_FALSE(dialog.BodyPane()->Open());
     EXPECT_EQ(messages, std::vector<std::string>{"요청을 열지 못했습니다: " + row.why});
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, BoxKind::Warning);
@@ -457,14 +457,14 @@ TEST_F(RawTest, SaveRefusesWhatIsNotAFile) {
     Body()->SetText(QStringLiteral("GET / HTTP/1.1\n\n"));
     target = folder.filePath(QStringLiteral("fifo"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
-    EXPECT_EQ(dialog.BodyPane()->Save(), 0);
+    EXPECT_FALSE(dialog.BodyPane()->Save());
     EXPECT_EQ(messages, std::vector<std::string>{
                             "요청을 저장하지 못했습니다: 일반 파일이 아니어서 바꾸지 않았습니다"});
     EXPECT_FALSE(QFileInfo(target).isFile());
     // A chooser that gives no file saves nothing and says nothing.
     ForgetBoxes();
     target.clear();
-    EXPECT_EQ(dialog.BodyPane()->Save(), 0);
+    EXPECT_FALSE(dialog.BodyPane()->Save());
     EXPECT_TRUE(messages.empty());
 }
 
