@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <optional>
@@ -44,6 +45,8 @@ constexpr int kResponseShare = 223;
 constexpr int kOpenWidthChars = 139;
 constexpr int kOpenHeightLines = 61;
 constexpr int kPortDigits = 7;
+// So long a request runs before the window shows it running.
+constexpr int kQuietStartMs = 20;
 // Where the window's place and its pane split are kept.
 const QString kWindowName = QStringLiteral("main");
 const QString kSplitKey = QStringLiteral("main/paneSplit");
@@ -116,6 +119,13 @@ CQuorvinDlg::CQuorvinDlg(QWidget* parent)
     connect(ui->actionViewArrivals, &QAction::triggered, this, &CQuorvinDlg::OnViewArrivals);
     connect(ui->actionAbout, &QAction::triggered, this, &CQuorvinDlg::OnAppAbout);
 
+    m_showRunning = new QTimer(this);
+    m_showRunning->setSingleShot(true);
+    m_showRunning->setInterval(kQuietStartMs);
+    connect(m_showRunning, &QTimer::timeout, this, [this] {
+        m_runningShown = true;
+        SetRunning(true);
+    });
     connect(m_session, &ExchangeSession::started, this, &CQuorvinDlg::OnRequestStarted);
     connect(m_session, &ExchangeSession::progress, this, &CQuorvinDlg::OnRequestProgress);
     connect(m_session, &ExchangeSession::finished, this, &CQuorvinDlg::OnRequestFinished);
@@ -475,7 +485,11 @@ bool CQuorvinDlg::ExchangeRequest() {
 }
 
 void CQuorvinDlg::OnRequestStarted() {
-    SetRunning(true);
+    // A quick answer is in before anyone could see the window wait: the controls change only
+    // for a request that is still running after a moment. Until then a click on the button that
+    // started it stops it all the same.
+    m_runningShown = false;
+    m_showRunning->start();
 }
 
 void CQuorvinDlg::OnRequestProgress(int step, int received, int elapsedMs) {
@@ -483,7 +497,10 @@ void CQuorvinDlg::OnRequestProgress(int step, int received, int elapsedMs) {
 }
 
 void CQuorvinDlg::OnRequestFinished(bool answered) {
-    SetRunning(false);
+    m_showRunning->stop();
+    if (m_runningShown) {
+        SetRunning(false);
+    }
     const ExchangeReport& report = LastReport();
     SetStatus(ExchangeStatusText(report));
     if (m_session->NeedsConsent()) {

@@ -18,6 +18,7 @@ class LineEdit;
 class ExchangeSession;
 class ExchangeHistory;
 class QPushButton;
+class QTimer;
 class RequestPane;
 class StatusLine;
 
@@ -144,6 +145,9 @@ private:
     // The button that started the running request, and the label it had.
     QPushButton* m_runningButton = nullptr;
     QString m_runningLabel;
+    // Shows the running request in the controls once it has run a moment; whether it has.
+    QTimer* m_showRunning = nullptr; // owned by the window
+    bool m_runningShown = false;
     // The request button clicked last, which Ctrl+Enter clicks again.
     QPushButton* m_lastButton = nullptr;
     RequestKind m_kind = RequestKind::Get;

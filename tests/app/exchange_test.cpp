@@ -510,7 +510,7 @@ TEST_F(ExchangeTest, SavingTheRequestWaitsForTheRequestsEnd) {
     QAction* save = MenuBarItem("actionSaveRequest");
     ASSERT_NE(save, nullptr);
     bool offered = true;
-    WhileRunning(0, [&] {
+    WhileRunning(200, [&] {
         offered = save->isEnabled();
         save->trigger();
         dialog.StopRequest();
@@ -573,8 +573,8 @@ TEST_F(ExchangeTest, RunningRequestKeepsTheWindowAliveAndTheInputsStill) {
 }
 
 // A click starts the request and gives the window its events back at once: as the click returns
-// the request runs and its button reads 중지, and a timer of the window's thread fires while the
-// answer is still awaited, not after it.
+// the request runs, a moment later its button reads 중지 and the fields wait, and a timer of the
+// window's thread fires while the answer is still awaited, not after it.
 TEST_F(ExchangeTest, ClickReturnsToTheEventsAtOnce) {
     ScriptedServer server;
     ASSERT_TRUE(server.Ok()) << server.Why();
@@ -584,7 +584,7 @@ TEST_F(ExchangeTest, ClickReturnsToTheEventsAtOnce) {
     auto* get = Control<QPushButton>("getButton");
     QTest::mouseClick(get, Qt::LeftButton);
     EXPECT_TRUE(dialog.IsRequestRunning());
-    EXPECT_EQ(get->text(), "중지");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return get->text() == "중지"; }, 500));
     EXPECT_TRUE(Control<LineEdit>("addressEdit")->isReadOnly());
     EXPECT_FALSE(Control<QPushButton>("postButton")->isEnabled());
     EXPECT_TRUE(Pane().empty());

@@ -255,7 +255,8 @@ TEST_F(RawTest, WhileRawRunsTheRestWaits) {
     bool running = false;
     QString caption;
     std::vector<bool> enabled;
-    QTimer::singleShot(0, [&] {
+    // Once the request has run a moment, as a user would see it.
+    QTimer::singleShot(200, [&] {
         running = dialog.IsRequestRunning();
         caption = Control<QPushButton>("rawButton")->text();
         for (const char* id : others) {
