@@ -17,6 +17,23 @@ void WriteHex(unsigned long long value, int digits, char* out) {
     }
 }
 
+// A column of a line with count bytes as one end of a range: the bytes whose cell ends at or
+// before it, for a start, or begins before it, for an end. The bar between the sides ends the
+// hex pairs and starts the ASCII column.
+int BoundaryAtColumn(int column, int count, bool end) {
+    const bool ascii = end ? column > kBarColumn : column >= kBarColumn;
+    const int width = ascii ? 1 : 2;
+    int boundary = 0;
+    while (boundary < count) {
+        const int first = ascii ? AsciiColumn(boundary) : HexColumn(boundary);
+        if (end ? first >= column : first + width > column) {
+            break;
+        }
+        ++boundary;
+    }
+    return boundary;
+}
+
 } // namespace
 
 int WriteLine(std::string_view bytes, size_t offset, char* out) {
@@ -52,6 +69,52 @@ std::string Lines(std::string_view bytes, size_t first, size_t last) {
 
 std::string Dump(std::string_view bytes) {
     return bytes.empty() ? std::string() : Lines(bytes, 0, bytes.size() - 1);
+}
+
+long long DumpLength(long long size) {
+    if (size <= 0) {
+        return 0;
+    }
+    const long long full = (size - 1) / kBytesPerLine;
+    const auto last = static_cast<int>(size - full * kBytesPerLine);
+    return full * kLineStride + AsciiColumn(last) + 2;
+}
+
+std::string DumpSlice(std::string_view bytes, long long from, long long to) {
+    const long long length = DumpLength(static_cast<long long>(bytes.size()));
+    from = std::clamp(from, 0LL, length);
+    to = std::clamp(to, from, length);
+    if (from == to) {
+        return {};
+    }
+    const long long first = from / kLineStride * kBytesPerLine;
+    const std::string lines = Lines(bytes, static_cast<size_t>(first),
+                                    static_cast<size_t>((to - 1) / kLineStride * kBytesPerLine));
+    const long long skip = from - first / kBytesPerLine * kLineStride;
+    return lines.substr(static_cast<size_t>(skip), static_cast<size_t>(to - from));
+}
+
+long long BoundaryAtOffset(long long offset, long long size, bool end) {
+    offset = std::clamp(offset, 0LL, DumpLength(size));
+    const long long line = offset / kLineStride;
+    const long long start = line * kBytesPerLine;
+    if (start >= size) {
+        return size;
+    }
+    const auto count = static_cast<int>(std::min<long long>(kBytesPerLine, size - start));
+    return start + BoundaryAtColumn(static_cast<int>(offset % kLineStride), count, end);
+}
+
+Span HexSpan(long long first, long long end, long long size) {
+    if (size <= 0) {
+        return {0, 0};
+    }
+    if (first < end) {
+        return {DumpOffset(first, Side::Hex), DumpOffset(end - 1, Side::Hex) + 2};
+    }
+    const long long at =
+        first < size ? DumpOffset(first, Side::Hex) : DumpOffset(size - 1, Side::Hex) + 2;
+    return {at, at};
 }
 
 Hit HitAt(double column, int count) {

@@ -44,10 +44,37 @@ std::string Lines(std::string_view bytes, size_t first, size_t last);
 // Every line of the bytes; empty for none.
 std::string Dump(std::string_view bytes);
 
+enum class Side { Hex, Ascii };
+
+// The dump read as one text, a line with its '\n' taking kLineStride characters, the last line
+// fewer when it holds fewer bytes; a screen reader asks for pieces of a dump too long to write
+// whole.
+constexpr int kLineStride = kLineColumns + 1;
+// Characters in the dump of size bytes.
+long long DumpLength(long long size);
+// Where the byte's hex pair or ASCII character begins in the dump.
+constexpr long long DumpOffset(long long byte, Side side) {
+    const auto place = static_cast<int>(byte % kBytesPerLine);
+    return byte / kBytesPerLine * kLineStride +
+           (side == Side::Hex ? HexColumn(place) : AsciiColumn(place));
+}
+// The dump's characters from offset from up to to, only their lines written.
+std::string DumpSlice(std::string_view bytes, long long from, long long to);
+// The byte boundary that an offset in the dump of size bytes stands for as the start of a range
+// of its text (the bytes whose pair or character ends after the offset follow it) or as the end
+// (the bytes whose pair or character begins before it come before).
+long long BoundaryAtOffset(long long offset, long long size, bool end);
+// The dump's text of the bytes from first up to end: from the first one's hex pair to the end of
+// the last one's; for none, both ends where the boundary first stands in the hex pairs.
+struct Span {
+    long long start;
+    long long end;
+};
+Span HexSpan(long long first, long long end, long long size);
+
 // Which of the two columns of bytes a column of a line falls in, and the byte boundary nearest to
 // it there: 0 before the line's first byte up to count after its last. Left of the hex pairs is
 // the line's start; from the pairs' end to the ASCII bar, its end.
-enum class Side { Hex, Ascii };
 struct Hit {
     Side side;
     int boundary;

@@ -34,7 +34,6 @@ private:
     void Apply(bool on) {
         const bool focused = m_pane.hasFocus() || m_view->hasFocus();
         m_view->setGeometry(m_pane.rect());
-        m_view->setAccessibleName(m_pane.accessibleName());
         m_view->setVisible(on);
         // Qt would still paint the covered text under every paint of the hex view.
         m_pane.viewport()->setVisible(!on);

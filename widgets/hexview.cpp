@@ -1,8 +1,10 @@
 #include "hexview.h"
 
+#include "hexviewaccessible.h"
 #include "panemenu.h"
 #include "viewinput.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
@@ -45,10 +47,9 @@ QFont HexFont(const QFont& paneFont) {
 } // namespace
 
 HexView::HexView(QWidget& pane)
-    : QAbstractScrollArea(&pane), m_pane(pane), m_drag(*this, [this](QPoint point) {
-          m_position = BoundaryAt(point);
-          viewport()->update();
-      }) {
+    : QAbstractScrollArea(&pane), m_pane(pane),
+      m_drag(*this, [this](QPoint point) { SetSelection(m_anchor, BoundaryAt(point)); }) {
+    HexViewAccessible::Install();
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -61,6 +62,10 @@ HexView::HexView(QWidget& pane)
 HexView::~HexView() = default;
 
 void HexView::SetBytes(std::string_view bytes, std::shared_ptr<const void> keeper) {
+    // The lines are written out only for a reader that asks, and not while the pane shows its
+    // text face: showing this one tells readers of it anew.
+    const bool told = QAccessible::isActive() && isVisible();
+    const QString previous = told ? Text() : QString();
     m_keeper = std::move(keeper);
     m_bytes = bytes;
     m_anchor = m_position = 0;
@@ -70,6 +75,10 @@ void HexView::SetBytes(std::string_view bytes, std::shared_ptr<const void> keepe
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
     viewport()->update();
+    if (told) {
+        QAccessibleTextUpdateEvent update(this, 0, previous, Text());
+        QAccessible::updateAccessibility(&update);
+    }
 }
 
 QString HexView::Text() const {
@@ -77,9 +86,20 @@ QString HexView::Text() const {
 }
 
 void HexView::Select(long long anchor, long long position) {
-    m_anchor = std::clamp(anchor, 0LL, Size());
-    m_position = std::clamp(position, 0LL, Size());
+    SetSelection(std::clamp(anchor, 0LL, Size()), std::clamp(position, 0LL, Size()));
+}
+
+void HexView::SetSelection(long long anchor, long long position) {
+    const bool moved = anchor != m_anchor || position != m_position;
+    m_anchor = anchor;
+    m_position = position;
     viewport()->update();
+    if (moved && QAccessible::isActive()) {
+        const hexlines::Span span = hexlines::HexSpan(SelectionStart(), SelectionEnd(), Size());
+        QAccessibleTextSelectionEvent change(this, static_cast<int>(span.start),
+                                             static_cast<int>(span.end));
+        QAccessible::updateAccessibility(&change);
+    }
 }
 
 void HexView::SelectAll() {
@@ -118,6 +138,24 @@ bool HexView::GoToOffset(long long offset) {
 
 int HexView::TopLine() const {
     return verticalScrollBar()->value();
+}
+
+void HexView::EnsureVisible(long long line, int column) {
+    QScrollBar* vertical = verticalScrollBar();
+    const int visible = VisibleLines();
+    if (line < TopLine()) {
+        vertical->setValue(static_cast<int>(line));
+    } else if (line >= TopLine() + visible) {
+        vertical->setValue(static_cast<int>(line - visible + 1));
+    }
+    QScrollBar* horizontal = horizontalScrollBar();
+    const int left = qFloor(column * m_charWidth);
+    const int right = qCeil((column + 1) * m_charWidth) + 2 * kMargin;
+    if (left < horizontal->value()) {
+        horizontal->setValue(left);
+    } else if (right > horizontal->value() + viewport()->width()) {
+        horizontal->setValue(right - viewport()->width());
+    }
 }
 
 qreal HexView::Left() const {
@@ -279,12 +317,8 @@ void HexView::mousePressEvent(QMouseEvent* event) {
         return;
     }
     const long long at = BoundaryAt(event->position().toPoint());
-    if ((event->modifiers() & Qt::ShiftModifier) == 0) {
-        m_anchor = at;
-    }
-    m_position = at;
     m_selecting = true;
-    viewport()->update();
+    SetSelection((event->modifiers() & Qt::ShiftModifier) == 0 ? at : m_anchor, at);
 }
 
 void HexView::mouseMoveEvent(QMouseEvent* event) {

@@ -46,6 +46,8 @@ public:
     // when there is no byte at offset.
     bool GoToOffset(long long offset);
     int TopLine() const;
+    // Scrolls as little as brings the column of the line into sight.
+    void EnsureVisible(long long line, int column);
 
     // Viewport coordinates: the top left of a byte's cell in one of the columns, and the byte
     // boundary nearest to a point, with the column it fell in.
@@ -77,6 +79,8 @@ private:
     void UpdateScrollBars();
     void PaintLine(QPainter& painter, long long line, qreal top, char* text) const;
     void OfferSelection() const;
+    // Every change of the selection goes through here, so that screen readers hear of it.
+    void SetSelection(long long anchor, long long position);
 
     QWidget& m_pane;
     std::string_view m_bytes;

@@ -164,4 +164,47 @@ TEST(HexLinesTest, ABytesPairOrCharacterIsItsPlaceTheRestNone) {
     }
 }
 
+struct OffsetCase {
+    long long offset;
+    bool end;
+    long long boundary;
+};
+
+// 20 bytes: a full line of 79 characters, then one of four bytes and 67.
+TEST(HexLinesTest, AnOffsetInTheDumpIsABoundaryOfTheBytesOnItsSide) {
+    EXPECT_EQ(hexlines::DumpLength(0), 0);
+    EXPECT_EQ(hexlines::DumpLength(1), 64);
+    EXPECT_EQ(hexlines::DumpLength(16), 79);
+    EXPECT_EQ(hexlines::DumpLength(20), 146);
+    const OffsetCase cases[] = {
+        // The offset digits: the line's start.
+        {0, false, 0},
+        {5, true, 0},
+        // A range from inside a pair takes its byte, and so does one to inside it.
+        {10, false, 0},
+        {11, false, 0},
+        {11, true, 1},
+        {12, true, 1},
+        {13, false, 1},
+        // The bar: the ASCII column's start for a range from it, the pairs' end for one to it.
+        {60, false, 0},
+        {60, true, 16},
+        {61, false, 0},
+        {62, true, 1},
+        // The line break: the line's end.
+        {78, false, 16},
+        {78, true, 16},
+        {79, false, 16},
+        {79 + 61 + 3, true, 19},
+        {146, true, 20},
+        {146, false, 20},
+        {500, false, 20},
+        {-4, false, 0},
+    };
+    for (const OffsetCase& row : cases) {
+        SCOPED_TRACE(testing::Message() << "offset " << row.offset << (row.end ? " end" : ""));
+        EXPECT_EQ(hexlines::BoundaryAtOffset(row.offset, 20, row.end), row.boundary);
+    }
+}
+
 } // namespace
