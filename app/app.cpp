@@ -2,6 +2,7 @@
 
 #include "quorvindlg.h"
 #include "settings.h"
+#include "texttranslation.h"
 #include "version.h"
 
 #include <QApplication>
@@ -64,6 +65,15 @@ bool CQuorvinApp::InstallTranslations(QLocale::Language language) {
         }
     }
     Replace(g_programTranslator, program);
+    // The exchange's texts, which have no Qt, ask the same translator; in Korean they stay as
+    // written.
+    if (program != nullptr) {
+        SetTextTranslator([](const char* context, const char* source) {
+            return QCoreApplication::translate(context, source).toStdString();
+        });
+    } else {
+        SetTextTranslator({});
+    }
     return loaded;
 }
 

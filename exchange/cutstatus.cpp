@@ -11,7 +11,7 @@ namespace t = exchangetexts;
 constexpr size_t kMostNamed = 20;
 
 std::string Bytes(long long count) {
-    return GroupedNumber(count) + t::kBytes;
+    return GroupedNumber(count) + Tr(t::kBytes);
 }
 
 std::string Framing(const CutMessage& message) {
@@ -21,11 +21,11 @@ std::string Framing(const CutMessage& message) {
     case BodyEnd::Chunked:
         return t::kFramingChunked;
     case BodyEnd::Close:
-        return t::kFramingClose;
+        return Tr(t::kFramingClose);
     case BodyEnd::HeadOnly:
         break;
     }
-    return t::kFramingHeadOnly;
+    return Tr(t::kFramingHeadOnly);
 }
 
 // "답 100, 200 (Content-Length 2)"
@@ -42,13 +42,15 @@ std::string AnswerList(const CutReading& answers) {
             continue;
         }
         ++named;
-        text += (text.empty() ? t::kAnswers : t::kListSeparator) + std::to_string(message.status);
+        text +=
+            (text.empty() ? Tr(t::kAnswers) : t::kListSeparator) + std::to_string(message.status);
         if (!message.Interim()) {
             text += t::kFramingOpen + Framing(message) + t::kClose;
         }
     }
     if (more > 0) {
-        text += t::kMoreBefore + GroupedNumber(static_cast<long long>(more)) + t::kMoreAfter;
+        text +=
+            Tr(t::kMoreBefore) + GroupedNumber(static_cast<long long>(more)) + Tr(t::kMoreAfter);
     }
     return text;
 }
@@ -56,7 +58,7 @@ std::string AnswerList(const CutReading& answers) {
 void AddOddities(std::vector<std::string>* parts, const std::string& who, unsigned oddities) {
     struct Odd {
         unsigned flag;
-        const char* text;
+        TranslatableText text;
     };
     static constexpr Odd kOdd[] = {
         {kOddLengthAndEncoding, t::kOddLengthAndEncoding},
@@ -68,7 +70,7 @@ void AddOddities(std::vector<std::string>* parts, const std::string& who, unsign
     };
     for (const Odd& odd : kOdd) {
         if ((oddities & odd.flag) != 0) {
-            parts->push_back(who + odd.text);
+            parts->push_back(who + Tr(odd.text));
         }
     }
 }
@@ -85,8 +87,9 @@ size_t Named(const CutReading& reading) {
 }
 
 // "답: ", or "2번째 답: " where there are several.
-std::string Who(const CutReading& reading, size_t index, const char* one, const char* nth) {
-    return Named(reading) > 1 ? std::to_string(index + 1) + nth : std::string(one);
+std::string Who(const CutReading& reading, size_t index, const TranslatableText& one,
+                const TranslatableText& nth) {
+    return Named(reading) > 1 ? Tr(nth, {std::to_string(index + 1)}) : Tr(one);
 }
 
 // Where the answers the requests asked for end; where the last complete one ends without
@@ -112,42 +115,42 @@ bool AllAnswered(const ExchangeReport& report) {
 
 void AddAnswerVerdicts(const ExchangeReport& report, std::vector<std::string>* parts) {
     const CutReading& answers = report.answers;
-    const char* how = report.end == ReadEnd::Closed ? t::kCutClosed : t::kCutStopped;
+    const TranslatableText& how = report.end == ReadEnd::Closed ? t::kCutClosed : t::kCutStopped;
     const CutMessage* unfinished = answers.Unfinished();
     const int end = AnswersEnd(report);
     if (answers.switched) {
         // What follows is the other protocol's, and nothing to judge here.
         const int past = report.received - answers.switchedAt;
-        parts->push_back(past > 0 ? t::kSwitchedBytes + Bytes(past) : std::string(t::kSwitched));
+        parts->push_back(past > 0 ? Tr(t::kSwitchedBytes) + Bytes(past) : Tr(t::kSwitched));
     } else if (AllAnswered(report)) {
         if (report.received > end) {
-            parts->push_back(t::kAfterAnswersBefore + Bytes(report.received - end) +
-                             t::kAfterAnswersAfter);
+            parts->push_back(Tr(t::kAfterAnswersBefore) + Bytes(report.received - end) +
+                             Tr(t::kAfterAnswersAfter));
         }
     } else if (unfinished != nullptr && unfinished->headEnd >= 0) {
         switch (unfinished->bodyEnd) {
         case BodyEnd::ContentLength:
-            parts->push_back(t::kCutLengthOf + std::to_string(unfinished->length) +
-                             t::kCutLengthAt + Bytes(unfinished->bodyRead) + how);
+            parts->push_back(Tr(how, {Tr(t::kCutLengthAt, {std::to_string(unfinished->length),
+                                                           Bytes(unfinished->bodyRead)})}));
             break;
         case BodyEnd::Chunked:
-            parts->push_back(t::kCutChunkedAt + Bytes(unfinished->bodyRead) + how);
+            parts->push_back(Tr(how, {Tr(t::kCutChunkedAt, {Bytes(unfinished->bodyRead)})}));
             break;
         case BodyEnd::Close:
         case BodyEnd::HeadOnly:
             // Read until the close, it ended some other way.
             if (report.end != ReadEnd::Closed) {
-                parts->push_back(std::string(t::kCutUntilClose) + how);
+                parts->push_back(Tr(how, {Tr(t::kCutUntilClose)}));
             }
             break;
         }
     } else if (unfinished != nullptr && !answers.stuck) {
-        parts->push_back(std::string(t::kCutHead) + how);
+        parts->push_back(Tr(how, {Tr(t::kCutHead)}));
     } else if (end > 0 && report.received > end) {
-        parts->push_back(t::kAfterAnswersBefore + Bytes(report.received - end) +
-                         t::kAfterAnswersAfter);
+        parts->push_back(Tr(t::kAfterAnswersBefore) + Bytes(report.received - end) +
+                         Tr(t::kAfterAnswersAfter));
     } else if (end == 0 && answers.read > 0 && AnswerList(answers).empty()) {
-        parts->push_back(t::kNotHttp);
+        parts->push_back(Tr(t::kNotHttp));
     }
     for (size_t i = 0; i < answers.messages.size() && i < kMostNamed; ++i) {
         // Most answers have none, and then their name is not worth building.
@@ -157,34 +160,34 @@ void AddAnswerVerdicts(const ExchangeReport& report, std::vector<std::string>* p
         }
     }
     if (answers.stuck && answers.stuckAt != answers.CompleteEnd()) {
-        parts->push_back(GroupedNumber(answers.stuckAt) + t::kStuckBefore + answers.why +
+        parts->push_back(GroupedNumber(answers.stuckAt) + Tr(t::kStuckBefore) + answers.why +
                          t::kClose);
     }
 }
 
 void AddRequestVerdicts(const CutReading& requests, std::vector<std::string>* parts) {
     if (!RequestsReadable(requests)) {
-        parts->push_back(t::kRequestUnreadable + requests.why + t::kClose);
+        parts->push_back(Tr(t::kRequestUnreadable) + requests.why + t::kClose);
     }
     for (size_t i = 0; i < requests.messages.size() && i < kMostNamed; ++i) {
         const CutMessage& request = requests.messages[i];
         const std::string who = Who(requests, i, t::kTheRequest, t::kNthRequest);
         if (request.headEnd < 0 && !requests.stuck) {
-            parts->push_back(who + t::kRequestNoEmptyLine);
+            parts->push_back(who + Tr(t::kRequestNoEmptyLine));
         }
         if (request.headEnd >= 0 && request.versionMinor == 1 && !request.hasHost) {
-            parts->push_back(who + t::kRequestNoHost);
+            parts->push_back(who + Tr(t::kRequestNoHost));
         }
         if (request.bodyEnd == BodyEnd::ContentLength && request.headEnd >= 0) {
             const long long body = requests.read - request.headEnd;
             if (!request.complete) {
                 parts->push_back(who + t::kRequestShortBefore + std::to_string(request.length) +
-                                 t::kRequestShortMiddle + Bytes(body));
+                                 Tr(t::kRequestShortMiddle) + Bytes(body));
             } else if (requests.stuck && requests.stuckAt == request.end) {
                 // What follows its body is no request: most likely more body than it says.
                 parts->push_back(who + t::kRequestShortBefore + std::to_string(request.length) +
-                                 t::kRequestLongMiddle + Bytes(requests.read - request.end) +
-                                 t::kRequestLongAfter);
+                                 Tr(t::kRequestLongMiddle) + Bytes(requests.read - request.end) +
+                                 Tr(t::kRequestLongAfter));
             }
         }
         AddOddities(parts, who, request.oddities);
@@ -203,7 +206,7 @@ std::vector<std::string> CutStatusParts(const ExchangeReport& report) {
     if (report.raw) {
         AddRequestVerdicts(report.requests, &parts);
         if (report.keepReading) {
-            parts.emplace_back(t::kKeptReading);
+            parts.push_back(Tr(t::kKeptReading));
         }
     }
     return parts;
@@ -213,19 +216,19 @@ std::string ServerNameText(const ExchangeReport& report) {
     if (!report.raw || report.serverName.empty()) {
         return {};
     }
-    std::string text = t::kServerName + report.serverName;
+    std::string text = Tr(t::kServerName) + report.serverName;
     switch (report.serverNameProblem) {
     case ServerNameProblem::TooLong:
-        return text + t::kServerNameUnusable + t::kServerNameTooLong + t::kClose;
+        return text + Tr(t::kServerNameUnusable) + Tr(t::kServerNameTooLong) + t::kClose;
     case ServerNameProblem::BadLabel:
-        return text + t::kServerNameUnusable + t::kServerNameBadLabel + t::kClose;
+        return text + Tr(t::kServerNameUnusable) + Tr(t::kServerNameBadLabel) + t::kClose;
     case ServerNameProblem::BadCharacter:
-        return text + t::kServerNameUnusable + t::kServerNameBadCharacter + t::kClose;
+        return text + Tr(t::kServerNameUnusable) + Tr(t::kServerNameBadCharacter) + t::kClose;
     case ServerNameProblem::None:
         break;
     }
     if (report.hostFromRequest) {
-        text += report.serverNameDroppedDot ? t::kServerNameDotDropped : t::kServerNameFromHost;
+        text += Tr(report.serverNameDroppedDot ? t::kServerNameDotDropped : t::kServerNameFromHost);
     }
     return text;
 }

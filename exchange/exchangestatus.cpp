@@ -14,11 +14,12 @@ namespace {
 namespace t = exchangetexts;
 
 std::string Bytes(long long count) {
-    return GroupedNumber(count) + t::kBytes;
+    return GroupedNumber(count) + Tr(t::kBytes);
 }
 
 std::string Seconds(int ms) {
-    return ms % 1000 == 0 ? std::to_string(ms / 1000) + t::kSeconds : std::to_string(ms) + t::kMs;
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + Tr(t::kSeconds)
+                          : std::to_string(ms) + t::kMs;
 }
 
 // "1,234/5,678바이트"
@@ -27,10 +28,10 @@ std::string Part(int done, int whole) {
 }
 
 std::string SystemReason(int errorCode) {
-    return errorCode != 0 ? std::string(std::strerror(errorCode)) : std::string(t::kUnknownError);
+    return errorCode != 0 ? std::string(std::strerror(errorCode)) : Tr(t::kUnknownError);
 }
 
-const char* StepName(ExchangeStep step) {
+const TranslatableText& StepName(ExchangeStep step) {
     switch (step) {
     case ExchangeStep::Lookup:
         return t::kStepLookup;
@@ -52,52 +53,52 @@ const char* StepName(ExchangeStep step) {
 std::string ProblemText(int reason, const std::string& detail) {
     switch (reason) {
     case kTlsVerifyOk:
-        return t::kVerified;
+        return Tr(t::kVerified);
     case kTlsVerifyNameMismatch:
-        return t::kNameMismatch;
+        return Tr(t::kNameMismatch);
     case kTlsVerifyExpired:
-        return t::kExpired;
+        return Tr(t::kExpired);
     case kTlsVerifyNotYetValid:
-        return t::kNotYetValid;
+        return Tr(t::kNotYetValid);
     case kTlsVerifyUntrusted:
-        return t::kUntrusted;
+        return Tr(t::kUntrusted);
     case kTlsVerifyRevoked:
-        return t::kRevoked;
+        return Tr(t::kRevoked);
     default:
         break;
     }
-    return t::kVerifyFailed + (detail.empty() ? std::string() : t::kDetail + detail);
+    return Tr(t::kVerifyFailed) + (detail.empty() ? std::string() : t::kDetail + detail);
 }
 
 std::string TlsFailureText(const ExchangeReport& report) {
     const std::string detail = report.tlsDetail.empty() ? "" : t::kDetail + report.tlsDetail;
     switch (report.tlsFailure) {
     case kTlsFailNoTls:
-        return t::kTlsNoTls;
+        return Tr(t::kTlsNoTls);
     case kTlsFailTimeout:
-        return Seconds(report.limits.handshakeTimeoutMs) + t::kTlsTimeout;
+        return Tr(t::kTlsTimeout, {Seconds(report.limits.handshakeTimeoutMs)});
     case kTlsFailAlert:
-        return t::kTlsAlert + detail;
+        return Tr(t::kTlsAlert) + detail;
     case kTlsFailVersion:
-        return t::kTlsVersion;
+        return Tr(t::kTlsVersion);
     case kTlsFailReset:
-        return t::kTlsReset;
+        return Tr(t::kTlsReset);
     case kTlsFailClosed:
-        return t::kTlsClosed;
+        return Tr(t::kTlsClosed);
     case kTlsFailSetup:
-        return t::kTlsSetup;
+        return Tr(t::kTlsSetup);
     default:
         break;
     }
-    return t::kTlsOther + detail;
+    return Tr(t::kTlsOther) + detail;
 }
 
 std::string TlsText(const ExchangeReport& report) {
     const TlsInfo& info = report.tlsInfo;
     std::string text = info.version + " " + info.cipher + t::kAlpn +
-                       (info.alpn.empty() ? std::string(t::kAlpnNone) : info.alpn);
+                       (info.alpn.empty() ? Tr(t::kAlpnNone) : info.alpn);
     if (info.verified == 0) {
-        text += t::kUnverifiedOpen + CertificateProblemText(info) + t::kClose;
+        text += Tr(t::kUnverifiedOpen) + CertificateProblemText(info) + t::kClose;
     }
     return text;
 }
@@ -107,45 +108,45 @@ std::string FailureText(const ExchangeReport& report) {
     std::string why;
     switch (report.failure) {
     case ExchangeFailure::NoAddress:
-        why = t::kNoAddress;
+        why = Tr(t::kNoAddress);
         break;
     case ExchangeFailure::NameServiceSilent:
-        why = t::kNameServiceSilent;
+        why = Tr(t::kNameServiceSilent);
         break;
     case ExchangeFailure::Refused:
-        why = t::kRefused;
+        why = Tr(t::kRefused);
         break;
     case ExchangeFailure::LookupTimeout:
-        why = Seconds(limits.lookupTimeoutMs) + t::kLookupTimeout;
+        why = Tr(t::kLookupTimeout, {Seconds(limits.lookupTimeoutMs)});
         break;
     case ExchangeFailure::LookupsBusy:
-        why = Seconds(limits.lookupTimeoutMs) + t::kLookupsBusy +
-              std::to_string(kMostLookUpsRunning) + t::kLookupsBusyEnd;
+        why = Tr(t::kLookupsBusy,
+                 {Seconds(limits.lookupTimeoutMs), std::to_string(kMostLookUpsRunning)});
         break;
     case ExchangeFailure::ConnectTimeout:
-        why = Seconds(limits.connectTimeoutMs) + t::kConnectTimeout;
+        why = Tr(t::kConnectTimeout, {Seconds(limits.connectTimeoutMs)});
         break;
     case ExchangeFailure::ConnectError:
         why = SystemReason(report.errorCode);
         break;
     case ExchangeFailure::SendTimeout:
-        why = Seconds(limits.sendTimeoutMs) + t::kSendTimeout +
-              Part(report.sent, report.requestLength) + t::kClose;
+        why = Tr(t::kSendTimeout,
+                 {Seconds(limits.sendTimeoutMs), Part(report.sent, report.requestLength)});
         break;
     case ExchangeFailure::SendError:
-        why = t::kSendError + SystemReason(report.errorCode);
+        why = Tr(t::kSendError) + SystemReason(report.errorCode);
         break;
     case ExchangeFailure::TlsFailed:
         why = TlsFailureText(report);
         break;
     case ExchangeFailure::Unverified:
         why = CertificateProblemText(report.tlsInfo) +
-              (report.unlikeAccepted ? t::kUnlikeAccepted : "") + t::kNotSent;
+              (report.unlikeAccepted ? Tr(t::kUnlikeAccepted) : "") + Tr(t::kNotSent);
         break;
     case ExchangeFailure::None:
         break;
     }
-    return std::string(t::kFailed) + StepName(report.failedStep) + t::kFailedStepEnd + why;
+    return Tr(t::kFailed) + Tr(StepName(report.failedStep)) + t::kFailedStepEnd + why;
 }
 
 std::string EndText(const ExchangeReport& report) {
@@ -154,57 +155,62 @@ std::string EndText(const ExchangeReport& report) {
     case ReadEnd::Closed:
         // Over TLS a close without close_notify may be a cut answer.
         return report.tls && report.tlsStreamEnd != kTlsStreamCloseNotify
-                   ? std::string(t::kClosedWithoutNotify)
-                   : std::string(t::kClosed);
+                   ? Tr(t::kClosedWithoutNotify)
+                   : Tr(t::kClosed);
     case ReadEnd::Silent:
-        return t::kSilentBefore + Seconds(limits.silenceMs) + t::kSilentAfter;
+        return Tr(t::kSilent, {Seconds(limits.silenceMs)});
     case ReadEnd::NoAnswer:
-        return Seconds(limits.firstByteWaitMs) + t::kNoAnswer;
+        return Tr(t::kNoAnswer, {Seconds(limits.firstByteWaitMs)});
     case ReadEnd::BufferFull:
-        return t::kBufferFullBefore + Bytes(report.capacity) + t::kBufferFullAfter;
+        return Tr(t::kBufferFullBefore) + Bytes(report.capacity) + Tr(t::kBufferFullAfter);
     case ReadEnd::Reset:
         return report.errorCode == ECONNRESET || report.errorCode == 0
-                   ? std::string(t::kReset)
-                   : t::kReceiveError + SystemReason(report.errorCode);
+                   ? Tr(t::kReset)
+                   : Tr(t::kReceiveError) + SystemReason(report.errorCode);
     case ReadEnd::Stopped:
-        return t::kStopped;
+        return Tr(t::kStopped);
     case ReadEnd::AnswersComplete:
-        return t::kAnswersComplete;
+        return Tr(t::kAnswersComplete);
     case ReadEnd::None:
         break;
     }
     return {};
 }
 
-void AddTime(std::string* text, const char* name, int ms) {
+void AddTime(std::string* text, const std::string& name, int ms) {
     if (ms < 0) {
         return;
     }
     if (!text->empty()) {
         *text += t::kListSeparator;
     }
-    *text += std::string(name) + " " + std::to_string(ms) + t::kMs;
+    *text += name + " " + std::to_string(ms) + t::kMs;
 }
 
 std::string TimesText(const ExchangeTimes& times) {
     std::string text;
-    AddTime(&text, t::kTimeLookup, times.lookupMs);
-    AddTime(&text, t::kTimeConnect, times.connectMs);
+    AddTime(&text, Tr(t::kTimeLookup), times.lookupMs);
+    AddTime(&text, Tr(t::kTimeConnect), times.connectMs);
     AddTime(&text, t::kTimeTls, times.handshakeMs);
-    AddTime(&text, t::kTimeSend, times.sendMs);
-    AddTime(&text, t::kTimeFirstByte, times.firstByteMs);
-    AddTime(&text, t::kTimeLastByte, times.lastByteMs);
+    AddTime(&text, Tr(t::kTimeSend), times.sendMs);
+    AddTime(&text, Tr(t::kTimeFirstByte), times.firstByteMs);
+    AddTime(&text, Tr(t::kTimeLastByte), times.lastByteMs);
     return text;
 }
 
 } // namespace
 
 std::string GroupedNumber(long long value) {
-    std::string digits = std::to_string(value < 0 ? -value : value);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
-        digits.insert(static_cast<size_t>(at), ",");
+    const std::string digits = std::to_string(value < 0 ? -value : value);
+    // Appended, not inserted: GCC 12 reads an insert inlined here as an overlapping copy.
+    std::string text = value < 0 ? "-" : "";
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) {
+            text += ',';
+        }
+        text += digits[i];
     }
-    return value < 0 ? "-" + digits : digits;
+    return text;
 }
 
 std::string TenthsOfMs(long long us) {
@@ -221,11 +227,10 @@ std::string ExchangeStatusText(const ExchangeReport& report) {
     if (report.failure != ExchangeFailure::None) {
         text = FailureText(report);
     } else {
-        text = Bytes(report.received) + t::kReceived + t::kSeparator + EndText(report);
+        text = Bytes(report.received) + Tr(t::kReceived) + t::kSeparator + EndText(report);
         if (report.earlyAnswer) {
-            text += t::kSeparator +
-                    (t::kEarlyAnswerBefore + Part(report.sent, report.requestLength)) +
-                    t::kEarlyAnswerAfter;
+            text += t::kSeparator + Tr(t::kEarlyAnswerBefore) +
+                    Part(report.sent, report.requestLength) + Tr(t::kEarlyAnswerAfter);
         }
         for (const std::string& part : CutStatusParts(report)) {
             text += t::kSeparator + part;
@@ -267,11 +272,12 @@ int ExchangeTotalMs(const ExchangeTimes& times) {
 }
 
 std::string ExchangeProgressText(ExchangeStep step, int received, int elapsedMs) {
-    std::string text = std::string(t::kRunning) + StepName(step);
+    std::string text = Tr(t::kRunning) + Tr(StepName(step));
     if (step == ExchangeStep::Receive) {
         text += " " + Bytes(received);
     }
-    return text + t::kSeparator + std::to_string(elapsedMs) + t::kMs + t::kSeparator + t::kStopHint;
+    return text + t::kSeparator + std::to_string(elapsedMs) + t::kMs + t::kSeparator +
+           Tr(t::kStopHint);
 }
 
 std::string CertificateProblemText(const TlsInfo& info) {
@@ -295,5 +301,5 @@ std::string CertificateProblemText(const TlsInfo& info) {
 }
 
 std::string InputErrorStatusText() {
-    return t::kInputError;
+    return Tr(t::kInputError);
 }

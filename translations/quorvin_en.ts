@@ -432,11 +432,11 @@ Send the request anyway?</translation>
     </message>
     <message>
         <source>Content-Length를 맞추지 않음: Transfer-Encoding이 있는 요청에는 Content-Length를 둘 수 없음</source>
-        <translation>Content-Length not set: a request with a Transfer-Encoding cannot have a Content-Length</translation>
+        <translation>Content-Length not set: a request with Transfer-Encoding cannot have a Content-Length</translation>
     </message>
     <message>
         <source>Content-Length를 맞추지 않음: 값이 다음 줄로 접혀 있어 그대로 둠</source>
-        <translation>Content-Length not set: its value is folded onto the next line, so it is left as it is</translation>
+        <translation>Content-Length not set: its value is folded onto the next line, so it was left as it is</translation>
     </message>
 </context>
 <context>
@@ -448,6 +448,408 @@ Send the request anyway?</translation>
     <message>
         <source>보낸 요청</source>
         <translation>Sent Request</translation>
+    </message>
+</context>
+<context>
+    <name>ExchangeStatus</name>
+    <message>
+        <source>바이트</source>
+        <translation> bytes</translation>
+    </message>
+    <message>
+        <source>초</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>알 수 없는 오류</source>
+        <translation>unknown error</translation>
+    </message>
+    <message>
+        <source>이름 조회</source>
+        <translation>name look-up</translation>
+    </message>
+    <message>
+        <source>연결</source>
+        <translation>connecting</translation>
+    </message>
+    <message>
+        <source>TLS 핸드셰이크</source>
+        <translation>TLS handshake</translation>
+    </message>
+    <message>
+        <source>요청 전송</source>
+        <translation>sending the request</translation>
+    </message>
+    <message>
+        <source>수신</source>
+        <translation>receiving</translation>
+    </message>
+    <message>
+        <source>완료</source>
+        <translation>done</translation>
+    </message>
+    <message>
+        <source>서버가 TLS로 응답하지 않음</source>
+        <translation>the server did not answer in TLS</translation>
+    </message>
+    <message>
+        <source>%1 안에 핸드셰이크가 끝나지 않음</source>
+        <translation>handshake not done within %1</translation>
+    </message>
+    <message>
+        <source>서버의 경고</source>
+        <translation>alert from the server</translation>
+    </message>
+    <message>
+        <source>공통 TLS 버전 없음 (1.2, 1.3만 씀)</source>
+        <translation>no TLS version in common (only 1.2 and 1.3 are used)</translation>
+    </message>
+    <message>
+        <source>핸드셰이크 중 연결이 재설정됨</source>
+        <translation>connection reset during the handshake</translation>
+    </message>
+    <message>
+        <source>핸드셰이크 중 서버가 연결을 닫음</source>
+        <translation>the server closed the connection during the handshake</translation>
+    </message>
+    <message>
+        <source>TLS를 준비하지 못함 (OpenSSL, 또는 SSL_CERT_FILE이나 시스템의 신뢰할 인증서)</source>
+        <translation>could not set up TLS (OpenSSL, or SSL_CERT_FILE or the system&apos;s trusted certificates)</translation>
+    </message>
+    <message>
+        <source>TLS 오류</source>
+        <translation>TLS error</translation>
+    </message>
+    <message>
+        <source>없음</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>, 인증서 검증 안 됨 (</source>
+        <translation>, certificate not verified (</translation>
+    </message>
+    <message>
+        <source>실패: </source>
+        <translation>Failed: </translation>
+    </message>
+    <message>
+        <source>이 이름의 주소 없음</source>
+        <translation>no address for this name</translation>
+    </message>
+    <message>
+        <source>이름 서비스가 제때 응답하지 않음</source>
+        <translation>the name service did not answer in time</translation>
+    </message>
+    <message>
+        <source>연결 거부됨</source>
+        <translation>connection refused</translation>
+    </message>
+    <message>
+        <source>%1 안에 연결 응답 없음</source>
+        <translation>connection not answered within %1</translation>
+    </message>
+    <message>
+        <source>%1 안에 이름 조회가 끝나지 않음</source>
+        <translation>name look-up not done within %1</translation>
+    </message>
+    <message>
+        <source>%1 안에 시작하지 못함 (끝나지 않은 이름 조회 %2개)</source>
+        <translation>could not start within %1 (%2 name look-ups unfinished)</translation>
+    </message>
+    <message>
+        <source>%1 안에 요청을 다 보내지 못함 (%2)</source>
+        <translation>request not all sent within %1 (%2)</translation>
+    </message>
+    <message>
+        <source>전송 오류: </source>
+        <translation>send error: </translation>
+    </message>
+    <message>
+        <source>, 보내지 않음</source>
+        <translation>, not sent</translation>
+    </message>
+    <message>
+        <source>, 보내기로 한 인증서와 다름</source>
+        <translation>, not the certificate accepted before</translation>
+    </message>
+    <message>
+        <source>서버가 연결을 닫음</source>
+        <translation>the server closed the connection</translation>
+    </message>
+    <message>
+        <source>서버가 연결을 닫음 (close_notify 없이)</source>
+        <translation>the server closed the connection (without close_notify)</translation>
+    </message>
+    <message>
+        <source>서버가 %1 동안 보내지 않음</source>
+        <translation>the server sent nothing for %1</translation>
+    </message>
+    <message>
+        <source>%1 안에 응답 없음</source>
+        <translation>no answer within %1</translation>
+    </message>
+    <message>
+        <source>버퍼가 가득 참 (</source>
+        <translation>buffer full (limit </translation>
+    </message>
+    <message>
+        <source> 한도, 응답이 잘림)</source>
+        <translation>, answer cut short)</translation>
+    </message>
+    <message>
+        <source>연결이 재설정됨</source>
+        <translation>connection reset</translation>
+    </message>
+    <message>
+        <source>수신 오류: </source>
+        <translation>receive error: </translation>
+    </message>
+    <message>
+        <source>사용자가 중지함</source>
+        <translation>stopped by the user</translation>
+    </message>
+    <message>
+        <source>답이 모두 끝남</source>
+        <translation>all answers complete</translation>
+    </message>
+    <message>
+        <source> 수신</source>
+        <translation> received</translation>
+    </message>
+    <message>
+        <source>요청은 일부만 전송됨 (</source>
+        <translation>request only partly sent (</translation>
+    </message>
+    <message>
+        <source>), 서버가 먼저 응답함</source>
+        <translation>), the server answered first</translation>
+    </message>
+    <message>
+        <source>답 </source>
+        <translation>answers </translation>
+    </message>
+    <message>
+        <source>닫힐 때까지</source>
+        <translation>until closed</translation>
+    </message>
+    <message>
+        <source>머리만</source>
+        <translation>head only</translation>
+    </message>
+    <message>
+        <source> 외 </source>
+        <translation> and </translation>
+    </message>
+    <message>
+        <source>개</source>
+        <translation> more</translation>
+    </message>
+    <message>
+        <source>%1에서 닫힘</source>
+        <translation>closed %1</translation>
+    </message>
+    <message>
+        <source>%1에서 끊김</source>
+        <translation>cut off %1</translation>
+    </message>
+    <message>
+        <source>Content-Length %1 중 %2</source>
+        <translation>at %2 of Content-Length %1</translation>
+    </message>
+    <message>
+        <source>chunked 본문 %1</source>
+        <translation>at %1 of the chunked body</translation>
+    </message>
+    <message>
+        <source>답의 머리가 끝나기 전</source>
+        <translation>before the answer&apos;s head ended</translation>
+    </message>
+    <message>
+        <source>닫히기 전</source>
+        <translation>before the close</translation>
+    </message>
+    <message>
+        <source>답 뒤에 </source>
+        <translation>after the answers, </translation>
+    </message>
+    <message>
+        <source> 더</source>
+        <translation> more</translation>
+    </message>
+    <message>
+        <source>프로토콜이 바뀜</source>
+        <translation>protocol switched</translation>
+    </message>
+    <message>
+        <source>프로토콜이 바뀐 뒤 </source>
+        <translation>protocol switched, then </translation>
+    </message>
+    <message>
+        <source>답을 HTTP/1.x로 읽지 못함</source>
+        <translation>the answer does not read as HTTP/1.x</translation>
+    </message>
+    <message>
+        <source>바이트 다음부터 HTTP로 읽지 못함 (llhttp: </source>
+        <translation> bytes in, no longer HTTP (llhttp: </translation>
+    </message>
+    <message>
+        <source>%1번째 답: </source>
+        <translation>answer %1: </translation>
+    </message>
+    <message>
+        <source>답: </source>
+        <translation>answer: </translation>
+    </message>
+    <message>
+        <source>Content-Length와 Transfer-Encoding이 함께 있음</source>
+        <translation>both Content-Length and Transfer-Encoding</translation>
+    </message>
+    <message>
+        <source>Content-Length가 둘이고 서로 다름</source>
+        <translation>two different Content-Lengths</translation>
+    </message>
+    <message>
+        <source>머리에 CR 없는 LF</source>
+        <translation>LF without CR in the head</translation>
+    </message>
+    <message>
+        <source>머리에 LF 없는 CR</source>
+        <translation>CR without LF in the head</translation>
+    </message>
+    <message>
+        <source>필드 이름과 콜론 사이에 공백</source>
+        <translation>space between a field name and its colon</translation>
+    </message>
+    <message>
+        <source>여러 줄로 접힌 필드 값 (obs-fold)</source>
+        <translation>field value folded over lines (obs-fold)</translation>
+    </message>
+    <message>
+        <source>요청을 HTTP로 읽지 못해 닫히거나 조용해질 때까지 읽음 (llhttp: </source>
+        <translation>the request does not read as HTTP, so read until closed or silent (llhttp: </translation>
+    </message>
+    <message>
+        <source>요청: </source>
+        <translation>request: </translation>
+    </message>
+    <message>
+        <source>%1번째 요청: </source>
+        <translation>request %1: </translation>
+    </message>
+    <message>
+        <source>HTTP/1.1인데 Host 없음</source>
+        <translation>HTTP/1.1 without Host</translation>
+    </message>
+    <message>
+        <source>머리에 빈 줄이 없음</source>
+        <translation>no empty line ends the head</translation>
+    </message>
+    <message>
+        <source>인데 본문은 </source>
+        <translation> but the body is </translation>
+    </message>
+    <message>
+        <source>보다 본문이 </source>
+        <translation> but the body is </translation>
+    </message>
+    <message>
+        <source> 더 김</source>
+        <translation> longer</translation>
+    </message>
+    <message>
+        <source>답이 끝나도 계속 읽음</source>
+        <translation>kept reading past the answer</translation>
+    </message>
+    <message>
+        <source>TLS 이름 </source>
+        <translation>TLS name </translation>
+    </message>
+    <message>
+        <source> (Host에서)</source>
+        <translation> (from Host)</translation>
+    </message>
+    <message>
+        <source> (Host에서, 끝의 점 뺌)</source>
+        <translation> (from Host, final dot dropped)</translation>
+    </message>
+    <message>
+        <source> (Host의 이름은 TLS 이름이 될 수 없음: </source>
+        <translation> (the name in Host cannot be a TLS name: </translation>
+    </message>
+    <message>
+        <source>253자 넘음</source>
+        <translation>over 253 characters</translation>
+    </message>
+    <message>
+        <source>빈 라벨이나 63자 넘는 라벨</source>
+        <translation>an empty label or one over 63 characters</translation>
+    </message>
+    <message>
+        <source>쓸 수 없는 문자</source>
+        <translation>a character that is not allowed</translation>
+    </message>
+    <message>
+        <source>진행 중: </source>
+        <translation>Running: </translation>
+    </message>
+    <message>
+        <source>Esc: 중지</source>
+        <translation>Esc: stop</translation>
+    </message>
+    <message>
+        <source>검증됨</source>
+        <translation>verified</translation>
+    </message>
+    <message>
+        <source>인증서의 이름이 주소와 맞지 않음</source>
+        <translation>certificate name does not match the address</translation>
+    </message>
+    <message>
+        <source>인증서가 만료됨</source>
+        <translation>certificate expired</translation>
+    </message>
+    <message>
+        <source>인증서가 아직 유효하지 않음</source>
+        <translation>certificate not yet valid</translation>
+    </message>
+    <message>
+        <source>발급자를 알 수 없거나 자체 서명된 인증서</source>
+        <translation>unknown issuer or self-signed certificate</translation>
+    </message>
+    <message>
+        <source>인증서가 폐기됨</source>
+        <translation>certificate revoked</translation>
+    </message>
+    <message>
+        <source>인증서 검증 실패</source>
+        <translation>certificate verification failed</translation>
+    </message>
+    <message>
+        <source>실패: 입력 - 주소가 비어 있거나 포트가 0</source>
+        <translation>Failed: input - the address is empty or the port is 0</translation>
+    </message>
+</context>
+<context>
+    <name>ExchangeTimes</name>
+    <message>
+        <source>조회</source>
+        <translation>look-up</translation>
+    </message>
+    <message>
+        <source>연결</source>
+        <translation>connect</translation>
+    </message>
+    <message>
+        <source>전송</source>
+        <translation>send</translation>
+    </message>
+    <message>
+        <source>첫 바이트</source>
+        <translation>first byte</translation>
+    </message>
+    <message>
+        <source>마지막 바이트</source>
+        <translation>last byte</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,8 @@
 // Start-up of the application: its names and icon, the main window, and the language it speaks.
 #include "app.h"
+#include "loopbacklistener.h"
 #include "quorvindlg.h"
+#include "windowfixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -78,6 +80,46 @@ TEST_F(AppTest, TheMenuBarSpeaksTheLanguageShown) {
                   "&Address:");
         const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
         EXPECT_EQ(cancel == "Cancel", language == QLocale::English) << cancel.toStdString();
+    }
+}
+
+// A failed exchange answers its box with OK.
+class StatusLanguageTest : public AppTest {
+protected:
+    void SetUp() override {
+        SetMessageHook([](const MessageRequest&) { return true; });
+    }
+    void TearDown() override {
+        SetMessageHook({});
+        AppTest::TearDown();
+    }
+};
+
+// The status line after a refused connection: the exchange's own texts, which have no Qt, in
+// the language the window speaks, and the same bytes as ever in Korean.
+TEST_F(StatusLanguageTest, TheStatusLineSpeaksTheLanguageShown) {
+    const RefusingPort refusing;
+    ASSERT_NE(refusing.Port(), 0) << "no free port";
+    // A refused connect has no address it reached, and only the look-up's time.
+    const struct {
+        QLocale::Language language;
+        std::string start;
+    } cases[] = {
+        {QLocale::Korean, "실패: 연결 - 연결 거부됨 · 조회 "},
+        {QLocale::English, "Failed: connecting - connection refused · look-up "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QLocale::languageToString(c.language).toStdString());
+        ASSERT_TRUE(CQuorvinApp::InstallTranslations(c.language));
+        ProgramSettings().clear();
+        CQuorvinDlg window;
+        window.findChild<LineEdit*>("addressEdit")->setText("127.0.0.1");
+        window.findChild<LineEdit*>("portEdit")->setText(QString::number(refusing.Port()));
+        ASSERT_TRUE(window.SendRequest(RequestKind::Get));
+        ASSERT_TRUE(WaitUntilIdle(window));
+        const std::string status = window.StatusText();
+        EXPECT_TRUE(status.starts_with(c.start)) << status;
+        EXPECT_TRUE(status.ends_with(" ms")) << status;
     }
 }
 
