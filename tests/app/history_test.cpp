@@ -31,6 +31,9 @@
 
 namespace {
 
+// Generous: the largest compare here takes about a second on an idle machine.
+constexpr int kCompareWaitMs = 60000;
+
 class HistoryTest : public ShownWindowTest {
 protected:
     void TearDown() override {
@@ -76,6 +79,11 @@ protected:
             record.answer = SharedBytes(std::string(answer));
             dialog.History().Add(record);
         }
+    }
+
+    // Waits for the compare the window runs on its worker; false if it never ends.
+    static bool CompareEnds(CCompareDlg& shown) {
+        return QTest::qWaitFor([&shown] { return !shown.IsComparing(); }, kCompareWaitMs);
     }
 
     QString Cell(CHistoryDlg& window, int row, HistoryColumn column) {
@@ -617,6 +625,7 @@ TEST_F(HistoryTest, CompareTakesExactlyTwoRows) {
     CCompareDlg* shown = window.CompareWindow();
     ASSERT_NE(shown, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+    ASSERT_TRUE(CompareEnds(*shown));
     // The older one on the left.
     auto* left = In<TextView>(*shown, "leftPane");
     auto* right = In<TextView>(*shown, "rightPane");
@@ -640,6 +649,7 @@ TEST_F(HistoryTest, CompareTakesExactlyTwoRows) {
     EXPECT_EQ(shown->CurrentChange(), 0);
     EXPECT_EQ(left->SelectionStart(), shown->Comparison().left.lineStarts[1]);
     QTest::mouseClick(In<QCheckBox>(*shown, "requestsBox"), Qt::LeftButton);
+    ASSERT_TRUE(CompareEnds(*shown));
     EXPECT_TRUE(shown->Comparison().changes.empty());
     EXPECT_EQ(In<LineEdit>(*shown, "summaryEdit")->text().toStdString(), "두 쪽이 같음");
 }
@@ -667,6 +677,7 @@ TEST_F(HistoryTest, TheCompareWindowsButtonsMoveAndClose) {
         ASSERT_NE(shown, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
         EXPECT_FALSE(shown->isModal());
+        ASSERT_TRUE(CompareEnds(*shown));
         ASSERT_EQ(shown->Comparison().changes.size(), 2u);
         auto* next = In<QPushButton>(*shown, "nextButton");
         auto* previous = In<QPushButton>(*shown, "previousButton");
@@ -736,9 +747,11 @@ TEST_F(HistoryTest, CompareReadsEucKrAsTheAnswerPaneDoes) {
     QTest::mouseClick(In<QPushButton>(window, "compareButton"), Qt::LeftButton);
     CCompareDlg* shown = window.CompareWindow();
     ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(CompareEnds(*shown));
     EXPECT_TRUE(In<TextView>(*shown, "leftPane")->Text().endsWith("안녕"));
     EXPECT_TRUE(In<TextView>(*shown, "rightPane")->Text().endsWith("안히"));
     AnswerPane::EucKrSetting().SetOn(false);
+    ASSERT_TRUE(CompareEnds(*shown));
     EXPECT_TRUE(In<TextView>(*shown, "leftPane")->Text().endsWith("\\xE7"));
 }
 
