@@ -498,7 +498,7 @@ AnswerComparison CompareAnswers(std::string_view left, std::string_view right,
         return comparison;
     }
     // The empty line after a last line end is none of the diff's.
-    if (std::max(leftStarts.size(), rightStarts.size()) > bounds.mostLines + 1) {
+    if (std::max(leftStarts.size(), rightStarts.size()) - 1 > bounds.mostLines) {
         comparison.level = CompareLevel::Blocks;
         comparison.changes =
             DiffBlocks(DiffInput(comparison.left), DiffInput(comparison.right), bounds.mostLines);
