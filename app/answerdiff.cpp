@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <functional>
 #include <mutex>
 #include <tuple>
 #include <utility>
@@ -29,6 +31,13 @@ constexpr size_t kBinaryShareDivisor = 4;
 // two unlike binary answers change every line, and each pair costs a diff of its own.
 constexpr int kMostPairedLines = 64;
 constexpr size_t kMostCharsCompared = 4096;
+// A block ends where a hash of its last lines says, so that a line put in or taken out moves
+// the ends of its own block only. Blocks are a quarter of the line bound in number on average,
+// and at most this many times their mean length.
+constexpr size_t kBlocksPerBound = 4;
+constexpr size_t kLongestBlockShare = 4;
+constexpr size_t kShortestMeanBlock = 8;
+constexpr size_t kBlockEndWindow = 16;
 
 bool SameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -337,6 +346,74 @@ std::vector<size_t> SourceLineBytes(std::string_view bytes, bool hex) {
     return sizes;
 }
 
+// Where each block of the diff input's lines starts, and the line count at the end.
+std::vector<int> BlockStarts(const std::vector<size_t>& lineHashes, size_t meanLines) {
+    std::vector<int> starts{0};
+    size_t window = 0;
+    for (size_t line = 0; line < lineHashes.size(); ++line) {
+        window = 0;
+        for (size_t back = 0; back < kBlockEndWindow && back <= line; ++back) {
+            window = window * 1000003 ^ lineHashes[line - back];
+        }
+        const auto length = line + 1 - static_cast<size_t>(starts.back());
+        if (window % meanLines == 0 || length >= meanLines * kLongestBlockShare) {
+            starts.push_back(static_cast<int>(line + 1));
+        }
+    }
+    if (static_cast<size_t>(starts.back()) != lineHashes.size()) {
+        starts.push_back(static_cast<int>(lineHashes.size()));
+    }
+    return starts;
+}
+
+std::vector<size_t> LineHashes(std::string_view input) {
+    std::vector<size_t> hashes;
+    for (size_t at = 0; at < input.size();) {
+        const size_t end = input.find('\n', at);
+        hashes.push_back(std::hash<std::string_view>()(input.substr(at, end - at)));
+        at = end + 1;
+    }
+    return hashes;
+}
+
+// Each block as one line of the diff's input: its hash.
+std::string BlockInput(const std::vector<size_t>& lineHashes, const std::vector<int>& starts) {
+    std::string input;
+    for (size_t block = 0; block + 1 < starts.size(); ++block) {
+        size_t hash = 0;
+        for (int line = starts[block]; line < starts[block + 1]; ++line) {
+            hash = hash * 1000003 ^ lineHashes[static_cast<size_t>(line)];
+        }
+        char text[24];
+        std::snprintf(text, sizeof text, "%016zx\n", hash);
+        input += text;
+    }
+    return input;
+}
+
+// The runs of lines that differ, compared as blocks of lines.
+std::vector<CompareChange> DiffBlocks(std::string_view left, std::string_view right,
+                                      size_t mostLines) {
+    const std::vector<size_t> leftHashes = LineHashes(left);
+    const std::vector<size_t> rightHashes = LineHashes(right);
+    const size_t meanLines =
+        std::max(kShortestMeanBlock, std::max(leftHashes.size(), rightHashes.size()) *
+                                         kBlocksPerBound / std::max<size_t>(mostLines, 1));
+    const std::vector<int> leftStarts = BlockStarts(leftHashes, meanLines);
+    const std::vector<int> rightStarts = BlockStarts(rightHashes, meanLines);
+    std::vector<CompareChange> changes =
+        DiffLines(BlockInput(leftHashes, leftStarts), BlockInput(rightHashes, rightStarts));
+    for (CompareChange& change : changes) {
+        for (auto [run, starts] :
+             {std::pair{&change.left, &leftStarts}, std::pair{&change.right, &rightStarts}}) {
+            const int first = (*starts)[static_cast<size_t>(run->first)];
+            run->count = (*starts)[static_cast<size_t>(run->first + run->count)] - first;
+            run->first = first;
+        }
+    }
+    return changes;
+}
+
 CompareSide SideOf(std::string_view bytes, bool hex, AnswerEncoding encoding) {
     CompareSide side;
     if (hex) {
@@ -398,7 +475,10 @@ bool LooksBinary(std::string_view bytes, AnswerEncoding encoding) {
 }
 
 AnswerComparison CompareAnswers(std::string_view left, std::string_view right,
-                                CompareOptions options) {
+                                CompareOptions options, const CompareBounds& bounds) {
+    const auto stopped = [&bounds] {
+        return bounds.cancel != nullptr && bounds.cancel->load(std::memory_order_relaxed);
+    };
     std::string leftKept;
     std::string rightKept;
     if (options.ignoreChangingHeaders) {
@@ -413,7 +493,22 @@ AnswerComparison CompareAnswers(std::string_view left, std::string_view right,
     comparison.right = SideOf(right, comparison.hex, options.encoding);
     const std::vector<size_t> leftStarts = IndexLines(comparison.left);
     const std::vector<size_t> rightStarts = IndexLines(comparison.right);
-    comparison.changes = DiffLines(DiffInput(comparison.left), DiffInput(comparison.right));
+    if (stopped()) {
+        comparison.cancelled = true;
+        return comparison;
+    }
+    // The empty line after a last line end is none of the diff's.
+    if (std::max(leftStarts.size(), rightStarts.size()) - 1 > bounds.mostLines) {
+        comparison.level = CompareLevel::Blocks;
+        comparison.changes =
+            DiffBlocks(DiffInput(comparison.left), DiffInput(comparison.right), bounds.mostLines);
+    } else {
+        comparison.changes = DiffLines(DiffInput(comparison.left), DiffInput(comparison.right));
+    }
+    if (stopped()) {
+        comparison.cancelled = true;
+        return comparison;
+    }
 
     const auto linesOf = [hex = comparison.hex](CompareSide& side,
                                                 const std::vector<size_t>& textStarts,
@@ -429,10 +524,13 @@ AnswerComparison CompareAnswers(std::string_view left, std::string_view right,
     for (const CompareChange& change : comparison.changes) {
         comparison.changedLines +=
             static_cast<size_t>(std::max(change.left.count, change.right.count));
-        // Lines with a counterpart count the bytes their changed characters show, the others
-        // all their bytes.
-        const bool pairs =
-            change.left.count <= kMostPairedLines && change.right.count <= kMostPairedLines;
+    }
+    // Lines with a counterpart count the bytes their changed characters show, the others all
+    // their bytes.
+    const auto count = [&](const CompareChange& change) {
+        const bool pairs = comparison.level == CompareLevel::Characters &&
+                           change.left.count <= kMostPairedLines &&
+                           change.right.count <= kMostPairedLines;
         const int paired = pairs ? std::min(change.left.count, change.right.count) : 0;
         size_t a = 0;
         size_t b = 0;
@@ -454,6 +552,24 @@ AnswerComparison CompareAnswers(std::string_view left, std::string_view right,
         comparison.left.changedBytes += a;
         comparison.right.changedBytes += b;
         comparison.changedBytes += std::max(a, b);
+    };
+    for (auto change = comparison.changes.begin(); change != comparison.changes.end(); ++change) {
+        if (stopped()) {
+            comparison.cancelled = true;
+            return comparison;
+        }
+        // Past the deadline the changes already counted count again as whole lines.
+        if (comparison.level == CompareLevel::Characters &&
+            std::chrono::steady_clock::now() > bounds.deadline) {
+            comparison.level = CompareLevel::Lines;
+            for (CompareSide* side : {&comparison.left, &comparison.right}) {
+                side->changedChars.clear();
+                side->changedBytes = 0;
+            }
+            comparison.changedBytes = 0;
+            std::for_each(comparison.changes.begin(), change, count);
+        }
+        count(*change);
     }
     return comparison;
 }

@@ -2,11 +2,14 @@
 // answer pane shows them with their line ends: CR LF against LF, a zero byte against the text
 // "\x00" and every invisible character are changes one can see. Answers that are mostly not
 // text are compared as the hex view's lines (hexlines.h). The diff is libgit2's (git's xdiff).
+// Past a bound the compare is coarser: whole lines, then blocks of lines. It runs on any thread.
 #pragma once
 
 #include "answertext.h"
 #include "textrange.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <span>
 #include <string>
@@ -26,6 +29,21 @@ struct CompareOptions {
     bool ignoreChangingHeaders = false;
     // How bytes from 0x80 up are read, as the answer pane reads them.
     AnswerEncoding encoding = AnswerEncoding::Utf8;
+};
+
+// How finely the compare went: the characters within changed lines, only whole lines (the
+// deadline passed, or too many lines changed), or blocks of lines (too many lines to diff).
+enum class CompareLevel { Characters, Lines, Blocks };
+
+// One diff of git's xdiff cannot be stopped: the size bound keeps each short, and the cancel
+// flag and the deadline are looked at between them.
+struct CompareBounds {
+    // Sides of more lines than this are compared as blocks of lines.
+    size_t mostLines = 65536;
+    // Past it no more characters are compared, and the changes are shown as whole lines.
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
+    // Set from another thread to end the compare early; the result is then incomplete.
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // A run of lines, zero-based; a run of no lines stands where the other side's lines would go.
@@ -54,6 +72,9 @@ struct CompareChange {
 
 struct AnswerComparison {
     bool hex = false;
+    CompareLevel level = CompareLevel::Characters;
+    // Cancelled before its end: nothing in it is to be shown.
+    bool cancelled = false;
     CompareSide left;
     CompareSide right;
     std::vector<CompareChange> changes;
@@ -63,4 +84,4 @@ struct AnswerComparison {
 };
 
 AnswerComparison CompareAnswers(std::string_view left, std::string_view right,
-                                CompareOptions options = {});
+                                CompareOptions options = {}, const CompareBounds& bounds = {});

@@ -1,5 +1,6 @@
 // The history and the compare: the window opening over a full history, the compare of two
-// 1 MiB answers (text with a hundred lines changed, and random bytes), and the memory the
+// 1 MiB answers (text with a hundred lines changed, random bytes, and short random lines: the
+// GUI thread's longest hold beside a frame, and the whole compare), and the memory the
 // history holds beside its bound: 200 exchanges of 1 MiB answers, 140 of 41,943 interim answers
 // each, and 200 records of a one-byte drip, on the offscreen platform against a loopback server.
 #include "answerserver.h"
@@ -9,12 +10,16 @@
 #include "exchangehistory.h"
 #include "exchangesession.h"
 #include "historydlg.h"
+#include "lineedit.h"
 #include "messagecut.h"
 #include "quorvindlg.h"
 #include "randombytes.h"
 #include "textview.h"
 
 #include <QApplication>
+
+#include <algorithm>
+#include <random>
 
 #include <malloc.h>
 
@@ -32,6 +37,9 @@ namespace {
 constexpr int kRuns = 7;
 constexpr double kOpenTargetMs = 50;
 constexpr double kCompareTargetMs = 200;
+// A frame at 60 Hz: the longest the compare may hold the window.
+constexpr double kFrameMs = 16.7;
+constexpr int kSlowRuns = 3;
 constexpr size_t kAnswerBytes = ExchangeSession::kResponseBufferSize - 1;
 constexpr int kLines = 27000;
 constexpr int kChangedLines = 100;
@@ -71,16 +79,99 @@ ExchangeRecord RecordOf(std::string answer) {
     return record;
 }
 
-// From the click to both panes painted.
-double CompareMs(CQuorvinDlg& dialog, const ExchangeRecord& left, const ExchangeRecord& right) {
-    return MedianMs(kRuns, [&] {
-        CCompareDlg compare(left, right, &dialog);
-        compare.show();
-        QApplication::processEvents();
-        for (const char* pane : {"leftPane", "rightPane"}) {
-            compare.findChild<TextView*>(pane)->viewport()->repaint();
+// About 1 MiB of random lines of one character of two, or of two digits.
+std::string ShortLinesAnswer(bool twoDigits, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string answer = "HTTP/1.1 200 OK\r\n\r\n";
+    while (answer.size() < kAnswerBytes - 3) {
+        if (twoDigits) {
+            answer += static_cast<char>('0' + random() % 10);
         }
-    });
+        answer += static_cast<char>('0' + random() % (twoDigits ? 10 : 2));
+        answer += '\n';
+    }
+    return answer;
+}
+
+struct CompareRun {
+    double heldMs = 0; // the longest the GUI thread went without turning its event loop
+    double totalMs = 0;
+    std::string summary;
+};
+
+// From the click to both panes painted: the window made and shown, its events turned until
+// the worker's compare is shown, and the panes painted.
+CompareRun RunCompare(CQuorvinDlg& dialog, const ExchangeRecord& left,
+                      const ExchangeRecord& right) {
+    using Clock = std::chrono::steady_clock;
+    const auto ms = [](Clock::duration d) {
+        return std::chrono::duration<double, std::milli>(d).count();
+    };
+    CompareRun run;
+    const auto start = Clock::now();
+    auto step = start;
+    const auto held = [&] {
+        const auto now = Clock::now();
+        run.heldMs = std::max(run.heldMs, ms(now - step));
+        step = now;
+    };
+    CCompareDlg compare(left, right, &dialog);
+    compare.show();
+    held();
+    while (compare.IsComparing()) {
+        QApplication::processEvents();
+        held();
+    }
+    QApplication::processEvents();
+    held();
+    for (const char* pane : {"leftPane", "rightPane"}) {
+        compare.findChild<TextView*>(pane)->viewport()->repaint();
+        held();
+    }
+    run.totalMs = ms(Clock::now() - start);
+    run.summary = compare.findChild<LineEdit*>("summaryEdit")->text().toStdString();
+    return run;
+}
+
+double CompareMs(CQuorvinDlg& dialog, const ExchangeRecord& left, const ExchangeRecord& right) {
+    return MedianMs(kRuns, [&] { RunCompare(dialog, left, right); });
+}
+
+// Medians of a few runs after an untimed one, and the figure it replaces: the whole compare,
+// unbounded, as the GUI thread ran it before.
+void SlowCompareRows(CQuorvinDlg& dialog, const char* shape, bool twoDigits) {
+    const ExchangeRecord left = RecordOf(ShortLinesAnswer(twoDigits, 1));
+    const ExchangeRecord right = RecordOf(ShortLinesAnswer(twoDigits, 2));
+    RunCompare(dialog, left, right);
+    std::vector<double> held;
+    std::vector<double> total;
+    std::string summary;
+    for (int i = 0; i < kSlowRuns; ++i) {
+        const CompareRun run = RunCompare(dialog, left, right);
+        held.push_back(run.heldMs);
+        total.push_back(run.totalMs);
+        summary = run.summary;
+    }
+    const auto median = [](std::vector<double>& figures) {
+        std::sort(figures.begin(), figures.end());
+        return figures[figures.size() / 2];
+    };
+    const auto start = std::chrono::steady_clock::now();
+    const AnswerComparison whole = CompareAnswers(left.answer.View(), right.answer.View(), {},
+                                                  {.mostLines = static_cast<size_t>(-1)});
+    const double wholeMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double heldMs = median(held);
+    const double totalMs = median(total);
+    std::printf("compare, %s: GUI thread held %.1f ms at most, %.1f ms in all (%s); unbounded "
+                "on one thread %.1f ms, %zu changes\n",
+                shape, heldMs, totalMs, summary.c_str(), wholeMs, whole.changes.size());
+    const std::string heldRow = std::string("compare ") + shape + ", GUI thread held at most (ms)";
+    BenchReport::Row(heldRow, BenchReport::Fixed(heldMs, 1), "unbounded, on the GUI thread",
+                     BenchReport::Fixed(wholeMs, 1), heldMs / wholeMs, "<= 16.7",
+                     heldMs <= kFrameMs);
+    const std::string all = std::string("compare ") + shape + ", in all (ms)";
+    BenchReport::Row(all, BenchReport::Fixed(totalMs, 1), "-", "-", 0, "-", true);
 }
 
 // Kibibytes of /proc/self/status's field.
@@ -179,6 +270,9 @@ int main(int argc, char** argv) {
         BenchReport::Row("compare 1 MiB binary against binary (ms)", BenchReport::Fixed(ms, 1), "-",
                          "-", 0, "<= 200", ms <= kCompareTargetMs);
     }
+
+    SlowCompareRows(dialog, "1 MiB one-character lines", false);
+    SlowCompareRows(dialog, "1 MiB two-digit lines", true);
 
     // 200 exchanges of 1 MiB answers through the window, against a loopback server.
     AnswerServer server(HttpAnswer(kAnswerBytes));

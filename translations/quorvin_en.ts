@@ -222,6 +222,26 @@
         <source> · 16진수로 비교</source>
         <translation> · compared as hex</translation>
     </message>
+    <message>
+        <source>취소</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>비교 중...</source>
+        <translation>Comparing...</translation>
+    </message>
+    <message>
+        <source>비교를 취소함</source>
+        <translation>Compare cancelled</translation>
+    </message>
+    <message>
+        <source> · 줄 단위로 비교</source>
+        <translation> · compared by lines</translation>
+    </message>
+    <message>
+        <source> · 블록 단위로 비교</source>
+        <translation> · compared by blocks</translation>
+    </message>
 </context>
 <context>
     <name>CHistoryDlg</name>

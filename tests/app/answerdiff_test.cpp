@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <random>
+
 #include <string>
 #include <vector>
 
@@ -322,3 +326,58 @@ TEST(AnswerDiffTest, ReadsEucKrAsTheAnswerPaneDoes) {
 }
 
 } // namespace
+
+// Past a bound the compare goes coarser and says so; a cancel ends it with nothing to show.
+TEST(AnswerDiffTest, GoesCoarserPastItsBoundsAndStopsWhenCancelled) {
+    std::string left = "HTTP/1.1 200 OK\r\n\r\n";
+    for (int line = 0; line < 400; ++line) {
+        left += "line " + std::to_string(line) + "\n";
+    }
+    std::string right = left;
+    right.replace(right.find("line 200"), 8, "line X00");
+    const auto past = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    const std::atomic<bool> cancelled{true};
+    const struct {
+        const char* name;
+        CompareBounds bounds;
+        CompareLevel level;
+        bool cancelled;
+        bool charsMarked;
+    } cases[] = {
+        {"within", {}, CompareLevel::Characters, false, true},
+        {"past the deadline", {.deadline = past}, CompareLevel::Lines, false, false},
+        {"more lines than the bound", {.mostLines = 64}, CompareLevel::Blocks, false, false},
+        {"cancelled", {.cancel = &cancelled}, CompareLevel::Characters, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AnswerComparison found = CompareAnswers(left, right, {}, c.bounds);
+        EXPECT_EQ(found.cancelled, c.cancelled);
+        if (c.cancelled) {
+            continue;
+        }
+        EXPECT_EQ(found.level, c.level);
+        EXPECT_EQ(!found.left.changedChars.empty(), c.charsMarked);
+        ASSERT_FALSE(found.changes.empty());
+        // Every level finds the changed line, 202 counting the head, and not all the others.
+        const CompareChange& change = found.changes.front();
+        EXPECT_LE(change.left.first, 202);
+        EXPECT_GT(change.left.first + change.left.count, 202);
+        EXPECT_LT(change.left.count, 200);
+        EXPECT_EQ(found.changedBytes, c.charsMarked ? 1u : found.left.changedBytes);
+    }
+}
+
+// A line put in near the top moves only its own block's ends, not every block after it.
+TEST(AnswerDiffTest, BlocksFollowALinePutIn) {
+    std::mt19937 random(7);
+    std::string left;
+    for (int line = 0; line < 5000; ++line) {
+        left += std::to_string(random() % 10) + "\n";
+    }
+    std::string right = left;
+    right.insert(20, "new\n");
+    const AnswerComparison found = CompareAnswers(left, right, {}, {.mostLines = 256});
+    EXPECT_EQ(found.level, CompareLevel::Blocks);
+    EXPECT_LT(found.changedLines, 400u);
+}

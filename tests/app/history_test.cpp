@@ -10,6 +10,7 @@
 #include "panesetting.h"
 #include "rawtext.h"
 #include "testca.h"
+#include "threadcount.h"
 #include "tlsserver.h"
 #include "windowfixture.h"
 
@@ -26,10 +27,15 @@
 #include <QTreeView>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace {
+
+// Generous: the largest compare here takes about a second on an idle machine.
+constexpr int kCompareWaitMs = 60000;
+constexpr size_t kLargeAnswerBytes = 1 << 20;
 
 class HistoryTest : public ShownWindowTest {
 protected:
@@ -76,6 +82,40 @@ protected:
             record.answer = SharedBytes(std::string(answer));
             dialog.History().Add(record);
         }
+    }
+
+    // Waits for the compare the window runs on its worker; false if it never ends.
+    static bool CompareEnds(CCompareDlg& shown) {
+        return QTest::qWaitFor([&shown] { return !shown.IsComparing(); }, kCompareWaitMs);
+    }
+
+    // Two records of 1 MiB answers of short random lines, apart from every line's second
+    // character: one-character lines, or two-digit ones.
+    void AddLargeAnswers(bool twoDigits) {
+        std::mt19937 random(29);
+        for (int record = 0; record < 2; ++record) {
+            std::string answer = "HTTP/1.1 200 OK\r\n\r\n";
+            while (answer.size() < kLargeAnswerBytes) {
+                if (twoDigits) {
+                    answer += static_cast<char>('0' + random() % 10);
+                }
+                answer += static_cast<char>('0' + random() % 10);
+                answer += '\n';
+            }
+            ExchangeRecord added;
+            added.request = "GET / HTTP/1.1\r\n\r\n";
+            added.answer = SharedBytes(std::move(answer));
+            dialog.History().Add(added);
+        }
+    }
+
+    CCompareDlg* OpenCompare(CHistoryDlg& window) {
+        SelectRows(window, {0, 1});
+        QTest::mouseClick(In<QPushButton>(window, "compareButton"), Qt::LeftButton);
+        CCompareDlg* shown = window.CompareWindow();
+        EXPECT_NE(shown, nullptr);
+        EXPECT_TRUE(shown == nullptr || QTest::qWaitForWindowExposed(shown));
+        return shown;
     }
 
     QString Cell(CHistoryDlg& window, int row, HistoryColumn column) {
@@ -617,6 +657,7 @@ TEST_F(HistoryTest, CompareTakesExactlyTwoRows) {
     CCompareDlg* shown = window.CompareWindow();
     ASSERT_NE(shown, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+    ASSERT_TRUE(CompareEnds(*shown));
     // The older one on the left.
     auto* left = In<TextView>(*shown, "leftPane");
     auto* right = In<TextView>(*shown, "rightPane");
@@ -640,6 +681,7 @@ TEST_F(HistoryTest, CompareTakesExactlyTwoRows) {
     EXPECT_EQ(shown->CurrentChange(), 0);
     EXPECT_EQ(left->SelectionStart(), shown->Comparison().left.lineStarts[1]);
     QTest::mouseClick(In<QCheckBox>(*shown, "requestsBox"), Qt::LeftButton);
+    ASSERT_TRUE(CompareEnds(*shown));
     EXPECT_TRUE(shown->Comparison().changes.empty());
     EXPECT_EQ(In<LineEdit>(*shown, "summaryEdit")->text().toStdString(), "두 쪽이 같음");
 }
@@ -667,6 +709,7 @@ TEST_F(HistoryTest, TheCompareWindowsButtonsMoveAndClose) {
         ASSERT_NE(shown, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
         EXPECT_FALSE(shown->isModal());
+        ASSERT_TRUE(CompareEnds(*shown));
         ASSERT_EQ(shown->Comparison().changes.size(), 2u);
         auto* next = In<QPushButton>(*shown, "nextButton");
         auto* previous = In<QPushButton>(*shown, "previousButton");
@@ -736,10 +779,89 @@ TEST_F(HistoryTest, CompareReadsEucKrAsTheAnswerPaneDoes) {
     QTest::mouseClick(In<QPushButton>(window, "compareButton"), Qt::LeftButton);
     CCompareDlg* shown = window.CompareWindow();
     ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(CompareEnds(*shown));
     EXPECT_TRUE(In<TextView>(*shown, "leftPane")->Text().endsWith("안녕"));
     EXPECT_TRUE(In<TextView>(*shown, "rightPane")->Text().endsWith("안히"));
     AnswerPane::EucKrSetting().SetOn(false);
+    ASSERT_TRUE(CompareEnds(*shown));
     EXPECT_TRUE(In<TextView>(*shown, "leftPane")->Text().endsWith("\\xE7"));
+}
+
+// Answers whose line diff takes seconds: the compare runs beside the window, whose timers fire
+// meanwhile, and ends coarser, which the summary says.
+TEST_F(HistoryTest, ComparesLargeAnswersBesideTheWindowAndSaysHowCoarsely) {
+    for (const bool twoDigits : {false, true}) {
+        SCOPED_TRACE(twoDigits ? "two-digit lines" : "one-character lines");
+        dialog.History().Clear();
+        AddLargeAnswers(twoDigits);
+        CHistoryDlg& window = OpenHistory();
+        CCompareDlg* shown = OpenCompare(window);
+        ASSERT_NE(shown, nullptr);
+        auto* summary = In<LineEdit>(*shown, "summaryEdit");
+        int ticksWhileComparing = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout,
+                         [&] { ticksWhileComparing += shown->IsComparing(); });
+        tick.start(1);
+        EXPECT_TRUE(shown->IsComparing());
+        EXPECT_EQ(summary->text().toStdString(), "비교 중...");
+        EXPECT_TRUE(In<QPushButton>(*shown, "cancelButton")->isVisible());
+        ASSERT_TRUE(CompareEnds(*shown));
+        EXPECT_GT(ticksWhileComparing, 0);
+        EXPECT_EQ(shown->Comparison().level, CompareLevel::Blocks);
+        EXPECT_TRUE(summary->text().endsWith(" · 블록 단위로 비교"))
+            << summary->text().toStdString();
+        EXPECT_FALSE(In<QPushButton>(*shown, "cancelButton")->isVisible());
+        EXPECT_FALSE(shown->Comparison().changes.empty());
+        EXPECT_FALSE(In<TextView>(*shown, "leftPane")->LineTints().empty());
+        shown->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// 취소 and Esc stop a compare under way and keep the window; closing it stops the compare too,
+// and leaves no thread behind.
+TEST_F(HistoryTest, CancelsACompareUnderWay) {
+    AddLargeAnswers(false);
+    CHistoryDlg& window = OpenHistory();
+    const int threads = RunningThreadCount();
+    const struct {
+        const char* name;
+        std::function<void(CCompareDlg&)> stop;
+        bool closes;
+    } cases[] = {
+        {"취소",
+         [this](CCompareDlg& shown) {
+             QTest::mouseClick(In<QPushButton>(shown, "cancelButton"), Qt::LeftButton);
+         },
+         false},
+        {"Esc", [](CCompareDlg& shown) { QTest::keyClick(&shown, Qt::Key_Escape); }, false},
+        {"닫기",
+         [this](CCompareDlg& shown) {
+             QTest::mouseClick(In<QPushButton>(shown, "closeButton"), Qt::LeftButton);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CCompareDlg* shown = OpenCompare(window);
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(shown->IsComparing());
+        c.stop(*shown);
+        if (c.closes) {
+            EXPECT_FALSE(shown->IsComparing());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(window.CompareWindow(), nullptr);
+        } else {
+            ASSERT_TRUE(CompareEnds(*shown));
+            EXPECT_TRUE(shown->isVisible());
+            EXPECT_TRUE(shown->Comparison().changes.empty());
+            EXPECT_EQ(In<LineEdit>(*shown, "summaryEdit")->text().toStdString(), "비교를 취소함");
+            shown->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_EQ(RunningThreadCountSettled(threads), threads);
+    }
 }
 
 TEST_F(HistoryTest, ExportsTheSelectedRecordsOrAllAsHar) {
