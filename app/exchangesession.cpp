@@ -20,13 +20,11 @@ std::shared_ptr<char[]> NewResponseBuffer() {
 
 } // namespace
 
-// One exchange under way: its job, what the worker reports, and the worker itself. The job and
-// the progress outlive the exchange, which outlives its thread.
+// One exchange under way: its job and what the worker reports, which outlive the exchange.
 struct ExchangeSession::Running {
     ExchangeJob job;
     ExchangeProgress progress;
     std::unique_ptr<Exchange> exchange;
-    std::unique_ptr<ExchangeThread> worker;
 };
 
 ExchangeSession::ExchangeSession(QObject* parent)
@@ -43,8 +41,9 @@ ExchangeSession::ExchangeSession(QObject* parent)
 
 ExchangeSession::~ExchangeSession() {
     Stop();
-    // The worker's wake goes to this object's queue, which goes with it.
-    m_run.reset();
+    // The exchange ends within a slice of the stop; its wake goes to this object's queue, which
+    // goes with it.
+    m_worker.WaitIdle(kExchangeThreadEndSeconds);
 }
 
 bool ExchangeSession::Start(const SessionRequest& request) {
@@ -108,24 +107,19 @@ bool ExchangeSession::Run(bool accepting) {
     m_consent.ApplyTo(&job);
     m_stop.store(0);
     m_run->exchange = std::make_unique<Exchange>(job, &m_record.report, &m_run->progress, &m_stop);
-    m_run->worker = std::make_unique<ExchangeThread>(*m_run->exchange);
 
     m_running = true;
     m_clock.start();
     emit started();
     EmitProgress();
     m_ticker.start();
-    if (m_run->worker->Start("exchange") == 0) {
-        // No thread to be had: the exchange runs here, its limits bounding the wait.
-        m_run->exchange->Advance(-1);
-        QMetaObject::invokeMethod(this, &ExchangeSession::WorkerDone, Qt::QueuedConnection);
-        return true;
-    }
     // Queued either way, so that a quick answer ends as a slow one does, after this returns.
     auto wake = [this] {
         QMetaObject::invokeMethod(this, &ExchangeSession::WorkerDone, Qt::QueuedConnection);
     };
-    if (m_run->worker->WaitOrWake(0, wake)) {
+    if (!m_worker.Run(*m_run->exchange, wake)) {
+        // No thread to be had: the exchange runs here, its limits bounding the wait.
+        m_run->exchange->Advance(-1);
         wake();
     }
     return true;
@@ -135,7 +129,6 @@ void ExchangeSession::WorkerDone() {
     if (!m_running || !m_run) {
         return;
     }
-    m_run->worker->WaitForEnd(kExchangeThreadEndSeconds);
     const int result = m_run->exchange->Result();
     m_ticker.stop();
     m_run.reset();

@@ -6,6 +6,7 @@
 
 #include "answerlimit.h"
 #include "certificateconsent.h"
+#include "exchange.h"
 #include "exchangehistory.h"
 #include "exchangerecord.h"
 
@@ -99,4 +100,6 @@ private:
     QTimer m_ticker;
     // Makes the history's spare ready once the answer has been shown.
     QTimer m_spareTimer;
+    // Carries the exchanges; declared last, so that it goes before everything they use.
+    ExchangeWorker m_worker;
 };

@@ -635,3 +635,75 @@ int ExchangeThread::OnThreadLoop() {
     }
     return 0;
 }
+
+ExchangeWorker::ExchangeWorker() = default;
+
+ExchangeWorker::~ExchangeWorker() {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_quit = true;
+    }
+    m_signal.notify_all();
+    RequestStop();
+    WaitForEnd(kExchangeThreadEndSeconds);
+}
+
+bool ExchangeWorker::Run(Exchange& exchange, std::function<void()> done) {
+    bool taking = false;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_exchange != nullptr) {
+            return false;
+        }
+        m_exchange = &exchange;
+        m_done = std::move(done);
+        taking = m_taking;
+        m_taking = true;
+    }
+    if (taking) {
+        m_signal.notify_all();
+        return true;
+    }
+    // A thread that has decided to end takes nothing more: reap it and start another.
+    WaitForEnd(kExchangeThreadEndSeconds);
+    if (Start("exchange") == 0) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_exchange = nullptr;
+        m_done = nullptr;
+        m_taking = false;
+        return false;
+    }
+    return true;
+}
+
+bool ExchangeWorker::WaitIdle(int seconds) {
+    std::unique_lock<std::mutex> hold(m_lock);
+    return m_signal.wait_for(hold, std::chrono::seconds(seconds),
+                             [this] { return m_exchange == nullptr; });
+}
+
+int ExchangeWorker::OnThreadLoop() {
+    Exchange* exchange = nullptr;
+    {
+        std::unique_lock<std::mutex> hold(m_lock);
+        m_signal.wait_for(hold, std::chrono::milliseconds(kIdleMs),
+                          [this] { return m_exchange != nullptr || m_quit; });
+        if (m_exchange == nullptr) {
+            m_taking = false;
+            return 0;
+        }
+        exchange = m_exchange;
+    }
+    exchange->Advance(-1);
+    std::function<void()> done;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_exchange = nullptr;
+        done = std::move(m_done);
+    }
+    m_signal.notify_all();
+    if (done) {
+        done();
+    }
+    return 1;
+}

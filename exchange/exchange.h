@@ -277,3 +277,35 @@ private:
     bool m_done = false;
     std::function<void()> m_wake;
 };
+
+// One thread that carries exchanges on for its owner, one at a time, and waits up to kIdleMs
+// between them before it ends: requests one after another pay for no thread of their own, and an
+// idle owner keeps none. The owner's thread calls Run and WaitIdle and destroys it; done runs on
+// the worker once the exchange has ended, after which the owner may read its report and hand over
+// the next.
+class ExchangeWorker : public CThread {
+public:
+    static constexpr int kIdleMs = 1000;
+
+    ExchangeWorker();
+    // Stops the thread once the exchange it carries (which its owner should have stopped) ends.
+    ~ExchangeWorker() override;
+
+    // false while an exchange is carried, or when the thread could not be started; the exchange
+    // must outlive done.
+    bool Run(Exchange& exchange, std::function<void()> done);
+    // Waits until no exchange is carried; false when one still is after the seconds.
+    bool WaitIdle(int seconds);
+
+protected:
+    int OnThreadLoop() override;
+
+private:
+    std::mutex m_lock; // the four below
+    std::condition_variable m_signal;
+    Exchange* m_exchange = nullptr;
+    std::function<void()> m_done;
+    // A thread runs that will take the next exchange; cleared by the thread as it decides to end.
+    bool m_taking = false;
+    bool m_quit = false;
+};

@@ -718,7 +718,8 @@ TEST_P(LeaveTest, DuringARequestLeavesNoDescriptorAndNoThread) {
         EXPECT_TRUE(messages.empty());
     }
     EXPECT_EQ(OpenDescriptorCount(), descriptors);
-    EXPECT_EQ(RunningThreadCountSettled(threads), threads);
+    // The exchange's worker waits a second for another request before it ends.
+    EXPECT_EQ(RunningThreadCountSettled(threads, ExchangeWorker::kIdleMs + 4000), threads);
 }
 
 INSTANTIATE_TEST_SUITE_P(

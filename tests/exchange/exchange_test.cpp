@@ -33,6 +33,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -363,6 +364,52 @@ TEST(ExchangeThreadTest, WorkerWakesItsOwnerOnceWhenItFinishes) {
     EXPECT_EQ(exchange.Result(), 1);
     EXPECT_EQ(job.Answer(), kAnswer);
     EXPECT_EQ(job.report.end, ReadEnd::Closed);
+}
+
+// One worker carries exchange after exchange on the same thread, refuses a second while it
+// carries one, and ends its thread once it has waited a while for the next.
+TEST(ExchangeWorkerTest, CarriesExchangesOnOneThreadThenEndsWhenIdle) {
+    const int threads = RunningThreadCount();
+    ScriptedServer server;
+    ASSERT_TRUE(server.Ok()) << server.Why();
+    server.ReadRequest().Pause(300).Send(kAnswer).Close();
+    server.ReadRequest().Send(kAnswer).Close();
+    server.Start(2);
+    std::mutex lock;
+    std::condition_variable ended;
+    std::vector<std::thread::id> carriers;
+    auto done = [&] {
+        std::lock_guard<std::mutex> hold(lock);
+        carriers.push_back(std::this_thread::get_id());
+        ended.notify_all();
+    };
+    auto waitFor = [&](size_t count) {
+        std::unique_lock<std::mutex> hold(lock);
+        return ended.wait_for(hold, std::chrono::seconds(20),
+                              [&] { return carriers.size() >= count; });
+    };
+    const std::atomic<int> stop{0};
+    Job first(server.Port());
+    Job second(server.Port());
+    Exchange one(first.job, &first.report, &first.progress, &stop);
+    Exchange two(second.job, &second.report, &second.progress, &stop);
+    {
+        ExchangeWorker worker;
+        ASSERT_TRUE(worker.Run(one, done));
+        EXPECT_FALSE(worker.Run(two, done)) << "took a second exchange while carrying one";
+        ASSERT_TRUE(waitFor(1));
+        ASSERT_TRUE(worker.WaitIdle(20));
+        ASSERT_TRUE(worker.Run(two, done));
+        ASSERT_TRUE(waitFor(2));
+        ASSERT_TRUE(worker.WaitIdle(20));
+        EXPECT_EQ(carriers[0], carriers[1]);
+        EXPECT_NE(carriers[0], std::this_thread::get_id());
+        EXPECT_EQ(first.Answer(), kAnswer);
+        EXPECT_EQ(second.Answer(), kAnswer);
+        // Idle, the thread ends by itself while the worker lives on (the server's ends too).
+        EXPECT_EQ(RunningThreadCountSettled(threads, ExchangeWorker::kIdleMs + 4000), threads);
+    }
+    EXPECT_EQ(RunningThreadCountSettled(threads), threads);
 }
 
 // The window hands an exchange to a worker only once its quick start has run out; a handshake
