@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDir>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
@@ -183,11 +184,15 @@ bool CArrivalDlg::SavePicture(const QString& path) const {
 }
 
 void CArrivalDlg::OnSavePicture() {
-    const QString path = ChooseFile({this, FileUse::Save, tr("그림 저장..."), tr("수신 기록.png")});
+    const QString folder = LastFolder(QStringLiteral("picture"));
+    const QString path = ChooseFile(
+        {this, FileUse::Save, tr("그림 저장..."), QDir(folder).filePath(tr("수신 기록.png"))});
     if (path.isEmpty()) {
         return;
     }
     if (!SavePicture(path)) {
         ShowMessage(this, tr("그림을 저장하지 못했습니다"));
+        return;
     }
+    KeepFolderOf(QStringLiteral("picture"), path);
 }

@@ -22,6 +22,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QImage>
@@ -385,9 +386,13 @@ TEST_F(ArrivalWindowTest, SavedPicturesLoadBack) {
     ASSERT_NO_FATAL_FAILURE(DripWithWindowOpen(*view));
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
+    std::vector<QString> suggested;
     for (const char* name : {"arrivals.png", "arrivals.svg"}) {
         const QString path = folder.filePath(QString::fromLatin1(name));
-        SetFileChooser([&path](const FileQuestion&) { return path; });
+        SetFileChooser([&path, &suggested](const FileQuestion& question) {
+            suggested.push_back(question.suggested);
+            return path;
+        });
         QPushButton* save = Named<QPushButton>(*view, "savePictureButton");
         ASSERT_NE(save, nullptr);
         QTest::mouseClick(save, Qt::LeftButton);
@@ -402,6 +407,9 @@ TEST_F(ArrivalWindowTest, SavedPicturesLoadBack) {
             EXPECT_GE(image.width(), view->Chart()->sizeHint().width());
         }
     }
+    // The second is offered in the folder the first went to.
+    ASSERT_EQ(suggested.size(), 2u);
+    EXPECT_EQ(QFileInfo(suggested[1]).absolutePath(), folder.path());
 }
 
 constexpr const char* kPictureNames[] = {"arrivals.png", "arrivals.svg"};
