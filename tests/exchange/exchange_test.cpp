@@ -369,7 +369,11 @@ TEST(ExchangeThreadTest, WorkerWakesItsOwnerOnceWhenItFinishes) {
 // One worker carries exchange after exchange on the same thread, refuses a second while it
 // carries one, and ends its thread once it has waited a while for the next.
 TEST(ExchangeWorkerTest, CarriesExchangesOnOneThreadThenEndsWhenIdle) {
-    const int threads = RunningThreadCount();
+    // A thread started and ended first, so that a runtime's own helper that the first thread
+    // brings up (ThreadSanitizer's) is counted from the start.
+    const int alone = RunningThreadCount();
+    std::thread([] {}).join();
+    const int threads = RunningThreadCountSettled(alone);
     ScriptedServer server;
     ASSERT_TRUE(server.Ok()) << server.Why();
     server.ReadRequest().Pause(300).Send(kAnswer).Close();
