@@ -12,6 +12,7 @@
 #include "historydlg.h"
 #include "lineedit.h"
 #include "messagecut.h"
+#include "procstatus.h"
 #include "quorvindlg.h"
 #include "randombytes.h"
 #include "textview.h"
@@ -26,7 +27,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -174,22 +174,6 @@ void SlowCompareRows(CQuorvinDlg& dialog, const char* shape, bool twoDigits) {
     BenchReport::Row(all, BenchReport::Fixed(totalMs, 1), "-", "-", 0, "-", true);
 }
 
-// Kibibytes of /proc/self/status's field.
-long StatusKiB(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with(field + ":")) {
-            return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
-        }
-    }
-    return -1;
-}
-
-void ResetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 // The resident memory with what malloc holds free given back, so that a peak over it is what
 // the next records took.
 long SettledKiB() {
@@ -290,7 +274,7 @@ int main(int argc, char** argv) {
     dialog.History().Clear();
     QApplication::processEvents();
     const long idle = StatusKiB("VmRSS");
-    ResetPeak();
+    ResetPeakMemory();
     for (size_t i = 0; i < ExchangeHistory::kMostRecords; ++i) {
         if (!SendAgainAndWait(dialog, target)) {
             std::fprintf(stderr, "exchange %zu failed\n", i + 1);
@@ -315,7 +299,7 @@ int main(int argc, char** argv) {
     dialog.SendAgain(target);
     dialog.History().Clear();
     const long beforeInterim = SettledKiB();
-    ResetPeak();
+    ResetPeakMemory();
     for (int i = 0; i < kInterimSends; ++i) {
         dialog.SendAgain(target);
     }
@@ -325,7 +309,7 @@ int main(int argc, char** argv) {
     dialog.History().Clear();
     const ExchangeRecord drip = DripRecord();
     const long beforeDrip = SettledKiB();
-    ResetPeak();
+    ResetPeakMemory();
     for (size_t i = 0; i < ExchangeHistory::kMostRecords; ++i) {
         dialog.History().Add(drip);
     }
